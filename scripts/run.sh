@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs, builds and starts tolvo on its virtual drive (arguments pass on to tolvo).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+export TOLVO_DEVICES="${TOLVO_DEVICES:-virtual}"
+exec build/shell/tolvo "$@"

@@ -1,0 +1,32 @@
+// Runs the built tolvo executable for black-box tests and captures what it does.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct ProgramRun {
+    int exitCode = -1;     // the process exit code; -1 when it did not exit normally
+    int signal = 0;        // the signal that ended it, 0 when it exited
+    std::string out;       // everything written to standard output
+    std::string err;       // everything written to standard error
+};
+
+struct ProgramOptions {
+    std::string input;                                        // fed to standard input, then closed
+    std::vector<std::pair<std::string, std::string>> env;     // set (or, with an empty value, replaced) on top of ours
+    std::vector<std::string> unsetEnv;                        // removed from the environment
+    std::string workDir;                                      // empty: the test's own directory
+    int timeoutSeconds = 60;                                  // killed after this long (signal is then SIGKILL)
+};
+
+// The path of the tolvo executable under test.
+std::string programPath();
+
+// Runs tolvo with the arguments (not counting argv[0]) and waits for it.
+// TOLVO_DEVICES defaults to "virtual" so runs never touch a real drive.
+ProgramRun runProgram(const std::vector<std::string>& args, const ProgramOptions& options = {});
+
+}  // namespace testsupport
