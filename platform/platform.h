@@ -29,10 +29,13 @@ struct DeviceEntry {
     bool isVirtual = false;
 };
 
-// The devices both back-ends see, in order: real optical drives first, then
-// virtual drives. Read on first use from the environment variable
-// TOLVO_DEVICES (see the README); default: real optical drives, then one
-// virtual drive.
+// The devices both back-ends see, in the order of the TOLVO_DEVICES items
+// (see the README), read on first use; unset or empty it means "real,virtual":
+// every real optical drive, then one virtual drive. Disks and other SCSI
+// generic nodes (item real-all) always come after every other device, so that
+// start-up, which selects the first unit, never picks a system disk while
+// anything else is there. A TOLVO_DEVICES text that cannot be read is reported
+// on standard error and the default set is used.
 const std::vector<DeviceEntry>& devices();
 
 // Replaces the device set by the one a TOLVO_DEVICES text describes, closing
@@ -56,7 +59,9 @@ std::vector<std::string> listDrives();
 Handle openDevice(const char* path);
 void closeDevice(Handle handle);
 
-// The errno-style code of the last failing call of this layer.
+// The errno-style code of the last failing call of this layer (ENOENT: no
+// such device in the set, EBADF: not an open handle, EINVAL: a malformed
+// request, EIO: a transport or host failure, ETIMEDOUT: the command timed out).
 int lastError();
 
 // One SCSI pass-through request. The caller fills the inputs; passThrough()
@@ -86,7 +91,27 @@ bool passThrough(Handle handle, PassThroughRecord& record);
 
 // Loading "wnaspi32.dll" gives the in-process ASPI manager over the device set;
 // any other name gives null. getProcAddress knows "GetASPI32SupportInfo"
-// (AspiSupportInfoFn) and "SendASPI32Command" (AspiSendCommandFn).
+// (AspiSupportInfoFn) and "SendASPI32Command" (AspiSendCommandFn). Loads are
+// counted; the last freeLibrary closes the manager's devices.
+//
+// The manager shows the n-th device of the set as host adapter n with one
+// target, 0, LUN 0 (so unit n.0.0 is the same device under both back-ends);
+// adapters of real drives are named "SG_IO", of virtual drives "VIRTUAL"
+// (neither is an ATAPI adapter). Every request completes before
+// SendASPI32Command returns, with these exceptions: a command that a virtual
+// drive leaves unanswered (Outcome::Timeout) stays pending (SRB_Status 0)
+// until it is aborted (SC_ABORT_SRB), its device is reset (SC_RESET_DEV), or
+// a calendarTime() reading finds it sent an hour (3600 s) before: it then ends
+// with SS_ERR and HASTAT_COMMAND_TIMEOUT, as a real drive's request would.
+// The request block belongs to the manager while it is pending.
+// Support info: SS_COMP with the adapter count, or SS_NO_ADAPTERS with 0.
+// Execute: SRB_Status SS_COMP when the target status is 0, SS_ERR when it is
+// not (SRB_TargStat holds it, the sense area its sense) or when the command
+// failed before a status (SRB_HaStat HASTAT_DO_DU, or HASTAT_COMMAND_TIMEOUT
+// for a real drive's time-out); with SRB_ENABLE_RESIDUAL_COUNT, SRB_BufLen
+// becomes the residual. SS_INVALID_HA past the last adapter, SS_NO_DEVICE for
+// a target or LUN other than 0 or a device that does not open, SS_INVALID_SRB
+// for a malformed block, SS_INVALID_CMD for an unknown SRB_Cmd.
 using Module = void*;
 Module loadLibrary(const char* name);
 void* getProcAddress(Module module, const char* name);
@@ -112,7 +137,17 @@ inline constexpr std::uint8_t SS_ERR = 0x04;
 inline constexpr std::uint8_t SS_INVALID_CMD = 0x80;
 inline constexpr std::uint8_t SS_INVALID_HA = 0x81;
 inline constexpr std::uint8_t SS_NO_DEVICE = 0x82;
+inline constexpr std::uint8_t SS_INVALID_SRB = 0xE0;
+inline constexpr std::uint8_t SS_ABORT_FAIL = 0xE3;
 inline constexpr std::uint8_t SS_FAILED_INIT = 0xE4;
+inline constexpr std::uint8_t SS_NO_ADAPTERS = 0xE8;
+
+// Host adapter status (SRB_HaStat) of a request completed with SS_ERR and no
+// target status.
+inline constexpr std::uint8_t HASTAT_OK = 0x00;
+inline constexpr std::uint8_t HASTAT_COMMAND_TIMEOUT = 0x0B;
+inline constexpr std::uint8_t HASTAT_SEL_TO = 0x11;
+inline constexpr std::uint8_t HASTAT_DO_DU = 0x12;
 
 // SRB_Flags.
 inline constexpr std::uint8_t SRB_DIR_IN = 0x08;
@@ -200,18 +235,30 @@ struct SRB_BusDeviceReset {
 bool stdinIsTerminal();
 
 // A key is waiting at the terminal. Never reads standard input when it is not
-// a terminal (piped input must reach the program whole): then always false.
+// a terminal (piped input must reach the program whole): then always false;
+// false too for a background job. Cheap enough to call before every token:
+// it looks at the terminal at most every 10 ms (outside raw mode it switches
+// the terminal to non-canonical, no echo, for the look, so that a lone ESC is
+// seen without Enter), and answers false in between.
 bool keyHit();
 
 // The next key code, waiting for one: a byte, or for an extended key 0 or 0xE0
 // followed, on the next call, by its second code (the PC console's codes:
 // 0x48 up, 0x50 down, 0x4B left, 0x4D right, 0x47 home, 0x4F end, 0x52 insert,
-// 0x53 delete, 0x49 page up, 0x51 page down). Terminal escape sequences are
-// decoded to these. Returns -1 at the end of input.
+// 0x53 delete, 0x49 page up, 0x51 page down, 0x73/0x74 ctrl-left/right after
+// 0xE0; F1-F10 0x3B-0x44 after 0; F11/F12 0x85/0x86 after 0xE0). Terminal
+// escape sequences are decoded to these (the same on piped input, so that a
+// script can feed them); a sequence that means no key here is dropped, a lone
+// ESC (nothing more within 50 ms) is 27, DEL is Backspace (8). Outside raw
+// mode the terminal is non-canonical, no echo, while it waits. Returns -1 at
+// the end of input, and on every call after it.
 int getKey();
 
-// Raw (non-canonical, no echo) terminal mode while the line editor reads;
-// restored by leaveRawMode, at exit and on fatal signals. No-ops off a terminal.
+// Raw terminal mode while the line editor reads: no line buffering, no echo,
+// no signals from the keyboard (Ctrl-C arrives as 3), Enter as 13. Restored by
+// leaveRawMode, at exit and on a signal that ends the program (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT; a handler the program installed first is called
+// instead). No-ops off a terminal and in a background job.
 void enterRawMode();
 void leaveRawMode();
 

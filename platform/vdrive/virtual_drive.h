@@ -6,6 +6,7 @@
 // tests reach a drive through platform::virtualDrive() to inject faults.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ struct Config {
     Profile profile = Profile::DvdRam;
     std::string imagePath;       // optional backing image (an ISO image serves as a data disc)
     bool unitAttention = false;  // report 06/28/00 after a load, 06/29/00 after a reset
+    bool writeProtected = false; // writes fail with 07/27/00
+    bool longInquiry = false;    // standard INQUIRY data of 96 bytes (additional length 91), not 36
 };
 
 enum class Direction { None, In, Out };
@@ -56,7 +59,10 @@ struct Reply {
 };
 
 // A fault the drive injects: for commands with the operation code (or any code
-// when matchAnyOpcode), and whose LBA lies in [firstLba, lastLba] when given.
+// when matchAnyOpcode), and whose blocks meet [firstLba, lastLba] when firstLba
+// is given (lastLba -1: no upper bound; commands without an address then never
+// match). A sense fault with an address range sets VALID and the information
+// field to the first faulty LBA. Faults are tried in the order added.
 struct Fault {
     enum class Kind { Sense, Transport, Timeout };
     Kind kind = Kind::Sense;
@@ -83,6 +89,14 @@ public:
     // Puts another medium in (raising unit attention when that is enabled).
     void loadMedium(const Config& config);
     const Config& config() const;
+
+    // Why the configured medium could not be made (an image that cannot be
+    // read, an image on a blank disc); empty when it was. The drive then holds
+    // no medium.
+    const std::string& mediumError() const;
+
+    // The millisecond clock that times audio play; null restores the steady clock.
+    void setClock(std::int64_t (*nowMilliseconds)());
 
 private:
     struct State;

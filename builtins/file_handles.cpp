@@ -1,0 +1,297 @@
+// Script file handles: the process-wide handle table, byte and value transfers, whole-file reads and writes.
+#include "builtins/system_builtins.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "builtins/script_files.h"
+#include "builtins/value_args.h"
+
+namespace arg = builtins::arg;
+
+namespace {
+
+// One slot of the handle table. A stream opened without 'b' in its mode reads in text mode: a CR
+// before LF is dropped, so files written on Windows read the same as ours.
+struct ScriptFile {
+    std::FILE* stream = nullptr;
+    bool text = false;
+};
+
+// Indexed by handle; a closed handle keeps its slot, emptied, so numbers are never reused.
+std::vector<ScriptFile> filePointers;
+int filePointerIndex = 0;
+
+ScriptFile& checkedSlot(Variant& handle) {
+    if (!arg::isScalar(handle)) arg::fail("Not a data variable");
+    int index = arg::int32(handle);
+    if (index < 0 || index >= filePointerIndex) arg::fail("invalid file index.");
+    ScriptFile& slot = filePointers[static_cast<std::size_t>(index)];
+    if (slot.stream == nullptr) arg::fail("invalid file handle.");
+    return slot;
+}
+
+// Reads one byte, turning CR LF into LF on a text stream; EOF at the end.
+int readByte(ScriptFile const& file) {
+    int c = std::fgetc(file.stream);
+    if (c == '\r' && file.text) {
+        int next = std::fgetc(file.stream);
+        if (next == '\n') return '\n';
+        if (next != EOF) std::ungetc(next, file.stream);
+    }
+    return c;
+}
+
+// Reads up to count bytes (fewer at the end of the file), growing the result as bytes arrive, so a huge
+// count never allocates more than the file holds.
+std::string readBytes(ScriptFile const& file, std::uint64_t count) {
+    std::string out;
+    if (!file.text) {
+        char chunk[65536];
+        while (out.size() < count) {
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, count - out.size()));
+            std::size_t got = std::fread(chunk, 1, want, file.stream);
+            out.append(chunk, got);
+            if (got < want) break;
+        }
+        return out;
+    }
+    while (out.size() < count) {
+        int c = readByte(file);
+        if (c == EOF) break;
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+// The rest of an open stream, read to its end (a reported size may be 0, as for files under /proc).
+std::string readToEnd(std::FILE* stream, bool text) {
+    std::string out;
+    char chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) out.append(chunk, got);
+    if (text) {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < out.size(); ++r) {
+            if (out[r] == '\r' && r + 1 < out.size() && out[r + 1] == '\n') continue;
+            out[w++] = out[r];
+        }
+        out.resize(w);
+    }
+    return out;
+}
+
+// The value a pointer argument points to; null when the argument is no pointer.
+Variant* pointee(Variant& value) { return arg::isPointer(value) ? &*value : nullptr; }
+
+// Stores a value into the variable a pointer argument names.
+void storeThrough(Variant& target, DataVar const& value) { target = value; }
+
+bool writeAll(std::FILE* stream, const void* data, std::size_t length) {
+    return length == 0 || std::fwrite(data, 1, length, stream) == length;
+}
+
+// The 8 bytes of a 64-bit value, least significant first.
+void littleEndian(std::uint64_t value, unsigned char out[8]) {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+std::uint64_t fromLittleEndian(std::string const& in) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < in.size() && i < 8; ++i)
+        value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+    return value;
+}
+
+}  // namespace
+
+std::FILE* checkedFileHandle(Variant& handle) { return checkedSlot(handle).stream; }
+
+namespace builtins::files {
+bool readLinePiece(Variant& handle, std::string& out, std::size_t limit) {
+    ScriptFile& file = checkedSlot(handle);
+    out.clear();
+    while (out.size() + 1 < limit) {
+        int c = readByte(file);
+        if (c == EOF) break;
+        out.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !out.empty();
+}
+
+int readHandleByte(Variant& handle) { return readByte(checkedSlot(handle)); }
+}  // namespace builtins::files
+
+Variant bi_fopen(Stak* argp, int) {
+    Stak& args = *argp;
+    std::string name = arg::text(args[0]);
+    std::string mode = arg::text(args[1]);
+    std::FILE* stream = std::fopen(name.c_str(), mode.c_str());
+    if (stream == nullptr) return Variant(-1);
+    filePointers.push_back({stream, mode.find('b') == std::string::npos});
+    return Variant(filePointerIndex++);
+}
+
+Variant bi_fclose(Stak* argp, int) {
+    Stak& args = *argp;
+    if (!arg::isScalar(args[0])) arg::fail("Not a data variable");
+    int index = arg::int32(args[0]);
+    if (index < 0 || index >= filePointerIndex) arg::fail("invalid file index.");
+    ScriptFile& slot = filePointers[static_cast<std::size_t>(index)];
+    std::FILE* stream = slot.stream;
+    slot.stream = nullptr;
+    if (stream != nullptr) std::fclose(stream);
+    return Variant(0);
+}
+
+Variant bi_fOK(Stak* argp, int) {
+    Stak& args = *argp;
+    if (!arg::isScalar(args[0])) arg::fail("Not a data variable");
+    int index = arg::int32(args[0]);
+    if (index < 0 || index >= filePointerIndex) return Variant(0);
+    return Variant(filePointers[static_cast<std::size_t>(index)].stream != nullptr ? 1 : 0);
+}
+
+Variant bi_rewind(Stak* argp, int) {
+    Stak& args = *argp;
+    std::rewind(checkedSlot(args[0]).stream);
+    return Variant(0);
+}
+
+Variant bi_fseek(Stak* argp, int) {
+    Stak& args = *argp;
+    std::FILE* stream = checkedSlot(args[0]).stream;
+    long long offset = arg::int64(args[1]);
+    int origin = args.size() >= 3 ? arg::int32(args[2]) : SEEK_SET;
+    (void)fseeko(stream, static_cast<off_t>(offset), origin);
+    return Variant(0);
+}
+
+Variant bi_fsize(Stak* argp, int) {
+    Stak& args = *argp;
+    std::FILE* stream = checkedSlot(args[0]).stream;
+    off_t here = ftello(stream);
+    (void)fseeko(stream, 0, SEEK_END);
+    off_t size = ftello(stream);
+    if (here >= 0) (void)fseeko(stream, here, SEEK_SET);
+    return Variant(static_cast<long long>(size < 0 ? 0 : size));
+}
+
+Variant bi_fread(Stak* argp, int) {
+    Stak& args = *argp;
+    ScriptFile& file = checkedSlot(args[0]);
+    Variant* target = pointee(args[1]);
+    if (target == nullptr) arg::fail("non pointer in fread()");
+    if (!arg::isScalar(*target)) arg::fail("fread reads scalars only.");
+    DataType type = arg::scalar(*target).type;
+    // A negative count reads nothing, like 0.
+    int count = arg::int32(args[2]);
+    std::string got = count > 0 ? readBytes(file, static_cast<std::uint64_t>(count)) : std::string();
+    if (type != DT_STRING && type != DT_CHAR) arg::fail("Bad DataVar index.");
+    DataVar value = arg::string(got);
+    value.type = type;
+    storeThrough(*target, value);
+    return Variant(0);
+}
+
+Variant bi_fwrite(Stak* argp, int) {
+    Stak& args = *argp;
+    std::FILE* stream = checkedSlot(args[0]).stream;
+    if (!arg::isScalar(args[1])) arg::fail("fwrite writes scalars only.");
+    DataVar const& value = arg::scalar(args[1]);
+    std::uint64_t length = value.size();
+    std::uint64_t count = length;
+    if (args.size() != 2) count = static_cast<std::uint32_t>(arg::int32(args[2]));
+    if (length < count) arg::fail("fwrite size mismatch.");
+    if (count > 0) (void)writeAll(stream, value.getstr(), static_cast<std::size_t>(count));
+    return Variant(0);
+}
+
+Variant bi_fprint(Stak* argp, int) {
+    Stak& args = *argp;
+    std::FILE* stream = checkedSlot(args[0]).stream;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        Variant& arg = args[i];
+        if (!arg::isScalar(arg)) arg::fail("cannot write this type");
+        DataVar const& value = arg::scalar(arg);
+        unsigned char raw[8];
+        if (value.type == DT_INT) {
+            littleEndian(static_cast<std::uint64_t>(arg::int64(arg)), raw);
+            (void)writeAll(stream, raw, 8);
+        } else if (value.type == DT_FLOAT) {
+            double d = arg::real(arg);
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            littleEndian(bits, raw);
+            (void)writeAll(stream, raw, 8);
+        } else if (value.type == DT_STRING) {
+            std::string s = arg::text(arg);
+            (void)writeAll(stream, s.data(), s.size());
+        } else {
+            arg::fail("cannot write this type");
+        }
+    }
+    return Variant(0);
+}
+
+Variant bi_fscan(Stak* argp, int) {
+    Stak& args = *argp;
+    ScriptFile& file = checkedSlot(args[0]);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        Variant* target = pointee(args[i]);
+        if (target == nullptr)
+            arg::fail(("non pointer in fread(). parameter :" + std::to_string(i)).c_str());
+        if (!arg::isScalar(*target)) arg::fail("cannot read this type");
+        DataVar const& current = arg::scalar(*target);
+        if (current.type == DT_INT) {
+            // Bytes missing at the end of the file count as zero.
+            std::uint64_t bits = fromLittleEndian(readBytes(file, 8));
+            *target = Variant(static_cast<long long>(bits));
+        } else if (current.type == DT_FLOAT) {
+            std::uint64_t bits = fromLittleEndian(readBytes(file, 8));
+            double d;
+            std::memcpy(&d, &bits, 8);
+            *target = Variant(d);
+        } else if (current.type == DT_STRING) {
+            storeThrough(*target, arg::string(readBytes(file, current.size())));
+        } else {
+            arg::fail("cannot read this type");
+        }
+    }
+    return Variant(static_cast<int>(args.size()));
+}
+
+Variant bi_filerd(Stak* argp, int) {
+    Stak& args = *argp;
+    std::string name = arg::text(args[0]);
+    bool text = args.size() == 2 && arg::int32(args[1]) == 0;
+    std::FILE* stream = std::fopen(name.c_str(), "rb");
+    if (stream == nullptr) arg::fail("file not found");
+    std::string content = readToEnd(stream, text);
+    std::fclose(stream);
+    return Variant(arg::string(content));
+}
+
+Variant bi_filewt(Stak* argp, int) {
+    Stak& args = *argp;
+    std::string name = arg::text(args[0]);
+    if (!arg::isScalar(args[1])) arg::fail("Not a data variable");
+    DataVar const& data = arg::scalar(args[1]);
+    std::FILE* stream = std::fopen(name.c_str(), "wb");
+    if (stream == nullptr) arg::fail("cannot open file for writing");
+    bool ok = data.size() == 0 || writeAll(stream, data.getstr(), data.size());
+    ok = std::fclose(stream) == 0 && ok;
+    if (!ok) arg::fail("cannot write file");
+    return Variant(0);
+}
+
+void BI_Cleanup() {
+    for (ScriptFile& slot : filePointers) {
+        if (slot.stream != nullptr) std::fclose(slot.stream);
+        slot.stream = nullptr;
+    }
+}

@@ -1,0 +1,251 @@
+// File system built-ins: directory listings by pattern, file status, the current directory, making and
+// removing directories, renaming and deleting files, and the program's one file-name pattern matcher.
+#include "builtins/system_builtins.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <dirent.h>
+
+#include "builtins/value_args.h"
+
+namespace arg = builtins::arg;
+
+namespace {
+
+constexpr std::size_t kLongestMatchedName = 260;
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalIgnoringCase(std::string const& a, std::string const& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+int matchFrom(std::string pattern, std::string name, int caseFold) {
+    if (pattern.size() > kLongestMatchedName || name.size() > kLongestMatchedName) return 0;
+    if (equalIgnoringCase(pattern, name)) return 1;
+    if (caseFold) {
+        for (char& c : pattern) c = lowerAscii(c);
+        for (char& c : name) c = lowerAscii(c);
+    }
+    if (pattern.find('*') == std::string::npos) {
+        if (name.size() != pattern.size()) return 0;
+        for (std::size_t i = 0; i < pattern.size(); ++i)
+            if (pattern[i] != '?' && pattern[i] != name[i]) return 0;
+        return 1;
+    }
+    if (pattern == "*.*") pattern = "*";
+    bool starSeen = false;
+    std::size_t at = 0;
+    for (std::size_t p = 0; p < pattern.size(); ++p) {
+        char c = pattern[p];
+        if (c == '?') {
+            if (at >= name.size()) return 0;
+            ++at;
+        } else if (c == '*') {
+            starSeen = true;
+        } else if (!starSeen) {
+            if (at >= name.size() || name[at] != c) return 0;
+            ++at;
+        } else {
+            // The rest of the pattern must match the rest of the name from some occurrence of c on.
+            std::string rest = pattern.substr(p);
+            for (std::size_t k = name.find(c, at); k != std::string::npos; k = name.find(c, k + 1))
+                if (matchFrom(rest, name.substr(k), caseFold)) return 1;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// The current directory as the system gives it, or "" when it cannot be read; no length limit.
+std::string currentDirectory() {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) return std::string();
+    std::string out(cwd);
+    std::free(cwd);
+    return out;
+}
+
+// The absolute form of a path: '\\' read as '/', a relative path put after the current directory. The
+// system resolves "." and ".." when the directory is opened.
+std::string fullPath(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (!path.empty() && path[0] == '/') return path;
+    std::string cwd = currentDirectory();
+    if (cwd.empty() || cwd.back() != '/') cwd += '/';
+    return cwd + path;
+}
+
+// The names of a directory that match the pattern, in the directory's order, names beginning with '.'
+// passed over. False when the directory cannot be opened.
+bool matchingNames(std::string const& directory, std::string const& pattern, std::vector<std::string>& out) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return false;
+    while (dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.') continue;
+        if (wildcard_match(pattern.c_str(), name, 1)) out.emplace_back(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// The directory text of getcwd, pwd and cd.
+Variant currentDirectoryText() {
+    DataVar dir = arg::string(currentDirectory());
+    preppath(dir);
+    return Variant(dir);
+}
+
+// Renames without ever replacing an existing target; true on success.
+bool renameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a hard link refuses an existing target; a
+    // directory (which cannot be linked) is renamed after a check.
+    if (::link(from, to) == 0) {
+        if (::unlink(from) == 0) return true;
+        ::unlink(to);
+        return false;
+    }
+    struct stat st;
+    if (::lstat(to, &st) == 0) return false;
+    return std::rename(from, to) == 0;
+}
+
+}  // namespace
+
+int wildcard_match(const char* pattern, const char* name, int caseFold) {
+    if (pattern == nullptr || name == nullptr) return 0;
+    if (std::strlen(pattern) > kLongestMatchedName || std::strlen(name) > kLongestMatchedName) return 0;
+    return matchFrom(pattern, name, caseFold);
+}
+
+void preppath(DataVar& path) {
+    std::string text = path.size() > 0 ? std::string(path.getstr()) : std::string();
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    if (text.empty() || text.back() != '/') text += '/';
+    path = arg::string(text);
+}
+
+Variant bi_List(Stak* argp, int) {
+    Stak& args = *argp;
+    std::string pattern = args.size() > 0 ? arg::text(args[0]) : std::string("./*.*");
+    std::string full = fullPath(pattern);
+    std::size_t slash = full.rfind('/');
+    std::string directory = full.substr(0, slash + 1);
+    std::string namePart = full.substr(slash + 1);
+    if (namePart.empty()) namePart = "*.*";
+    std::vector<std::string> names;
+    if (!matchingNames(directory, namePart, names)) return Variant("No files\n");
+    std::string out;
+    for (std::string const& name : names) out += name + "\n";
+    return Variant(arg::string(out));
+}
+
+Variant bi_glob(Stak* argp, int) {
+    Stak& args = *argp;
+    std::string patterns = arg::text(args[0]);
+    std::string directory = args.size() >= 2 ? arg::text(args[1]) : std::string(".");
+    char separator = patterns.find(';') != std::string::npos   ? ';'
+                     : patterns.find(' ') != std::string::npos ? ' '
+                                                               : ':';
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start < patterns.size()) {
+        std::size_t cut = patterns.find(separator, start);
+        if (cut == std::string::npos || pieces.size() == 9998) {
+            pieces.push_back(patterns.substr(start));
+            break;
+        }
+        pieces.push_back(patterns.substr(start, cut - start));
+        start = cut + 1;
+    }
+    ListVar result;
+    for (std::string const& piece : pieces) {
+        std::vector<std::string> names;
+        if (!matchingNames(directory, piece, names)) break;
+        for (std::string const& name : names) {
+            DataVar element = arg::string(name);
+            result.push(element);
+        }
+    }
+    return Variant(result);
+}
+
+Variant bi_stat(Stak* argp, int selector) {
+    Stak& args = *argp;
+    std::string path = arg::text(args[0]);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return Variant(0);
+    switch (selector) {
+    case 0: {
+        ListVar list;
+        const long long fields[] = {
+            static_cast<long long>(st.st_dev),   static_cast<long long>(st.st_ino),
+            static_cast<long long>(st.st_mode),  static_cast<long long>(st.st_nlink),
+            static_cast<long long>(st.st_uid),   static_cast<long long>(st.st_gid),
+            static_cast<long long>(st.st_rdev),  static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_atime), static_cast<long long>(st.st_mtime),
+            static_cast<long long>(st.st_ctime),
+        };
+        for (long long field : fields) {
+            DataVar element(field);
+            list.push(element);
+        }
+        return Variant(list);
+    }
+    case 1:
+        return Variant(::access(path.c_str(), F_OK) == 0 ? 1 : 0);
+    case 2:
+        return Variant(S_ISREG(st.st_mode) ? 1 : 0);
+    case 3:
+        return Variant(S_ISDIR(st.st_mode) ? 1 : 0);
+    default:
+        return Variant(static_cast<long long>(st.st_size));
+    }
+}
+
+Variant bi_doDir(Stak* argp, int selector) {
+    Stak& args = *argp;
+    if (selector == 1) return currentDirectoryText();
+    std::string path = arg::text(args[0]);
+    int result = selector == 2 ? ::mkdir(path.c_str(), 0777) : ::rmdir(path.c_str());
+    return Variant(result == 0 ? "0" : "-1");
+}
+
+Variant bi_cd(Stak* argp, int) {
+    Stak& args = *argp;
+    if (args.size() > 0) {
+        std::string path = arg::text(args[0]);
+        (void)::chdir(path.c_str());
+    }
+    return currentDirectoryText();
+}
+
+Variant bi_rename(Stak* argp, int) {
+    Stak& args = *argp;
+    std::string from = arg::text(args[0]);
+    std::string to = arg::text(args[1]);
+    (void)renameNoReplace(from.c_str(), to.c_str());
+    return Variant(0);
+}
+
+Variant bi_unlink(Stak* argp, int) {
+    Stak& args = *argp;
+    std::string path = arg::text(args[0]);
+    (void)::unlink(path.c_str());
+    return Variant(0);
+}

@@ -1,0 +1,112 @@
+// The data buffers' pointer and range checks, and the command log file.
+#include "device/buffers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gen/display.h"
+
+int buffSize = 8 * 1024 * 1024;
+Buffer ibuf;
+Buffer obuf;
+unsigned char* ibuffer = nullptr;
+unsigned char* obuffer = nullptr;
+Logger* logger = nullptr;
+
+bool Buffer::Init(unsigned char* memory, int bytes) {
+    base = memory;
+    size = bytes;
+    offset = 0;
+    data = base;
+    below = 0;
+    space = size;
+    if (base != nullptr && size > 0) std::memset(base, 0, static_cast<std::size_t>(size));
+    return true;
+}
+
+void Buffer::clear(int start, int count) {
+    if (count <= 0 || base == nullptr || data == nullptr) return;
+    long long first = static_cast<long long>(data - base) + start;
+    long long last = first + count;
+    first = std::max(first, 0LL);
+    last = std::min(last, static_cast<long long>(size));
+    if (first < last) std::memset(base + first, 0, static_cast<std::size_t>(last - first));
+}
+
+int Buffer::pointer(int n) {
+    offset = 0;
+    data = base;
+    below = 0;
+    space = size;
+    if (n < 0 || n > size) {
+        display("pointer set error: %d\n", n);
+        return 1;
+    }
+    offset = n;
+    data = base + n;
+    space = size - n;
+    below = -n;
+    return 0;
+}
+
+int Buffer::address_error(int amount, int index) {
+    long long end = static_cast<long long>(index) + amount;
+    if (index < below || end > space) {
+        display("bad index %d, amount = %d, below = %d, space = %d ", index, amount, below, space);
+        if (end > space) display(" buffer overflow.\n");
+        if (index < below || end < below) display(" buffer underflow.\n");
+        display("\n");
+        return 1;
+    }
+    if (end < below) {
+        display(" buffer underflow.\n");
+        display("\n");
+        return 1;
+    }
+    return 0;
+}
+
+Logger::Logger(const char* fileName) {
+    if (fileName != nullptr) {
+        name = fileName;
+        open();
+    }
+}
+
+Logger::~Logger() { close(); }
+
+bool Logger::open() {
+    if (file != nullptr) std::fclose(file);
+    file = std::fopen(name.c_str(), "w");
+    if (file == nullptr) return false;
+    log(startMarker.c_str());
+    return true;
+}
+
+void Logger::log(const char* text) {
+    if (file == nullptr || text == nullptr) return;
+    std::fputs(text, file);
+    std::fflush(file);
+}
+
+void Logger::logcdb(const unsigned char* bytes, int count) {
+    if (file == nullptr || bytes == nullptr) return;
+    static const char digits[] = "0123456789abcdef";
+    char line[16 * 3 + 2];
+    int n = std::clamp(count, 0, 16);
+    char* out = line;
+    for (int i = 0; i < n; ++i) {
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 0x0F];
+        *out++ = ' ';
+    }
+    *out++ = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(out - line), file);
+}
+
+void Logger::close() {
+    if (file == nullptr) return;
+    std::fputs(endMarker.c_str(), file);
+    std::fclose(file);
+    file = nullptr;
+}

@@ -1,0 +1,64 @@
+// The data buffers that device commands read into and write from, and the command log file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// One data buffer over memory it does not own, with a movable data pointer. Indexes given to its operations count
+// from `data` and may be negative down to `below`.
+struct Buffer {
+    unsigned char* base = nullptr;
+    int size = 0;
+    int below = 0;   // minus the offset: the lowest index still inside the buffer
+    int space = 0;   // size minus offset: bytes from the data pointer to the end
+    unsigned char* data = nullptr;
+    int offset = 0;
+
+    // Points the buffer at the memory, data pointer at its start, and zero-fills it. Returns true.
+    bool Init(unsigned char* memory, int bytes);
+    // Zeroes count bytes from index start; nothing when count is 0 or less. Bytes outside the buffer's memory are
+    // never touched, though callers are expected to check the range with address_error first.
+    void clear(int start, int count);
+    // Moves the data pointer to an offset from 0 to size: 0. Otherwise prints "pointer set error: %d\n", leaves the
+    // pointer at the base and returns 1.
+    int pointer(int n);
+    // Checks the stretch [index, index + amount): 0 when inside, else prints why and returns 1. Changes nothing.
+    int address_error(int amount, int index);
+};
+
+// The size of each data buffer, which also caps transfers to memory outside the two buffers. Start-up sets it.
+extern int buffSize;
+// The read buffer and the write buffer, and the start of each one's memory. Start-up sets them up.
+extern Buffer ibuf;
+extern Buffer obuf;
+extern unsigned char* ibuffer;
+extern unsigned char* obuffer;
+
+// The command log: a start marker when the file is opened, one line of CDB bytes for each attempt at a command,
+// marker lines, and an end marker when it is closed.
+class Logger {
+public:
+    // Without a name: no file, the name "tolvolog.txt". With one: that name, opened afresh ("wt") with the start
+    // marker written; a file that cannot be opened leaves the logger without one, silently.
+    explicit Logger(const char* fileName = nullptr);
+    ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // Opens `name` afresh and writes the start marker (closing an open file first). False when it cannot be opened.
+    bool open();
+    // Writes the text unchanged when a file is open.
+    void log(const char* text);
+    // Writes one CDB line ("%02x " per byte, then "\n") of at most 16 bytes when a file is open.
+    void logcdb(const unsigned char* bytes, int count);
+    // Writes the end marker and closes an open file; the logger stays usable.
+    void close();
+
+    std::FILE* file = nullptr;
+    std::string name = "tolvolog.txt";
+    std::string startMarker = " *** Start Log *** \n";
+    std::string endMarker = " *** End Log *** \n";
+};
+
+// The one command log; null until a logging built-in (or start-up) creates it.
+extern Logger* logger;

@@ -1,0 +1,176 @@
+// The device interface: units, host adapters and the abstract back-end through which every device command goes.
+//
+// Exactly one back-end object exists, `tap`, an ASPI (`Aspi`) or a SCSI pass-through (`Spti`) back-end. Both follow
+// one command protocol, implemented here: up to 4 attempts while the request fails without a target status, the
+// status bookkeeping, the command and error histories and the error callback.
+//
+// Data lengths are signed: n > 0 is data in (device to buffer) of n bytes, n < 0 data out of -n bytes, 0 no data.
+// The back-ends cap a length at the room left in the buffer it points into (the read or write buffer, otherwise
+// `buffSize`) and round it up to an even count when the buffer has room for that byte.
+#pragma once
+
+#include <ctime>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "device/cmdret.h"
+#include "platform/platform.h"
+#include "values/varlist.h"
+
+namespace device {
+
+// A request the layer refuses before anything is sent (a CDB longer than 16 bytes, a negative data length from a
+// builder, an invalid READ CD block size): what() says why. The device built-ins report it as an interface error.
+class InterfaceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr int kAttempts = 4;    // attempts at a command that fails without a target status
+inline constexpr int kMaxCdbLength = 16;
+
+}  // namespace device
+
+// A 16-byte command descriptor block; byte 0 is the operation code.
+struct CDB {
+    unsigned char bytes[16] = {};
+    unsigned char& operator[](int i) { return bytes[i]; }
+    const unsigned char& operator[](int i) const { return bytes[i]; }
+};
+
+// A device address with what the bus scan learnt of it. Copied by value.
+struct Unit {
+    int ha = 0;
+    int target = 0;
+    int lun = 0;
+    std::string name = "none";  // "%d.%d.%d"; which three numbers is the back-end's rule
+    std::string path;           // ASPI: the name; pass-through: the drive path
+    std::string description;    // vendor and product text of the INQUIRY data
+    platform::Handle handle = platform::kInvalidHandle;
+    int type = 255;             // peripheral device type; 255 no device
+
+    // "\n  %s [%s]  Type %d [%s]" with name, path, type and description.
+    void Print() const;
+};
+
+struct HostAdapter {
+    unsigned char id = 0;
+    unsigned char scsiId = 0;
+    std::string name;
+    std::string managerId;
+    unsigned char unique[16] = {};
+    int maxTransfer = 0;
+    bool residual = false;
+    int alignMask = 0;
+    bool atapi = false;  // 12-byte CDBs are sent and MODE SENSE carries the DBD bit
+    std::vector<Unit> units;
+};
+
+class Intf {
+public:
+    Intf();
+    Intf(const Intf&) = delete;
+    Intf& operator=(const Intf&) = delete;
+
+    virtual bool wait_command_done() = 0;
+    virtual ~Intf();
+    virtual int Init() = 0;
+    virtual int GetDevType(Unit* unit) = 0;
+    virtual int Scan(int adapter) = 0;
+    // Rebuilds the adapter and unit lists from nothing; no error callback runs while it scans.
+    virtual int ScanAll() = 0;
+    virtual void HaPrint(HostAdapter* adapter);
+    virtual int OpenDevice();
+    // Opens a unit's path; the base ignores the path and gives 1. kInvalidHandle when it cannot be opened.
+    virtual platform::Handle OpenDevice(const char* path);
+    virtual void CloseDevice();
+    virtual void SetTarget(Unit* unit) = 0;
+
+    // The command operations. All but the last three send through command(buffer, length), which runs the
+    // protocol. They throw device::InterfaceError for a CDB length outside 1..16, sending nothing.
+    //   command(buffer, length, cdbLength, {byte 0, byte 1, ...}): the CDB from the listed bytes, the rest zero.
+    CmdRet command(unsigned char* buffer, long length, int cdbLength, std::initializer_list<int> cdbBytes);
+    CmdRet command();
+    CmdRet command(int cdbLength, const CDB* cdb);
+    CmdRet command(unsigned char* buffer, long length);
+    CmdRet command(unsigned char* buffer, long length, int cdbLength, const CDB* cdb);
+    // One attempt: spawn_command then finish_command.
+    virtual CmdRet exec_command(unsigned char* buffer, long length);
+    virtual bool command_done() = 0;
+    // Starts the command in the CDB bytes (logging it first). A command run by spawn_command and finish_command
+    // alone is tried once, is not counted, enters neither history and runs no error callback.
+    virtual void spawn_command(unsigned char* buffer, long length) = 0;
+    virtual CmdRet finish_command() = 0;
+
+    // Makes the first unit of that name the current unit; false (current unit unchanged) when none is found.
+    bool SetDevice(const char* name);
+    bool SetDevice(int adapter, int target, int lun);
+    // The unit of that name on the adapter at that position of `adapters`, or null; valid until the next scan.
+    Unit* FindUnit(int adapterIndex, const char* name);
+    Unit* FindUnit(const char* name);
+    void PrintCDB() const;
+
+    // The length a request of `length` bytes at `buffer` moves: capped at the room in the buffer, then even; 0 for
+    // a null buffer.
+    static int transferFor(const unsigned char* buffer, long length);
+
+    bool initialised = false;
+    bool useCurrentUnit = true;    // cleared only while an INQUIRY is addressed to another unit
+    bool enwrite = false;          // data out to device 0,0 is allowed (ASPI guard)
+    bool deviceOpen = false;
+    bool writeBlocked = false;     // the last command was refused by the device-0,0 guard
+    std::time_t startTime = 0;     // calendar seconds at the last ASPI submission
+    int transferLength = 0;        // the data length the last command requested, after capping and rounding
+    void (*errorCallback)() = nullptr;  // runs after a command that ends with a non-zero target status
+    Unit unit;                     // the current unit
+    std::vector<HostAdapter> adapters;
+    unsigned char* cdb = nullptr;  // the back-end's 16 CDB bytes
+    unsigned char* sense = nullptr;
+    int cdbLength = 0;
+    ListVar lastCdb;               // the CDB bytes of the last request sent, one integer element each
+    int status = 0;                // target status of the last command, pseudo statuses included
+    int errorCount = 0;            // commands that ended with a non-zero target status
+    int targetStatusRaw = 0;       // raw target status of the last ASPI request that completed
+    int senseAreaLength = 0;       // size of the back-end's sense area
+
+protected:
+    // The back-end's part of the protocol: mark the request as failed before the first attempt; whether another
+    // attempt is due after this result; and the final result once the attempts are over.
+    virtual void beginAttempts() = 0;
+    virtual bool retryWanted(const CmdRet& result) = 0;
+    virtual void settle(CmdRet& result) = 0;
+
+    // Refills lastCdb with the first n CDB bytes.
+    void recordCdb(int n);
+    // Logs the CDB when the command log exists.
+    void logCdb() const;
+    void checkCdbLength(int length) const;
+
+    // Held while a bus scan runs: no error callback is called meanwhile.
+    class ScanScope {
+    public:
+        explicit ScanScope(Intf& intf) : intf_(intf), was_(intf.scanning_) { intf_.scanning_ = true; }
+        ~ScanScope() { intf_.scanning_ = was_; }
+        ScanScope(const ScanScope&) = delete;
+        ScanScope& operator=(const ScanScope&) = delete;
+
+    private:
+        Intf& intf_;
+        bool was_;
+    };
+
+private:
+    void runErrorCallback();
+
+    bool scanning_ = false;
+    bool inCallback_ = false;
+};
+
+// The one back-end; null until start-up creates it (Cmd::InitIntf).
+extern Intf* tap;
+
+// Chooses and creates the back-end into *where: pass-through first, then ASPI; with preference 'b' ASPI first (and
+// once more at the end). False, with null stored, when neither is available.
+bool SetIntf(Intf** where, int preference);

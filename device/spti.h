@@ -1,0 +1,63 @@
+// The SCSI pass-through back-end: the device interface over the platform's blocking pass-through request.
+//
+// One pseudo adapter, "SPTI", holds the drives of the device set that answer an INQUIRY; unit k is named
+// "k.target.lun" with the address the system reports. No device-0,0 guard; each request carries a time-out of
+// 3600 s that the system enforces, and a request that timed out is not tried again.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "device/intf.h"
+
+class Spti : public Intf {
+public:
+    Spti();
+    ~Spti() override;
+
+    bool wait_command_done() override { return true; }
+    // The number of drives in the device set.
+    int Init() override;
+    int GetDevType(Unit* unit) override { return unit->type; }
+    // Scans the drives again (there is one adapter); the number of units kept.
+    int Scan(int adapter) override;
+    int ScanAll() override;
+    void HaPrint(HostAdapter* adapter) override;
+    using Intf::OpenDevice;
+    // Opens the drive path (without report): a unit's handle is always a real one.
+    platform::Handle OpenDevice(const char* path) override;
+    void CloseDevice() override {}
+    void SetTarget(Unit* unit) override;
+    bool command_done() override { return true; }
+    void spawn_command(unsigned char* buffer, long length) override;
+    CmdRet finish_command() override;
+
+    // Opens a drive path read-write, else read-only. On failure, when asked to, prints "\nError opening %s. Error:
+    // %d.  " on standard output. kInvalidHandle on failure.
+    platform::Handle OpenDevice(const char* path, bool report);
+    int reset() { return 0; }
+    unsigned char* LastSense() { return record.sense; }
+
+    int requestStatus = 4;     // 1 when the last request succeeded, 4 when it failed
+    int scsiStatus = 0;        // SCSI status of the last request sent
+    platform::Handle device = platform::kInvalidHandle;
+    platform::PassThroughRecord record;
+    std::vector<std::string> drives;   // the drive paths the scan opens, in device-set order
+
+protected:
+    void beginAttempts() override { requestStatus = 4; }
+    bool retryWanted(const CmdRet& result) override;
+    void settle(CmdRet& result) override;
+
+private:
+    bool noDevice() const { return useCurrentUnit && unit.type == 255; }
+    void closeUnitHandles();
+
+    bool timedOut_ = false;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point ended_;
+};
+
+// Creates the pass-through back-end; null when the pass-through interface is not available.
+Spti* TrySpti();

@@ -1,0 +1,177 @@
+// Function calls: the argument list checked against the parameter set, built-in handlers and script function bodies.
+#include "interp/zarn.h"
+
+#include "interp/evaluator.h"
+
+#include <cstdlib>
+#include <string>
+
+using namespace interp;
+
+namespace {
+
+// The value of a call passed over without effect, by the declared return type.
+Variant defaultValue(int type) {
+    switch (type) {
+    case DT_STRING: return Variant("");
+    case DT_FLOAT: {
+        double one = 1.0;
+        return Variant(one);
+    }
+    case DT_CHAR: return Variant(32);
+    case DT_LIST: return Variant(DataType(DT_LIST));
+    case DT_HASH: return Variant(DataType(DT_HASH));
+    default: return Variant(0);
+    }
+}
+
+bool isDeclarationWord(int code) { return code == TK_VAR || code == TK_LIST || code == TK_HASH || code == TK_FUNC; }
+
+// One argument, read for the parameter code of its slot.
+Variant argument(Zarn::Engine& e, int code, bool script) {
+    bool byReference = script && (code & kByReference);
+    int kind = code & 0x7f;
+    if (byReference) {
+        Variant v = e.expression(PT_ANY);
+        if (!isPointer(v)) valueError("parameter eval does not result in pointer.");
+        int t = typeOf(*v);
+        if (isScalarType(t)) t = PT_SCALAR;
+        if (t != kind) valueError("parameter eval does not result in desired data type.");
+        return v;
+    }
+    Variant v(0);
+    switch (kind) {
+    case PT_HASH: v = e.expression(PT_HASH); break;
+    case PT_LIST: v = e.expression(PT_LIST); break;
+    case PT_SCALAR:
+    case DT_CHAR:
+    case DT_NIL:
+    case DT_FLOAT:
+    case DT_INT:
+    case DT_STRING: v = e.expression(PT_SCALAR); break;
+    case PT_ANY: v = e.expression(PT_ANY); break;
+    case PT_NOTHASH:
+        v = e.expression(PT_ANY);
+        if (!isPointer(v) && typeOf(v) == DT_HASH) valueError("Cannot allow hash here.");
+        break;
+    default: valueError("function call with unknown type as parameter.");
+    }
+    if (script && isPointer(v)) valueError("parameter eval results in pointer.");
+    return v;
+}
+
+// The handler's result converted to the declared return type of a built-in.
+Variant convertResult(Variant const& r, int type) {
+    switch (type) {
+    case DT_INT: return Variant(int64Of(scalarOf(r)));
+    case DT_STRING: {
+        Variant s(scalarOf(r));
+        s.type(DT_STRING);
+        return s;
+    }
+    case DT_FLOAT: {
+        double f = floatOf(scalarOf(r));
+        return Variant(f);
+    }
+    case DT_CHAR: return Variant(static_cast<int>(static_cast<signed char>(std::atoi(textOf(scalarOf(r))) & 0xff)));
+    case DT_LIST: {
+        Variant copy = copyOf(r);
+        listOf(copy);
+        return copy;
+    }
+    case DT_HASH: {
+        Variant copy = copyOf(r);
+        hashOf(copy);
+        return copy;
+    }
+    default: return copyOf(r);
+    }
+}
+
+} // namespace
+
+Variant Zarn::Engine::function(Symbol& symbol) {
+    result = 0;
+    // The call works from its own copy of the symbol's call data: evaluating an argument or
+    // running the body may change the symbol table.
+    int kind = symbol.kind;
+    int returnType = typeOf(symbol.value);
+    ParamSet params = symbol.params;
+    bool hasParams = params.present();
+    int count = hasParams ? params.count() : 0;
+    Variant (*handler)(Stak*, int) = symbol.handler;
+    int selector = symbol.selector;
+
+    if (kind != SK_BUILTIN_FUNCTION && kind != SK_FUNCTION) raise(*this, ERR_NOT_FUNCTION);
+
+    bool noArgumentList = hasParams && (count == 0 || count == -1) && peekCode(*this) != '(';
+    if (quietDepth > 0) {
+        if (!noArgumentList) skippair('(', ')');
+        result = defaultValue(kind == SK_FUNCTION ? DT_INT : returnType);
+        return copyOf(result);
+    }
+
+    bool script = kind == SK_FUNCTION;
+    Stak args;
+    if (!hasParams) {
+        needtoken('(');
+        needtoken(')');
+    } else if (!noArgumentList) {
+        needtoken('(');
+        int magnitude = count < 0 ? -count : count;
+        for (int slot = 1;; ++slot) {
+            int code;
+            if (slot <= magnitude) code = params.code(slot);
+            else if (count < 0) code = params.code(magnitude);
+            else break;
+            if (peekCode(*this) == ')') break;
+            args.push_back(argument(*this, code, script));
+            if (!accept(*this, ',')) break;
+        }
+        skipNewlines(*this);
+        needtoken(')');
+    }
+
+    if (!script) {
+        int n = static_cast<int>(args.size());
+        if (count >= 0 && n != count) raiseUnstamped(ERR_WRONG_PARAM_COUNT);
+        if (count < 0 && n < -count - 1) raiseUnstamped(ERR_TOO_FEW_PARAMS);
+        Variant r = handler(&args, selector);
+        result = convertResult(r, returnType);
+        return copyOf(result);
+    }
+
+    RunNesting nesting;
+    std::vector<Token> body = symbol.body;
+    Token* savedCur = cur;
+    Token* savedEnd = rangeEnd;
+    int savedScope = currentscope;
+    int mark = static_cast<int>(symboltable.size());
+    currentscope = mark;
+    cur = body.data();
+    rangeEnd = body.data() + body.size();
+    needtoken('(');
+    size_t bound = 0;
+    for (; bound < args.size(); ++bound) {
+        skipNewlines(*this);
+        if (!declarator(DM_LOCAL, true)) break;
+        symboltable.back().value = args[bound];
+        if (bound + 1 < args.size()) accept(*this, ',');
+    }
+    skipNewlines(*this);
+    int next = peekCode(*this);
+    if (bound < args.size() || next == ',' || (args.empty() && isDeclarationWord(next))) {
+        cur = savedCur;
+        rangeEnd = savedEnd;
+        raise(*this, ERR_MISMATCHED_ARGS);
+    }
+    needtoken(')');
+    skipNewlines(*this);
+    needtoken('{');
+    compound_statement(mark);
+    currentscope = savedScope;
+    cur = savedCur;
+    rangeEnd = savedEnd;
+    returnFlag = breakFlag = continueFlag = false;
+    return copyOf(result);
+}

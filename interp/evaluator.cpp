@@ -1,0 +1,130 @@
+// The evaluator's shared helpers: value tests, number readings of texts, errors and run nesting.
+#include "interp/evaluator.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace interp {
+
+namespace {
+
+// Deepest nesting of runs and script function calls, and the machine stack they may use.
+constexpr int kMaxNesting = 2000;
+constexpr std::uintptr_t kStackBudget = 3L * 1024 * 1024;
+
+int nesting = 0;
+std::uintptr_t stackBase = 0;
+
+bool isNullObject(VarObj const* obj) { return obj->type == DT_NIL && !dynamic_cast<DataVar const*>(obj); }
+
+DataVar const& nilScalar() {
+    static DataVar const nil;
+    return nil;
+}
+
+} // namespace
+
+void raise(Zarn::Engine& e, errs code, DataVar const& detail) {
+    throw ZaException(code, e.LineNumber(), detail);
+}
+
+void raiseUnstamped(errs code, DataVar const& detail) { throw ZaException(code, 0, detail); }
+
+void valueError(char const* text) { throw VarTypeException(text); }
+
+void invalidElement() { throw StrngTypeException("Invalid  element"); }
+
+int typeOf(Variant const& v) {
+    if (v.degree == 1 || !v.obj) return 0;
+    return v.obj->type;
+}
+
+DataVar const& scalarOf(Variant const& v) {
+    if (v.degree == 1 || !v.obj || !isScalarType(v.obj->type)) valueError("Not a data variable");
+    if (v.obj->type == DT_NIL && isNullObject(v.obj)) return nilScalar();
+    return *static_cast<DataVar const*>(v.obj);
+}
+
+DataVar& scalarRef(Variant& v) {
+    if (v.degree == 1 || !v.obj || !isScalarType(v.obj->type)) valueError("Not a data variable");
+    if (v.obj->type == DT_NIL && isNullObject(v.obj)) valueError("Not a data variable");
+    return *static_cast<DataVar*>(v.obj);
+}
+
+ListVar& listOf(Variant& v, char const* text) {
+    if (v.degree == 1 || !v.obj || v.obj->type != DT_LIST) valueError(text);
+    return *static_cast<ListVar*>(v.obj);
+}
+
+HashVar& hashOf(Variant& v, char const* text) {
+    if (v.degree == 1 || !v.obj || v.obj->type != DT_HASH) valueError(text);
+    return *static_cast<HashVar*>(v.obj);
+}
+
+char const* textOf(DataVar const& d) {
+    if (!d.text) {
+        if (&d == &nilScalar()) return "";
+        invalidElement();
+    }
+    return d.text;
+}
+
+long long readInt64(char const* s) {
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\f' || *s == '\v') ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    unsigned long long v = 0;
+    while (*s >= '0' && *s <= '9') v = v * 10 + static_cast<unsigned>(*s++ - '0');
+    return static_cast<long long>(negative ? 0 - v : v);
+}
+
+long long int64Of(DataVar const& d) {
+    textOf(d);
+    return d.text ? d.toInt64() : 0;
+}
+
+double floatOf(DataVar const& d) { return std::strtod(textOf(d), nullptr); }
+
+bool conditionHolds(Variant const& v) { return truthOf(scalarOf(v)); }
+
+Variant copyOf(Variant const& v) {
+    Variant r(0);
+    r = v;
+    return r;
+}
+
+void setScalar(Variant& v, DataVar const& d) {
+    if (v.degree == 0 && v.obj && v.obj->type != DT_LIST && v.obj->type != DT_HASH && !isNullObject(v.obj) &&
+        v.obj->type != DT_VOID) {
+        *static_cast<DataVar*>(v.obj) = d;
+        return;
+    }
+    v = d;
+}
+
+void stepScalar(Variant& v, int step) {
+    if (v.degree != 1 && v.obj && isNullObject(v.obj)) return;
+    scalarRef(v).incdec(step);
+}
+
+RunNesting::RunNesting() {
+    char here = 0;
+    auto address = reinterpret_cast<std::uintptr_t>(&here);
+    if (nesting == 0) stackBase = address;
+    std::uintptr_t used = stackBase > address ? stackBase - address : address - stackBase;
+    if (nesting >= kMaxNesting || used > kStackBudget)
+        throw ZaException(ERR_INTERNAL, 0, DataVar("calls nested too deeply"));
+    ++nesting;
+}
+
+RunNesting::~RunNesting() { --nesting; }
+
+
+} // namespace interp
+
+Token const& interp::advance(Zarn::Engine& e) {
+    if (userBreakHook && userBreakHook()) throw ZaBreakException(e.LineNumber());
+    if (e.cur >= e.rangeEnd) throw ZaException(ERR_UNEXPECTED_EOF, e.LineNumber(), DataVar(""));
+    return *e.cur++;
+}

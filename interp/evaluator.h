@@ -1,0 +1,149 @@
+// Helpers shared by the statement and expression code of the engine: value tests, number readings, errors.
+#pragma once
+
+#include "interp/zarn.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace interp {
+
+// Raises the interpreter error `code` with the engine's current line.
+[[noreturn]] void raise(Zarn::Engine& e, errs code, DataVar const& detail = DataVar(""));
+// Raises the interpreter error `code` with line 0, for the enclosing expression to stamp.
+[[noreturn]] void raiseUnstamped(errs code, DataVar const& detail = DataVar(""));
+[[noreturn]] void valueError(char const* text);
+[[noreturn]] void invalidElement();
+
+// The type letter of the object a handle holds or refers to; 0 for a pointer or an empty handle.
+int typeOf(Variant const& v);
+inline bool isPointer(Variant const& v) { return v.degree == 1; }
+
+// The scalar a handle holds; a nil object reads as a nil scalar without bytes. Anything else
+// raises "Not a data variable".
+DataVar const& scalarOf(Variant const& v);
+DataVar& scalarRef(Variant& v);
+ListVar& listOf(Variant& v, char const* text = "Not a list variable");
+HashVar& hashOf(Variant& v, char const* text = "Not a hash variable.");
+
+// Readings of a scalar's text; a scalar without text raises "Invalid  element".
+char const* textOf(DataVar const& d);
+long long readInt64(char const* s);
+long long int64Of(DataVar const& d);
+inline int int32Of(DataVar const& d) { return static_cast<int>(static_cast<unsigned long long>(int64Of(d))); }
+double floatOf(DataVar const& d);
+inline bool truthOf(DataVar const& d) { return int32Of(d) != 0; }
+
+// The truth of a condition: a scalar with text, read as a decimal integer, low 32 bits not zero.
+bool conditionHolds(Variant const& v);
+
+// A handle that owns (or, for a pointer, points like) a copy of v.
+Variant copyOf(Variant const& v);
+
+// Replaces a level's running value by a scalar result.
+void setScalar(Variant& v, DataVar const& d);
+
+// Raises the engine's quiet depth for the life of the object.
+class QuietScope {
+public:
+    explicit QuietScope(Zarn::Engine& e) : engine_(e) { ++engine_.quietDepth; }
+    ~QuietScope() { --engine_.quietDepth; }
+    QuietScope(QuietScope const&) = delete;
+    QuietScope& operator=(QuietScope const&) = delete;
+
+private:
+    Zarn::Engine& engine_;
+};
+
+} // namespace interp
+
+namespace interp {
+
+// Fast cursor access for the evaluator: the operator levels look at the next token's code many
+// times per operand, so looking must not copy the token.
+inline int peekCode(Zarn::Engine const& e) { return e.cur < e.rangeEnd ? int{e.cur->code} : int{TK_END}; }
+inline Token const& peekToken(Zarn::Engine const& e) { return *e.cur; }
+
+// Consumes the token at the cursor with the user-break poll; the end of the range raises errs 0.
+Token const& advance(Zarn::Engine& e);
+
+// istoken without the copy: consumes the next token and returns true when its code is `code`
+// (251: ';' or a newline); otherwise leaves it. At the end of the range raises errs 0.
+inline bool accept(Zarn::Engine& e, int code) {
+    if (e.cur >= e.rangeEnd) advance(e);
+    int c = e.cur->code;
+    bool hit = code == TK_STMT_END ? (c == ';' || c == TK_NEWLINE) : c == code;
+    if (hit) advance(e);
+    return hit;
+}
+
+// Passes over newline tokens.
+inline void skipNewlines(Zarn::Engine& e) {
+    while (e.cur < e.rangeEnd && e.cur->code == TK_NEWLINE) advance(e);
+}
+
+} // namespace interp
+
+namespace interp {
+
+// Counts the nesting of runs and script function calls. Too deep a nesting (by count, or by the
+// machine stack used since the outermost run) raises an interpreter error instead of overflowing.
+class RunNesting {
+public:
+    RunNesting();
+    ~RunNesting();
+    RunNesting(RunNesting const&) = delete;
+    RunNesting& operator=(RunNesting const&) = delete;
+};
+
+} // namespace interp
+
+namespace interp {
+
+// The prefix markers that travel with a name into the reference: '&', '*', and a prefix '++' or
+// '--' (the latter possibly with a '*').
+struct RefMarkers {
+    bool addressOf = false;
+    bool contentsOf = false;
+    int prefix = 0; // TK_INC, TK_DEC or 0
+    bool any() const { return addressOf || contentsOf || prefix != 0; }
+};
+
+// The reference to the variable at `index` of the symbol table with its subscripts, address-of,
+// increments and assignment; the cursor stands after the name.
+Variant variableReference(Zarn::Engine& e, int index, RefMarkers markers);
+
+// The identifier number a name token carries.
+int identifierOf(Token const& t);
+
+} // namespace interp
+
+namespace interp {
+
+// Where a reference designates: the access form (4 hash key + 2 list index + 1 character index)
+// with the saved subscripts.
+struct Place {
+    int form = 0;
+    DataVar key;
+    int index = 0;
+    int charIndex = 0;
+};
+
+// The new value of an assignment with operator `op` ('=' or a compound code) to a reference whose
+// working value is `work` with the type letter `typeLetter` (0 for a pointer).
+Variant assignedValue(Zarn::Engine& e, int op, Variant const& work, int typeLetter);
+// Stores a new value into the place of `target`; `assignment` tells an assignment operator from
+// the store of a prefix increment, for the texts of the hash checks.
+void storeValue(Variant& target, Place const& place, Variant const& value, bool assignment);
+// Applies a postfix ++ (step 1) or -- (step -1) in place.
+void postfixStep(Zarn::Engine& e, Variant& target, Place const& place, int step);
+
+} // namespace interp
+
+namespace interp {
+
+// Adds `step` to a scalar in place (integers and floats change, other scalars stay); a
+// non-scalar raises "Not a data variable".
+void stepScalar(Variant& v, int step);
+
+} // namespace interp

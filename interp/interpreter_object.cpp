@@ -1,0 +1,27 @@
+// The interpreter object's construction and destruction, the module state shared by its runs, and the hooks.
+#include "interp/zarn.h"
+
+Zarn* pInterp = nullptr;
+std::vector<DataVar> filenames;
+std::vector<int> filenums;
+int filenumber = -1;
+Variant bi_ERR(0);
+
+namespace interp {
+
+bool (*userBreakHook)() = nullptr;
+DataVar (*syscallHook)(const char* command) = nullptr;
+void (*cleanupHook)() = nullptr;
+BuiltinTables generalBuiltins;
+
+}  // namespace interp
+
+Zarn::Zarn() : ext(".z"), searchPath(""), userPath("") {
+    filenumber = -1;
+    pInterp = this;
+}
+
+Zarn::~Zarn() {
+    if (interp::cleanupHook) interp::cleanupHook();
+    if (pInterp == this) pInterp = nullptr;
+}

@@ -1,0 +1,320 @@
+// Statements executed straight from the token stream: blocks, loops, if, switch, break, continue and return.
+#include "interp/zarn.h"
+
+#include "interp/evaluator.h"
+
+#include <cstring>
+
+using namespace interp;
+
+namespace {
+
+bool isEndMarker(int code) { return code == TK_STATEMENTS_END || code == TK_INTERACTIVE_END || code == TK_END; }
+
+// The truth of a condition; while passing over code the condition counts as false, whatever its
+// value, so that both branches are consumed once and no value error can arise.
+bool condition(Zarn::Engine& e, Variant const& v) { return e.quietDepth == 0 && conditionHolds(v); }
+
+} // namespace
+
+bool Zarn::Engine::declarators(DeclMode mode) {
+    while (declarator(mode, false)) {
+    }
+    return false;
+}
+
+// statements -> '{' compound | statement
+void Zarn::Engine::statements() {
+    skipNewlines(*this);
+    if (accept(*this, '{')) compound_statement(static_cast<int>(symboltable.size()));
+    else statement();
+    skipNewlines(*this);
+}
+
+// compound -> declarations { statements } '}'   (the '{' has been read)
+void Zarn::Engine::compound_statement(int mark, bool braced) {
+    Token* blockStart = cur;
+    skipNewlines(*this);
+    int savedScope = currentscope;
+    currentscope = mark;
+    declarators(DM_LOCAL);
+    for (;;) {
+        int c = peekCode(*this);
+        if (c == '}' || isEndMarker(c)) {
+            advance(*this);
+            break;
+        }
+        if (breakFlag || returnFlag || continueFlag) break;
+        statements();
+    }
+    if (breakFlag || returnFlag || continueFlag) {
+        if (braced) {
+            // Pass over the whole block from its '{', wherever inside it the flag was raised.
+            cur = blockStart - 1;
+            skippair('{', '}');
+        } else {
+            // The top-level statements of a run: nothing after them is executed.
+            cur = rangeEnd;
+        }
+    }
+    outofscope();
+    currentscope = savedScope;
+}
+
+void Zarn::Engine::interactive_statement(int mark) {
+    skipNewlines(*this);
+    if (accept(*this, '{')) {
+        compound_statement(mark);
+        return;
+    }
+    if (declarator(DM_DETECT, false)) {
+        for (;;) {
+            int c = peekCode(*this);
+            if (cur >= rangeEnd) return;
+            advance(*this);
+            if (c == '}' || isEndMarker(c) || c == ';' || c == TK_NEWLINE) return;
+        }
+    }
+    for (;;) {
+        int c = peekCode(*this);
+        if (c == '}' || isEndMarker(c)) {
+            advance(*this);
+            return;
+        }
+        // A break, continue or return outside every brace ends the text's statements.
+        if (breakFlag || returnFlag || continueFlag) return;
+        statements();
+    }
+}
+
+void Zarn::Engine::skip_statements() {
+    skipNewlines(*this);
+    if (peekCode(*this) == '{') {
+        skippair('{', '}');
+        return;
+    }
+    QuietScope quiet(*this);
+    statements();
+}
+
+// for -> 'for' '(' [init] ';' [cond] ';' [step] ')' statements
+static void forStatement(Zarn::Engine& e) {
+    Token* head = e.cur;
+    e.needtoken('(');
+    if (!accept(e, ';')) {
+        e.expression(PT_ANY);
+        e.needtoken(';');
+    }
+    Token* cond = e.cur;
+    e.cur = head;
+    e.skippair('(', ')');
+    Token* body = e.cur;
+    e.breakFlag = e.returnFlag = false;
+    e.cur = cond;
+    for (;;) {
+        if (!accept(e, TK_STMT_END)) {
+            Variant c = e.expression(PT_SCALAR);
+            if (e.quietDepth == 0 && typeOf(c) == DT_STRING) raise(e, ERR_SYNTAX);
+            bool holds = condition(e, c);
+            e.needtoken(TK_STMT_END);
+            if (!holds && e.quietDepth == 0) break;
+        }
+        e.continueFlag = false;
+        Token* step = e.cur;
+        if (e.quietDepth == 0) {
+            e.cur = body;
+            e.statements();
+            if (e.breakFlag || e.returnFlag) break;
+            e.cur = step;
+        }
+        if (!accept(e, ')')) {
+            e.expression(PT_SCALAR);
+            e.needtoken(')');
+        }
+        // Passing over code, the head is read once and the body passed over below.
+        if (e.quietDepth > 0) break;
+        e.cur = cond;
+    }
+    e.cur = body;
+    e.skip_statements();
+    e.breakFlag = e.returnFlag = e.continueFlag = false;
+}
+
+// while -> 'while' '(' cond ')' statements
+static void whileStatement(Zarn::Engine& e) {
+    Token* start = e.cur;
+    e.breakFlag = e.returnFlag = false;
+    for (;;) {
+        e.continueFlag = false;
+        e.cur = start;
+        e.needtoken('(');
+        Variant c = e.expression(PT_SCALAR);
+        bool holds = condition(e, c);
+        e.needtoken(')');
+        if (!holds) {
+            e.skip_statements();
+            break;
+        }
+        e.statements();
+        if (e.breakFlag || e.returnFlag) break;
+    }
+    e.breakFlag = e.returnFlag = e.continueFlag = false;
+}
+
+// do -> 'do' statements 'while' '(' cond ')'
+static void doStatement(Zarn::Engine& e) {
+    Token* start = e.cur;
+    e.breakFlag = e.returnFlag = false;
+    for (;;) {
+        e.continueFlag = false;
+        e.cur = start;
+        e.statements();
+        e.needtoken(TK_WHILE);
+        e.needtoken('(');
+        Variant c = e.expression(PT_SCALAR);
+        bool holds = condition(e, c);
+        e.needtoken(')');
+        if (!holds || e.breakFlag || e.returnFlag) break;
+    }
+    e.breakFlag = e.returnFlag = e.continueFlag = false;
+}
+
+// if -> 'if' '(' cond ')' statements [ 'else' statements ]
+static void ifStatement(Zarn::Engine& e) {
+    e.needtoken('(');
+    Variant c = e.expression(PT_SCALAR);
+    bool holds = condition(e, c);
+    e.needtoken(')');
+    if (holds) {
+        e.statements();
+        skipNewlines(e);
+        if (accept(e, TK_ELSE)) {
+            skipNewlines(e);
+            e.skip_statements();
+        }
+    } else {
+        e.skip_statements();
+        skipNewlines(e);
+        if (accept(e, TK_ELSE)) {
+            skipNewlines(e);
+            e.statements();
+        }
+    }
+}
+
+// Moves the cursor up to the next case or default label of the block ending at `close` (its '}'),
+// passing nested blocks whole.
+static void searchForward(Zarn::Engine& e, Token* close) {
+    while (e.cur < close) {
+        int c = e.cur->code;
+        if (c == TK_CASE || c == TK_DEFAULT) return;
+        if (c == '{') e.skippair('{', '}');
+        else advance(e);
+    }
+}
+
+static void runCase(Zarn::Engine& e) {
+    do {
+        e.inSwitch = true;
+        e.statements();
+        e.inSwitch = false;
+    } while (!e.breakFlag && !e.returnFlag && !e.continueFlag);
+}
+
+// switch -> 'switch' value '{' { 'case' value ':' | 'default' ':' | statements } '}'
+static void switchStatement(Zarn::Engine& e) {
+    Variant v = e.expression(PT_SCALAR);
+    skipNewlines(e);
+    Token* open = e.cur;
+    e.skippair('{', '}');
+    Token* end = e.cur;
+    if (e.quietDepth > 0) return;
+    DataVar key = scalarOf(v);
+    char const* keyText = textOf(key);
+    e.cur = open + 1;
+    Token* defaultPos = nullptr;
+    for (;;) {
+        skipNewlines(e);
+        if (accept(e, TK_CASE)) {
+            Variant cv = e.expression(PT_SCALAR);
+            bool match = std::strcmp(textOf(scalarOf(cv)), keyText) == 0;
+            e.needtoken(':');
+            if (match) {
+                runCase(e);
+                break;
+            }
+            searchForward(e, end - 1);
+            continue;
+        }
+        if (accept(e, TK_DEFAULT)) {
+            e.needtoken(':');
+            defaultPos = e.cur;
+            searchForward(e, end - 1);
+            continue;
+        }
+        if (defaultPos) {
+            e.cur = defaultPos;
+            runCase(e);
+        }
+        break;
+    }
+    e.cur = end;
+    e.breakFlag = e.returnFlag = e.continueFlag = false;
+}
+
+void Zarn::Engine::statement() {
+    int code = peekCode(*this);
+    // An end marker is an empty statement that stays for the enclosing block to end at.
+    if (isEndMarker(code)) return;
+    Token const& t = advance(*this);
+    switch (t.code) {
+    case ';':
+        return;
+    case TK_IDENT: {
+        prevtoken();
+        Variant v = expression(PT_ANY);
+        result = v;
+        needtoken(TK_STMT_END);
+        return;
+    }
+    case TK_FOR: forStatement(*this); return;
+    case TK_WHILE: whileStatement(*this); return;
+    case TK_DO: doStatement(*this); return;
+    case TK_IF: ifStatement(*this); return;
+    case TK_SWITCH: switchStatement(*this); return;
+    case TK_BREAK:
+        needtoken(TK_STMT_END);
+        if (quietDepth == 0) breakFlag = true;
+        return;
+    case TK_NEXT:
+        if (quietDepth == 0) continueFlag = true;
+        needtoken(TK_STMT_END);
+        return;
+    case TK_RETURN:
+        if (!accept(*this, TK_STMT_END)) {
+            Variant v = expression(PT_ANY);
+            if (quietDepth == 0) result = v;
+            needtoken(TK_STMT_END);
+        }
+        if (quietDepth == 0) returnFlag = true;
+        return;
+    case TK_CASE:
+        if (inSwitch) {
+            expression(PT_SCALAR);
+            needtoken(':');
+            return;
+        }
+        break;
+    case TK_DEFAULT:
+        if (inSwitch) {
+            needtoken(':');
+            return;
+        }
+        break;
+    default: break;
+    }
+    prevtoken();
+    Variant v = expression(PT_ANY);
+    if (quietDepth == 0) result = v;
+    needtoken(TK_STMT_END);
+}

@@ -1,0 +1,203 @@
+// The symbol table: interning, newest-first look-up, scopes, built-in variable access and the symbol dump.
+#include "interp/symbols.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "gen/display.h"
+#include "interp/zarn.h"
+
+std::deque<Symbol> symboltable;
+std::deque<DataVar> identifiers;
+int currentscope = 0;
+int tabletop = 0;
+
+namespace interp {
+
+namespace {
+
+bool equalNames(const DataVar& a, const DataVar& b) {
+    const unsigned la = a.text ? a.len : 0;
+    const unsigned lb = b.text ? b.len : 0;
+    return la == lb && (la == 0 || std::memcmp(a.text, b.text, la) == 0);
+}
+
+}  // namespace
+
+int findName(const DataVar& name) {
+    for (std::size_t i = 0; i < identifiers.size(); ++i) {
+        if (equalNames(identifiers[i], name)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int internName(const DataVar& name) {
+    const int found = findName(name);
+    if (found >= 0) return found;
+    DataVar copy(name);
+    if (!copy.text) copy = "";
+    identifiers.push_back(copy);
+    return static_cast<int>(identifiers.size()) - 1;
+}
+
+bool findSymbolFrom(int& index, int id, int from) {
+    const int count = static_cast<int>(symboltable.size());
+    if (count == 0) return false;
+    if (from < 0) from = 0;
+    if (from >= count) return false;
+    for (index = count - 1; index >= from; --index) {
+        if (symboltable[index].id == id) return true;
+    }
+    return false;  // index is from - 1
+}
+
+const DataVar& symbolName(const Symbol& symbol) {
+    static const DataVar unnamed("");
+    if (symbol.id < 0 || symbol.id >= static_cast<int>(identifiers.size())) return unnamed;
+    return identifiers[symbol.id];
+}
+
+bool isSymbolValue(const Variant* holder) {
+    for (const Symbol& s : symboltable) {
+        if (&s.value == holder) return true;
+    }
+    return false;
+}
+
+void eraseSymbolsFrom(int mark) {
+    if (mark < 0) mark = 0;
+    while (static_cast<int>(symboltable.size()) > mark) symboltable.pop_back();
+}
+
+unsigned objectIdentity(const void* object) {
+    static std::unordered_map<const void*, unsigned> ids;
+    const auto it = ids.find(object);
+    if (it != ids.end()) return it->second;
+    const unsigned id = static_cast<unsigned>(ids.size()) + 1;
+    ids.emplace(object, id);
+    return id;
+}
+
+}  // namespace interp
+
+// ---- the interpreter object's side
+
+int Zarn::addidentifier(const DataVar& name) {
+    return interp::internName(name);
+}
+
+bool Zarn::findsymbol(int& index, int id) {
+    return interp::findSymbolFrom(index, id, 0);
+}
+
+bool Zarn::findsymbol(int& index, const DataVar& name) {
+    const int id = interp::findName(name);
+    if (id < 0) return false;
+    return interp::findSymbolFrom(index, id, 0);
+}
+
+// ---- a run's side
+
+int Zarn::Engine::addidentifier(const DataVar& name) {
+    return interp::internName(name);
+}
+
+bool Zarn::Engine::findsymbol(int& index, int id, int from) {
+    return interp::findSymbolFrom(index, id, from);
+}
+
+bool Zarn::Engine::findsymbol(int& index, const DataVar& name) {
+    const int id = interp::findName(name);
+    if (id < 0) return false;
+    return interp::findSymbolFrom(index, id, 0);
+}
+
+void Zarn::Engine::outofscope() {
+    if (currentscope < static_cast<int>(symboltable.size())) interp::eraseSymbolsFrom(currentscope);
+}
+
+void Zarn::Engine::svar(Symbol& symbol) {
+    if (!symbol.storage) return;
+    const Variant& v = symbol.value;
+    switch (v.typeLetter()) {
+    case DT_HASH: *symbol.storage = *v.hash(); break;
+    case DT_LIST: *symbol.storage = *v.list(); break;
+    case DT_NIL: *symbol.storage = v; break;
+    case DT_FLOAT: *symbol.storage = v.scalar()->toFloat(); break;
+    case DT_INT: *symbol.storage = *v.scalar(); break;
+    case DT_STRING: {
+        DataVar text(*v.scalar());
+        text.type = DT_STRING;
+        *symbol.storage = text;
+        break;
+    }
+    default: break;  // a character, an untyped value or a pointer leaves the global as it was
+    }
+}
+
+Variant Zarn::Engine::evar(Symbol& symbol) {
+    const Variant* source = symbol.kind == SK_CONSTANT ? &symbol.value : symbol.storage;
+    Variant result(0);
+    if (!source) return result;
+    switch (source->typeLetter()) {
+    case DT_HASH: result = *source->hash(); break;
+    case DT_LIST: result = *source->list(); break;
+    case DT_NIL: result = *source; break;
+    case DT_FLOAT: result = source->scalar()->toFloat(); break;
+    case DT_INT: result = source->scalar()->toInt64(); break;
+    case DT_STRING: {
+        DataVar text(*source->scalar());
+        text.type = DT_STRING;
+        result = text;
+        break;
+    }
+    default: break;  // a character, an untyped value or a pointer reads as 0
+    }
+    return result;
+}
+
+void interp::finishBuiltinReference(Zarn::Engine& engine, Symbol& symbol, bool assigned) {
+    if (!symbol.readOnly) {
+        engine.svar(symbol);
+    } else if (assigned) {
+        throw VarTypeException("Variable is Read Only");
+    }
+}
+
+// ---- the dump
+
+void DumpSymbols() {
+    if (tabletop == 0) return;
+    display("\n--------------------symbols----------------\n");
+    for (std::size_t i = static_cast<std::size_t>(tabletop); i < symboltable.size(); ++i) {
+        const Symbol& symbol = symboltable[i];
+        if (symbol.kind != SK_VARIABLE) continue;
+        const DataVar& name = interp::symbolName(symbol);
+        display("\n %s", name.text ? name.text : "");
+        int printed = 2 + static_cast<int>(name.text ? std::strlen(name.text) : 0);
+
+        // Pointers may form cycles: stop at a handle already passed for this variable.
+        const Variant* value = &symbol.value;
+        std::unordered_set<const Variant*> passed{value};
+        while (value->isPointer()) {
+            const Variant* next = value->target();
+            display("%x -> ", interp::objectIdentity(next));
+            if (!passed.insert(next).second) break;
+            value = next;
+        }
+        for (; printed < 20; ++printed) display(" ");
+
+        if (value->isPointer()) continue;
+        const int type = value->typeLetter();
+        if (isScalarType(type)) {
+            const DataVar* scalar = value->scalar();
+            display(" = %s", scalar && scalar->text ? scalar->text : "");
+        } else if (type == DT_LIST) {
+            display(" = %x", interp::objectIdentity(value->list()));
+        } else if (type == DT_HASH) {
+            display("\t = %x", interp::objectIdentity(value->hash()));
+        }
+    }
+    display("\n");
+}

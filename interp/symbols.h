@@ -1,0 +1,68 @@
+// The one process-wide symbol table, the interned names, scope marks and the symbol dump.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "interp/registration.h"
+#include "interp/tokens.h"
+
+enum SymbolKind : int {
+    SK_VARIABLE = 1,           // script variable (declarations, parameters, ARGV, ARGC)
+    SK_BUILTIN_VARIABLE = 2,   // bound to a program global through Symbol::storage
+    SK_BUILTIN_FUNCTION = 3,   // called through Symbol::handler
+    SK_FUNCTION = 4,           // script function: Symbol::body holds its tokens
+    SK_DEFINE = 5,             // #define name: the value is its replacement text
+    SK_CONSTANT = 6,           // built-in constant; read-only
+    SK_SCRIPT_FILE = 7,        // function bound to a script file (option -o)
+};
+
+// One symbol. A new record is kind 0, number 0, value integer 0, and holds nothing else.
+class Symbol {
+public:
+    int kind = 0;
+    int id = 0;                          // the name's number in `identifiers`
+    Variant value{0};                    // variable, constant or define value; a function's return type letter
+    int position = 0;                    // script function: index of its '(' in the declaring run's tokens
+    BuiltinHandler handler = nullptr;    // built-in functions only
+    Variant* storage = nullptr;          // built-in variables only
+    bool readOnly = false;               // constants, ARGV, ARGC, read-only built-in variables
+    int selector = 0;                    // built-in functions: the handler's second argument
+    ParamSet params;                     // the parameter set, or none (codes null)
+    std::vector<Token> body;             // script functions: '(' ... '}' then an end token
+};
+
+// The symbol table. Symbols are only appended at the end or erased from a mark to the end, and a symbol never moves
+// while it exists: a pointer to its value stays valid while later symbols are added.
+extern std::deque<Symbol> symboltable;
+// The interned names; a name's number is its index. Entries are only appended (one may be rewritten by -o).
+extern std::deque<DataVar> identifiers;
+// Index of the first symbol of the innermost scope.
+extern int currentscope;
+// The number of symbols when the last constant table was registered: the end of the built-in symbols.
+extern int tabletop;
+
+// Prints the script variables defined after the built-ins (the dump built-in).
+void DumpSymbols();
+
+namespace interp {
+
+// Interning shared by Zarn::addidentifier and Zarn::Engine::addidentifier: the number of the first equal entry
+// (byte for byte, case-sensitive), else the name is appended and its new number returned.
+int internName(const DataVar& name);
+// The number of an interned name, or -1 when it was never interned (nothing is added).
+int findName(const DataVar& name);
+// Newest-first search for a symbol with name number id among the symbols from the last down to `from`. False, with
+// index unchanged, when the table is empty or from is not below its size; false with index one below the lowest
+// searched when no symbol matches.
+bool findSymbolFrom(int& index, int id, int from);
+// The text of a symbol's name.
+const DataVar& symbolName(const Symbol& symbol);
+// True when the handle is a symbol's own value holder (a variable that still exists).
+bool isSymbolValue(const Variant* holder);
+// Erases the symbols from `mark` to the end of the table (nothing when mark is not below its size).
+void eraseSymbolsFrom(int mark);
+// The stable identity the dump prints for an object: a small number given in order of first appearance.
+unsigned objectIdentity(const void* object);
+
+}  // namespace interp

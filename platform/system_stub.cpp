@@ -1,0 +1,59 @@
+// The stub system back-end: every call a port must provide, answered as "no such thing".
+//
+// A port to another system replaces this file with its own, as the Linux one
+// does (sg_passthrough_linux.cpp, console_keys_linux.cpp,
+// link_launcher_linux.cpp). With this file the layer still builds and runs on
+// virtual drives alone: no real drive is found, the console reads plain
+// standard input and no address opens.
+#include "platform/platform.h"
+
+#include "platform/platform_internal.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform {
+
+namespace internal {
+
+RealDevices findRealDevices() { return {}; }
+
+int openSystemDevice(const std::string&, int* error) {
+    *error = ENOSYS;
+    return -1;
+}
+
+void closeSystemDevice(int) {}
+
+void systemDeviceAddress(int, std::uint8_t& pathId, std::uint8_t& targetId, std::uint8_t& lun) {
+    pathId = targetId = lun = 0;
+}
+
+bool sendSystemCommand(int, PassThroughRecord&, int* error) {
+    *error = ENOSYS;
+    return false;
+}
+
+bool resetSystemDevice(int, int* error) {
+    *error = ENOSYS;
+    return false;
+}
+
+}  // namespace internal
+
+bool stdinIsTerminal() { return false; }
+
+bool keyHit() { return false; }
+
+int getKey() {
+    const int c = std::getchar();
+    return c == EOF ? -1 : c;
+}
+
+void enterRawMode() {}
+void leaveRawMode() {}
+void freeConsole() {}
+
+bool openLink(const char*) { return false; }
+
+}  // namespace platform

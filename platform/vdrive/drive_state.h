@@ -1,0 +1,281 @@
+// The virtual drive's state and the helpers its command handlers share (private to platform/vdrive).
+#pragma once
+
+#include "platform/vdrive/virtual_drive.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::vdrive {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---------------------------------------------------------------- sizes of the media
+
+inline constexpr std::int64_t kDvdRamBlocks = 2295104;     // a 4.7 GB DVD-RAM
+inline constexpr std::int64_t kDiskBlocks = 262144;        // 128 MiB of 512-byte blocks
+inline constexpr std::int64_t kCdRLeadOutMax = 359849;     // ATIP last lead-out start 79:59:74
+inline constexpr std::int64_t kCdRwLeadOutMax = 332850;    // ATIP last lead-out start 74:00:00
+inline constexpr std::int64_t kPregap = 150;               // two seconds before a following track
+inline constexpr std::uint32_t kDriveBufferBytes = 2u * 1024u * 1024u;
+inline constexpr std::uint32_t kCdFrame = 2352;
+
+// ---------------------------------------------------------------- big-endian fields
+
+inline std::uint32_t get16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+inline std::uint32_t get24(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2]; }
+inline std::uint32_t get32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+inline void put16(std::uint8_t* p, std::uint32_t v) { p[0] = std::uint8_t(v >> 8); p[1] = std::uint8_t(v); }
+inline void put24(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v >> 16); p[1] = std::uint8_t(v >> 8); p[2] = std::uint8_t(v);
+}
+inline void put32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v >> 24); p[1] = std::uint8_t(v >> 16); p[2] = std::uint8_t(v >> 8); p[3] = std::uint8_t(v);
+}
+
+// Minute, second, frame of an LBA (the 150-block offset added), binary or BCD.
+struct Msf {
+    int m = 0, s = 0, f = 0;
+};
+Msf toMsf(std::int64_t lba);
+std::int64_t fromMsf(int m, int s, int f);  // the LBA of an absolute MSF address
+inline std::uint8_t bcd(int v) { return std::uint8_t(((v / 10) << 4) | (v % 10)); }
+// The 4-byte address of a TOC or sub-channel field: LBA, or 0 M S F.
+void putAddress(std::uint8_t* p, std::int64_t lba, bool msf);
+// The ATIP start of the lead-in of the recordable media (97:26:66).
+inline constexpr Msf kAtipLeadIn = {97, 26, 66};
+
+// ---------------------------------------------------------------- the medium
+
+enum class TrackMode { Data, Audio };
+
+struct Track {
+    int number = 1;
+    int session = 1;
+    std::int64_t start = 0;
+    std::int64_t pregap = 0;     // blocks before start that belong to the track (index 0)
+    std::int64_t length = 0;     // blocks from start: recorded size when closed, room when open
+    std::int64_t recorded = 0;   // blocks written from start (an open track on recordable media)
+    TrackMode mode = TrackMode::Data;
+    bool closed = true;          // complete
+    bool invisible = false;      // the open track that takes the rest of an appendable disc
+    bool reserved = false;       // reserved with a fixed size
+    std::string isrc;
+
+    std::int64_t end() const { return start + (closed ? length : recorded); }  // first LBA past the data
+    std::int64_t nextWritable() const { return start + recorded; }
+    std::int64_t freeBlocks() const { return closed ? 0 : length - recorded; }
+    std::uint8_t control() const { return mode == TrackMode::Audio ? 0x00 : (closed ? 0x04 : 0x05); }
+};
+
+struct Session {
+    int number = 1;
+    bool complete = true;
+    std::int64_t leadOut = 0;    // start of its lead-out when complete
+};
+
+struct Medium {
+    Profile profile = Profile::None;
+    std::uint32_t blockLength = 2048;
+    std::int64_t capacity = 0;          // addressable blocks (the last possible lead-out on CD)
+    bool isCd = false;
+    bool isDvd = false;
+    bool isDisk = false;
+    bool sequential = false;            // CD-R/RW: written track by track at the next writable address
+    bool erasable = false;
+    bool pressed = false;
+    bool writeProtected = false;
+    bool finalized = false;
+    std::vector<Track> tracks;          // CD media, in order
+    std::vector<Session> sessions;
+    std::string mcn;
+    std::unordered_map<std::int64_t, Bytes> written;  // user data of written blocks
+    std::ifstream image;
+    std::int64_t imageBlocks = 0;
+    std::string error;                  // why the configured medium could not be made
+};
+
+// Builds the medium of a configuration (contents deterministic, image opened).
+void buildMedium(Medium& medium, const Config& config);
+
+// The track holding an LBA (its pre-gap included), or null.
+Track* findTrack(Medium& medium, std::int64_t lba);
+Track* trackByNumber(Medium& medium, int number);
+// The last LBA that holds data (0 on a blank disc).
+std::int64_t lastRecordedLba(const Medium& medium);
+// The first block of the lead-out of the last complete session, or 0.
+std::int64_t leadOutOfLastSession(const Medium& medium);
+
+// The 2048 (or 512) bytes of user data of a data block, written, from the image, or the pattern.
+void readUserData(Medium& medium, std::int64_t lba, std::uint8_t* out);
+// The 2352 bytes of an audio frame: written ones, or the fixed waveform.
+void readAudioFrame(Medium& medium, std::int64_t lba, std::uint8_t* out);
+// A full raw Mode-1 sector: sync, header, user data, EDC, ECC.
+void buildMode1Sector(Medium& medium, std::int64_t lba, std::uint8_t* out);
+// The 12 bytes of the Q sub-channel of a frame (mode-1 position, CRC), and raw P-W from it.
+void buildQ(Medium& medium, std::int64_t lba, std::uint8_t* out);
+void buildRawPw(const std::uint8_t* q, std::uint8_t* out);
+
+// ---------------------------------------------------------------- drive state
+
+enum class AudioStatus : std::uint8_t { Playing = 0x11, Paused = 0x12, Completed = 0x13, NoStatus = 0x15 };
+
+enum class OperationKind { None, Blank, Close, Format, LongWrite };
+
+struct Drive {
+    Config config;
+    Medium medium;
+    bool trayOpen = false;
+    bool prevent = false;
+    bool persistentPrevent = false;
+    bool unitAttention = false;          // pending
+    std::uint8_t unitAttentionAsc = 0x29;
+    int mediaEvent = 0;                  // GET EVENT STATUS media event code waiting to be reported
+
+    OperationKind operation = OperationKind::None;  // an immediate operation in progress
+    int operationPolls = 0;              // commands that still see it in progress
+    int operationTotal = 0;
+
+    std::int64_t headLba = 0;            // the last position read, sought or played
+    AudioStatus audio = AudioStatus::NoStatus;
+    std::int64_t playFrom = 0, playEnd = 0;  // [from, end) of the play
+    std::int64_t playStartMs = 0;
+    std::int64_t pausedAt = 0;
+    std::int64_t (*clock)() = nullptr;
+
+    std::uint32_t readSpeed = 0, writeSpeed = 0;   // kB/s
+    int pendingWrites = 0;               // blocks written since the last SYNCHRONIZE CACHE
+    Bytes buffer;                        // the drive buffer of WRITE/READ BUFFER
+    int grantedAgid = -1;                // the AGID of a key exchange, or -1
+
+    struct PageValues {
+        Bytes current, saved;
+    };
+    std::map<std::uint8_t, PageValues> pages;
+    std::vector<Fault> faults;
+
+    std::int64_t now() const;
+};
+
+// ---------------------------------------------------------------- one command
+
+struct Sense {
+    std::uint8_t key = 0, asc = 0, ascq = 0;
+    bool valid = false;
+    std::uint32_t information = 0;
+    bool progress = false;
+    std::uint16_t fraction = 0;
+};
+
+struct Command {
+    std::array<std::uint8_t, 16> cdb{};
+    int cdbLength = 0;
+    Direction hostDirection = Direction::None;
+    std::uint32_t hostLength = 0;
+    const std::uint8_t* out = nullptr;   // data-out bytes (hostLength of them)
+
+    Bytes data;                          // the data-in answer
+    std::uint32_t allocation = 0xFFFFFFFF;  // the CDB's limit on the data-in answer
+    std::uint32_t consumed = 0;          // data-out bytes taken
+    bool failed = false;
+    bool transportFailure = false;
+    Sense sense;
+
+    void fail(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
+    void failAt(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq, std::int64_t lba);
+    // The data-out bytes a command needs (never null for 0); null, and a transport failure,
+    // when the host gave fewer.
+    const std::uint8_t* takeOut(std::uint32_t needed);
+};
+
+using Handler = void (*)(Drive&, Command&);
+
+// The 18 bytes of fixed-format sense.
+void senseBytes(const Sense& sense, std::uint8_t* out);
+// The sense the drive's state reports to REQUEST SENSE and TEST UNIT READY (key 0 when ready).
+Sense stateSense(Drive& drive);
+// The speeds the drive offers for the medium, fastest first, in kB/s.
+std::span<const std::uint32_t> readSpeeds(const Drive& drive);
+std::span<const std::uint32_t> writeSpeeds(const Drive& drive);
+
+// Readiness of the medium: false with the sense set (no medium, tray open, operation in progress).
+bool requireMedium(Drive& drive, Command& command);
+// The CD frame status of an audio play, brought up to the clock.
+void updatePlay(Drive& drive);
+void startOperation(Drive& drive, OperationKind kind, int polls);
+
+// Handlers, by the file that holds them.
+// unit_commands.cpp
+void testUnitReady(Drive&, Command&);
+void requestSense(Drive&, Command&);
+void inquiry(Drive&, Command&);
+void startStopUnit(Drive&, Command&);
+void preventAllow(Drive&, Command&);
+void loadUnload(Drive&, Command&);
+void getEventStatus(Drive&, Command&);
+void mechanismStatus(Drive&, Command&);
+void writeBuffer(Drive&, Command&);
+void readBuffer(Drive&, Command&);
+void readBufferCapacity(Drive&, Command&);
+void setCdSpeed(Drive&, Command&);
+void setStreaming(Drive&, Command&);
+void getPerformance(Drive&, Command&);
+// block_commands.cpp
+void readCapacity(Drive&, Command&);
+void read10(Drive&, Command&);
+void read12(Drive&, Command&);
+void write10(Drive&, Command&);
+void write12(Drive&, Command&);
+void writeAndVerify10(Drive&, Command&);
+void verify10(Drive&, Command&);
+void seek10(Drive&, Command&);
+void synchronizeCache(Drive&, Command&);
+void setReadAhead(Drive&, Command&);
+void formatUnit(Drive&, Command&);
+void readFormatCapacities(Drive&, Command&);
+// mode_pages.cpp
+void modeSense10(Drive&, Command&);
+void modeSelect10(Drive&, Command&);
+void resetModePages(Drive& drive);
+const Bytes& currentPage(const Drive& drive, std::uint8_t code);
+std::uint32_t writeBlockLength(const Drive& drive);  // from the write parameters page
+// cd_commands.cpp
+void readCd(Drive&, Command&);
+void readCdMsf(Drive&, Command&);
+void readSubChannel(Drive&, Command&);
+void playAudio10(Drive&, Command&);
+void playAudio12(Drive&, Command&);
+void playAudioMsf(Drive&, Command&);
+void pauseResume(Drive&, Command&);
+void stopPlayScan(Drive&, Command&);
+void scan(Drive&, Command&);
+void readHeader(Drive&, Command&);
+// media.cpp
+void readToc(Drive&, Command&);
+// recording_commands.cpp
+void readTrackInformation(Drive&, Command&);
+void readDiscInformation(Drive&, Command&);
+void closeTrackSession(Drive&, Command&);
+void reserveTrack(Drive&, Command&);
+void blank(Drive&, Command&);
+void sendCueSheet(Drive&, Command&);
+// Stores blocks on sequential (CD) media at the next writable address, taking the data-out
+// bytes; the sense is set when the address or the disc does not allow it.
+void writeSequential(Drive& drive, Command& command, std::int64_t lba, std::uint32_t blocks);
+// dvd_commands.cpp
+void readDiscStructure(Drive&, Command&);
+void getConfiguration(Drive&, Command&);
+void reportKey(Drive&, Command&);
+void sendKey(Drive&, Command&);
+std::uint16_t currentProfile(const Drive& drive);
+
+}  // namespace platform::vdrive

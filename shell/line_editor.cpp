@@ -1,0 +1,476 @@
+// The console line editor: a prompt, in-place editing on a character terminal,
+// and a ring of entered lines with browsing, listing, recall and history files.
+#include "shell/line_editor.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+History miscHist;
+History exeHist;
+History fileHist;
+
+namespace {
+
+constexpr int kRingSlots = 1000;
+
+// Key codes: a byte, or for the extended keys the second byte times 256,
+// plus 0xE0 when the prefix was 0xE0.
+constexpr int ext(int code) { return code * 256 + 0xE0; }
+constexpr int fn(int code) { return code * 256; }
+constexpr int kEndOfInput = -1;
+
+// The line being edited and the cursor, shared by the nested prompts.
+std::string line;
+int cursor_offset = 0;
+bool insert_mode = true;
+bool busyflag = false;
+bool endOfInput = false;
+
+int (*keySource)() = nullptr;
+
+void put(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
+void put(const std::string& text) { put(text.data(), text.size()); }
+void putChar(char c) { std::fputc(c, stdout); }
+void blanks(int count) {
+    for (int i = 0; i < count; ++i) putChar(' ');
+}
+
+int slots(const History* h) { return static_cast<int>(h->items.size()); }
+
+void BackUp() {
+    putChar('\b');
+    --cursor_offset;
+}
+
+void Forward() {
+    putChar(line[static_cast<std::size_t>(cursor_offset)]);
+    ++cursor_offset;
+}
+
+void StartOfLine() {
+    while (cursor_offset > 0) BackUp();
+}
+
+void MoveCharLeft() {
+    if (cursor_offset > 0)
+        BackUp();
+    else
+        beep();
+}
+
+void MoveCharRight() {
+    if (cursor_offset < static_cast<int>(line.size()))
+        Forward();
+    else
+        beep();
+}
+
+void DisplayLine() {
+    if (cursor_offset > static_cast<int>(line.size())) {
+        int width = cursor_offset;
+        StartOfLine();
+        blanks(width);
+        cursor_offset = width;
+        StartOfLine();
+    }
+    StartOfLine();
+    put(line);
+    cursor_offset = static_cast<int>(line.size());
+}
+
+void EndOfLine() { DisplayLine(); }
+
+void ReDisplay() {
+    int at = cursor_offset;
+    DisplayLine();
+    StartOfLine();
+    while (cursor_offset < at) Forward();
+}
+
+void DeleteChar() {
+    if (cursor_offset >= static_cast<int>(line.size())) {
+        beep();
+        return;
+    }
+    line.erase(static_cast<std::size_t>(cursor_offset), 1);
+    line.push_back(' ');
+    ReDisplay();
+    line.pop_back();
+}
+
+void SaveLine(History* h) { h->items[static_cast<std::size_t>(h->head)] = line; }
+
+int previousSlot(const History* h, int slot) { return slot == 0 ? slots(h) - 1 : slot - 1; }
+
+void RemoveDupLine(History* h) {
+    if (slots(h) < 2) return;
+    int before = previousSlot(h, h->head);
+    if (h->items[static_cast<std::size_t>(before)] != h->items[static_cast<std::size_t>(h->head)]) return;
+    h->items[static_cast<std::size_t>(h->head)].clear();
+    h->head = before;
+}
+
+// Shows the next newer (+1) or older (-1) line; false once the newest or the
+// oldest line is shown.
+bool Scroll(int direction, History* h) {
+    int count = slots(h);
+    int next;
+    if (direction > 0) {
+        if (h->browse == h->head) {
+            beep();
+            return false;
+        }
+        next = (h->browse + 1) % count;
+    } else {
+        next = (h->browse - 1 + count) % count;
+        if (next == h->head) {
+            beep();
+            return false;
+        }
+        if (h->browse == h->head) SaveLine(h);
+    }
+    int oldLength = static_cast<int>(line.size());
+    h->browse = next;
+    line = h->items[static_cast<std::size_t>(next)];
+    if (static_cast<int>(line.size()) < oldLength) {
+        StartOfLine();
+        blanks(oldLength);
+        cursor_offset = oldLength;
+    }
+    DisplayLine();
+    if (direction > 0) return next != h->head;
+    return previousSlot(h, next) != h->head;
+}
+
+void RemoveThisLine(History* h) {
+    if (slots(h) < 2) {
+        beep();
+        return;
+    }
+    std::string shown = h->items[static_cast<std::size_t>(h->browse)];
+    int oldBrowse = h->browse;
+    int removed = 0;
+    while (h->items[static_cast<std::size_t>(removed)] != shown) ++removed;
+    h->items.erase(h->items.begin() + removed);
+    // The head moves back only when the removed slot lay before it, so that
+    // after the ring has wrapped it stays on the line being edited.
+    if (removed < h->head) --h->head;
+    if (h->head >= slots(h)) h->head = slots(h) - 1;
+    h->browse = oldBrowse == 0 ? slots(h) - 1 : oldBrowse - 1;
+    if (h->browse >= slots(h)) h->browse = slots(h) - 1;
+    line = h->items[static_cast<std::size_t>(h->browse)];
+    DisplayLine();
+}
+
+void typeChar(char c, const History* h) {
+    int length = static_cast<int>(line.size());
+    if (insert_mode) {
+        if (length >= h->limit) {
+            beep();
+            return;
+        }
+        if (cursor_offset >= length) {
+            line.push_back(c);
+            putChar(c);
+            ++cursor_offset;
+        } else {
+            line.insert(static_cast<std::size_t>(cursor_offset), 1, c);
+            putChar(c);
+            ++cursor_offset;
+            ReDisplay();
+        }
+        return;
+    }
+    if (cursor_offset >= h->limit) {
+        beep();
+        return;
+    }
+    if (cursor_offset >= length)
+        line.push_back(c);
+    else
+        line[static_cast<std::size_t>(cursor_offset)] = c;
+    putChar(c);
+    ++cursor_offset;
+}
+
+void deleteToStart() {
+    int length = static_cast<int>(line.size());
+    line.erase(0, static_cast<std::size_t>(cursor_offset));
+    StartOfLine();
+    blanks(length);
+    cursor_offset = length;
+    DisplayLine();
+    StartOfLine();
+}
+
+void deleteToEnd() {
+    for (std::size_t i = static_cast<std::size_t>(cursor_offset); i < line.size(); ++i) line[i] = ' ';
+    ReDisplay();
+    line.resize(static_cast<std::size_t>(cursor_offset));
+}
+
+bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+void wordLeft() {
+    if (cursor_offset == 0) {
+        beep();
+        return;
+    }
+    while (cursor_offset > 0 && !isLetter(line[static_cast<std::size_t>(cursor_offset - 1)])) BackUp();
+    while (cursor_offset > 0 && isLetter(line[static_cast<std::size_t>(cursor_offset - 1)])) BackUp();
+}
+
+void wordRight() {
+    int length = static_cast<int>(line.size());
+    if (cursor_offset >= length) {
+        beep();
+        return;
+    }
+    while (cursor_offset < length && !isLetter(line[static_cast<std::size_t>(cursor_offset)])) Forward();
+    while (cursor_offset < length && isLetter(line[static_cast<std::size_t>(cursor_offset)])) Forward();
+}
+
+void copyOut(char* dst, int max, const std::string& text) {
+    if (max <= 0) return;
+    std::size_t n = text.size() < static_cast<std::size_t>(max - 1) ? text.size() : static_cast<std::size_t>(max - 1);
+    std::memcpy(dst, text.data(), n);
+    dst[n] = '\0';
+}
+
+// The key reader: one code per key, the extended keys folded into one number.
+int inchardos() {
+    std::fflush(stdout);
+    int (*source)() = keySource ? keySource : platform::getKey;
+    int c = source();
+    if (c < 0) return kEndOfInput;
+    if (c == 0xE0 || c == 0) {
+        int second = source();
+        if (second < 0) return kEndOfInput;
+        return c == 0xE0 ? ext(second) : fn(second);
+    }
+    return c;
+}
+
+// Asks for a file name and saves or loads the history with it.
+void historyFilePrompt(History* h, bool save, const char* prompt) {
+    if (busyflag) return;
+    StartOfLine();
+    busyflag = true;
+    std::fputs(save ? "Save history in file: " : "Get history from file: ", stderr);
+    char name[1024];
+    char* got = getinputline(name, 1022, " ", &fileHist);
+    busyflag = false;
+    line.clear();
+    cursor_offset = 0;
+    if (got) {
+        if (save)
+            SaveHistory(h, name);
+        else
+            LoadHistory(h, name);
+    } else {
+        putChar('\n');
+    }
+    if (*prompt) std::fputs(prompt, stdout);
+}
+
+// Asks for a slot number and hands back that slot's line; false when refused.
+bool recallByNumber(History* h, char* dst, int max) {
+    putChar('!');
+    putChar(' ');
+    busyflag = true;
+    char answer[30];
+    char* got = getinputline(answer, 30, "", &exeHist);
+    busyflag = false;
+    line.clear();
+    cursor_offset = 0;
+    long n = got ? std::strtol(answer, nullptr, 10) : 0;
+    if (n > 0 && n < slots(h)) {
+        copyOut(dst, max, h->items[static_cast<std::size_t>(n - 1)]);
+        return true;
+    }
+    beep();
+    copyOut(dst, max, "\n");
+    return false;
+}
+
+char* enterLine(History* h, char* dst, int max) {
+    putChar('\n');
+    insert_mode = true;
+    SaveLine(h);
+    RemoveDupLine(h);
+    copyOut(dst, max, h->items[static_cast<std::size_t>(h->head)]);
+    ++h->head;
+    return dst;
+}
+
+char* cancelLine(char* dst) {
+    int length = static_cast<int>(line.size());
+    StartOfLine();
+    blanks(length);
+    line.clear();
+    dst[0] = '\0';
+    putChar('\n');
+    return nullptr;
+}
+
+}  // namespace
+
+void beep() { putChar('\a'); }
+
+bool inputEnded() { return endOfInput; }
+
+void setKeySource(int (*source)()) { keySource = source; }
+
+void CheckLimits(History* h) {
+    if (h->head >= kRingSlots)
+        h->head = 0;
+    else if (h->head >= slots(h))
+        h->items.emplace_back();
+}
+
+void ClearHistory(History* h) {
+    h->items.clear();
+    line.clear();
+    h->browse = 0;
+    h->head = 0;
+    h->items.emplace_back();
+    DisplayLine();
+}
+
+void DumpHistory(History* h, bool numbered, std::FILE* out) {
+    if (numbered) std::fputc('\n', out);
+    int number = 1;
+    auto write = [&](int slot) {
+        const std::string& text = h->items[static_cast<std::size_t>(slot)];
+        if (numbered)
+            std::fprintf(out, "%d: %s\n", number++, text.c_str());
+        else
+            std::fprintf(out, "%s\n", text.c_str());
+    };
+    for (int slot = h->head + 1; slot < slots(h); ++slot) write(slot);
+    for (int slot = 0; slot <= h->head && slot < slots(h); ++slot) write(slot);
+}
+
+void SaveHistory(History* h, const char* path) {
+    std::FILE* file = std::fopen(path, "w");
+    if (!file) {
+        beep();
+        return;
+    }
+    DumpHistory(h, false, file);
+    std::fclose(file);
+}
+
+void LoadHistory(History* h, const char* path) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) {
+        beep();
+        std::printf("Cannot open %s \n", path);
+        return;
+    }
+    std::vector<std::string> kept;
+    char buffer[1020];
+    while (std::fgets(buffer, sizeof buffer, file)) {
+        std::string text(buffer);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+        if (text.size() >= 2) kept.push_back(text);
+    }
+    std::fclose(file);
+    h->items.insert(h->items.begin(), kept.begin(), kept.end());
+    h->head += static_cast<int>(kept.size());
+    h->browse += static_cast<int>(kept.size());
+}
+
+char* getinputline(char* dst, int max, const char* prompt, History* h) {
+    if (!h) h = &miscHist;
+    CheckLimits(h);
+    h->limit = max - 1;
+    line.clear();
+    cursor_offset = 0;
+    h->browse = h->head;
+    if (*prompt) std::fputs(prompt, stdout);
+
+    for (;;) {
+        int key = inchardos();
+        switch (key) {
+            case kEndOfInput:
+                endOfInput = true;
+                line.clear();
+                dst[0] = '\0';
+                return nullptr;
+            case 1: case ext(0x47): StartOfLine(); break;
+            case 2: case ext(0x4B): MoveCharLeft(); break;
+            case 3:
+                line = "quit";
+                std::fputs("^C", stdout);
+                return enterLine(h, dst, max);
+            case 4:
+                // Ctrl-D on an empty line ends the input, as at the end of a pipe.
+                if (line.empty()) {
+                    endOfInput = true;
+                    putChar('\n');
+                    dst[0] = '\0';
+                    return nullptr;
+                }
+                DeleteChar();
+                break;
+            case ext(0x53): DeleteChar(); break;
+            case 5: case ext(0x4F): EndOfLine(); break;
+            case 6: case ext(0x4D): MoveCharRight(); break;
+            case 7: case 27: return cancelLine(dst);
+            case 8: case 127:  // terminals send DEL (127) for the backspace key
+                if (cursor_offset == 0) {
+                    beep();
+                } else {
+                    BackUp();
+                    DeleteChar();
+                }
+                break;
+            case 9: beep(); break;
+            case 10: case 13: return enterLine(h, dst, max);
+            case 11: deleteToEnd(); break;
+            case 14: case ext(0x50): Scroll(+1, h); break;
+            case 16: case ext(0x48): Scroll(-1, h); break;
+            case 18: case fn(0x3D): RemoveThisLine(h); break;
+            case 20: case fn(0x3E): ClearHistory(h); break;
+            case 21:
+                if (cursor_offset == 0)
+                    beep();
+                else
+                    deleteToStart();
+                break;
+            case 22: case ext(0x51):
+                while (Scroll(+1, h)) {}
+                break;
+            case ext(0x49):
+                while (Scroll(-1, h)) {}
+                break;
+            case 23: case fn(0x3B):
+                SaveLine(h);
+                DumpHistory(h, true, stdout);
+                std::fputs(" ? ", stdout);
+                put(line);
+                break;
+            case 24:
+                if (cursor_offset != 0 || busyflag) {
+                    beep();
+                    break;
+                }
+                recallByNumber(h, dst, max);
+                return dst;
+            case 25: case ext(0x86): historyFilePrompt(h, false, prompt); break;
+            case ext(0x85): historyFilePrompt(h, true, prompt); break;
+            case ext(0x52): insert_mode = !insert_mode; break;
+            case ext(0x73): wordLeft(); break;
+            case ext(0x74): wordRight(); break;
+            case fn(0x44): std::printf("to=%d, from=%d\n", h->head, h->browse); break;
+            default:
+                if (key < 256) typeChar(static_cast<char>(key), h);
+                break;
+        }
+    }
+}

@@ -1,0 +1,64 @@
+// Shell state that the built-in libraries rely on: the flags, the last result, the revision and number words.
+#include "shell/shell_state.h"
+
+#include <cstdint>
+#include <string>
+
+#include "values/longint.h"
+
+Variant autoshow(1);
+Variant showtime(0);
+Variant lastResult(0);
+Variant progRev("2.52");
+
+bool scripting = false;
+bool bDone = false;
+bool windowing = false;
+
+Strng dataDir("");
+
+void CloseApp() { bDone = true; }
+
+bool autoshowIsOn() {
+    DataVar* v = autoshow.scalar();
+    return v != nullptr && static_cast<std::int32_t>(static_cast<std::uint64_t>(v->toInt64())) != 0;
+}
+
+namespace {
+
+// The digit value of c in the radix: its place among the first radix characters of "0123456789abcdef"
+// (lower-case letters only), 0 when it is not among them or the radix is outside 1 to 16.
+unsigned digitValue(char c, unsigned radix) {
+    static const char digits[] = "0123456789abcdef";
+    if (radix < 1 || radix > 16) return 0;
+    for (unsigned k = 0; k < radix; ++k)
+        if (digits[k] == c) return k;
+    return 0;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isDecimal(char c) { return c >= '0' && c <= '9'; }
+bool isAlnum(char c) { return isDecimal(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+DataVar EvalParam(DataVar word) {
+    if (word.text == nullptr) return word;
+    std::string w(word.getstr());
+    std::size_t p = 0;
+    while (p < w.size() && isSpace(w[p])) ++p;
+    if (p + 1 >= w.size() || w[p] != '0') return word;
+    // The value wraps as a signed 32-bit integer.
+    std::uint32_t value = 0;
+    if (w[p + 1] == 'x' || w[p + 1] == 'X') {
+        for (std::size_t k = p + 2; k < w.size() && isAlnum(w[k]); ++k) {
+            char c = (w[k] >= 'A' && w[k] <= 'Z') ? static_cast<char>(w[k] - 'A' + 'a') : w[k];
+            value = value * 16u + digitValue(c, 16);
+        }
+    } else if (isDecimal(w[p + 1])) {
+        for (std::size_t k = p + 1; k < w.size() && isDecimal(w[k]); ++k) value = value * 8u + digitValue(w[k], 8);
+    } else {
+        return word;
+    }
+    return DataVar(int64Text(static_cast<std::int32_t>(value)).c_str());
+}

@@ -1,0 +1,105 @@
+// Statements: blocks and scopes, loops, if, switch, break, continue and return, and passing over code.
+#include "script_fixture.h"
+
+namespace scripttest {
+namespace {
+
+struct Case {
+    char const* script;
+    char const* output;
+};
+
+class Statements : public ScriptTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Statements, PrintsExpected) {
+    EXPECT_EQ(run(GetParam().script), GetParam().output) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(Control, Statements, ::testing::Values(
+    Case{"var x; if (0) x = 5;\n\n else x = 6; print(x);", "6"},
+    Case{"var i; for (i = 0; i < 3; i++) print(i);", "012"},
+    Case{"var i = 0; for (;;) { if (i == 3) break; print(i); i++; }", "012"},
+    Case{"var i; for (i = 0; i < 5; i++) { if (i == 2) continue; print(i); }", "0134"},
+    Case{"var i = 0; while (i < 3) { print(i); i++; }", "012"},
+    Case{"var i = 0; while (1) { i++; if (i > 4) break; if (i % 2) continue; print(i); }", "24"},
+    Case{"var i = 0; do { print(i); i++; } while (i < 3);", "012"},
+    Case{"var i = 0; do { i++; if (i < 3) continue; print(i); } while (i < 5);", "345"},
+    Case{"var i = 0; do { print(i); break; } while (1);", "0"},
+    Case{"var x = 2; switch (x) { case 1: print(1); break; case 2: print(2); break; case 3: print(3); break; }",
+         "2"},
+    Case{"var x = 2; switch (x) { case 1: print(1); break; case 2: print(2); case 3: print(3); break; }", "23"},
+    Case{"switch \"z\" { case \"a\": print(1); break; }", ""},
+    Case{"switch \"z\" { default: print(\"d\"); break; case \"a\": print(1); break; }", "d"},
+    Case{"switch (1.0) { case 1: print(1); break; default: print(\"f\"); break; }", "f"},
+    Case{"switch (10) { case \"10\": print(\"t\"); break; }", "t"},
+    Case{"var i; for (i = 0; i < 3; i++) { switch (i) { case 1: continue; default: print(i); break; } print(\"-\"); }",
+         "0--2-"},  // a continue in a case ends the switch only
+    Case{"var i; for (i = 0; i < 2; i++) {\n var d = i * 10; print(d);\n}", "010"},
+    Case{"var x = 1; { var x = 2; print(x); } print(x);", "21"},
+    Case{"var x = 1; if (0) while (1) x = 9; print(x);", "1"},
+    Case{"var x = 1; if (0) *x = 2; else print(x);", "1"},
+    Case{"var x = 1; if (0) ++x; if (0) 5; print(x);", "1"},
+    Case{"var x = 1;\n x = 2; }\n x = 3;", ""},
+    Case{"var x = 1;\n x = 2; }\n x = 3;\n print(x);", ""},
+    Case{"var s = 0; var i; for (i = 3; i >= 0; i--) s += 6 / (i + 1); print(s);", "12"},
+    Case{"var d = 0; var n = 4; if (d != 0 && n / d > 2) print(\"big\"); else print(\"safe\");", "safe"},
+    Case{"var d = 0; if (d == 0 || 5 / d) print(\"guard\");", "guard"},
+    Case{"list l = {1}; if (0) l = {2, 3}; print(l);", "[1]"},
+    Case{"var p = 0; if (p) print(*p); else print(\"null\");", "null"},
+    Case{"var s = 5; if (0) print(s[0]); print(s);", "5"},
+    Case{"print(1);\nreturn 5;\nprint(2);", "1"},
+    Case{"var i = 0; while (i < 3) i++;\nprint(i);", "3"}));
+
+struct ErrorCase {
+    char const* script;
+    char const* report;
+};
+
+class StatementErrors : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(StatementErrors, ReportsTheError) {
+    EXPECT_EQ(run(GetParam().script), GetParam().report) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, StatementErrors, ::testing::Values(
+    ErrorCase{"var s = \"a\"; for (; s; ) break;", "\nEval error: Syntax Error  in input, line 1\n"},
+    ErrorCase{"switch (1) { case 1: print(1); }", "1\nEval error: Missing End of Statement in input, line 1\n"},
+    ErrorCase{"print(1);\nvar x;", "1\nEval error: Out of place 'variable' in input, line 2\n"},
+    ErrorCase{"if (1 print(1);", "\nEval error: Missing ')' in input, line 1\n"},
+    ErrorCase{"do print(1); until (0);", "1\nEval error: Missing 'while' in input, line 1\n"},
+    ErrorCase{"else print(1);", "\nEval error: Out of place 'else' in input, line 1\n"},
+    ErrorCase{"print(1) print(2);", "1\nEval error: Missing End of Statement in input, line 1\n"},
+    ErrorCase{"if (0) { print(1);", "\nEval error: Unexpected end of file  in input, line 1\n"},
+    ErrorCase{"var x; if (0) x = nosuch;", "\nEval error: Undeclared identifier nosuch in input, line 1\n"},
+    ErrorCase{"var x; if (0) x = &seven;", "\nEval error: Unexpected Invalid op with function call. in input, line 1\n"},
+    ErrorCase{"list l = {1}; if (l) print(1);", "\nVariable error: Not a data variable\n"},
+    ErrorCase{"var x = 1; { var x = 2; var x = 3; }", "\nEval error: Duplicate identifier x in input, line 1\n"},
+    ErrorCase{"print(1 ? 2);", "\nEval error: Missing ':' in input, line 1\n"},
+    ErrorCase{"print(0 ? 2);", "\nEval error: Unexpected end of file  in input, line 1\n"},
+    ErrorCase{"var i = 0;\nwhile (i < 3) {\n i++;\n", "\nEval error: Unexpected end of file  in input, line 4\n"}));
+
+TEST_F(ScriptTest, AnUnbracedBodyIsPassedOverAfterItsLastRunWithoutValueErrors) {
+    // After the loop the body is read once more without effect, with placeholder values: the
+    // division must not fail on them.
+    EXPECT_EQ(run("var s = 0; var i; for (i = 1; i <= 3; i++) s += 6 / i; print(s);"), "11");
+    EXPECT_EQ(run("var t = 0; var j = 3; while (j > 0) j--; print(j);"), "0");
+}
+
+TEST_F(ScriptTest, BlockDeclarationsAreGoneAfterTheBlock) {
+    EXPECT_EQ(run("{ var inner = 1; } print(inner);"),
+              "\nEval error: Undeclared identifier inner in input, line 1\n");
+}
+
+TEST_F(ScriptTest, InteractiveTextRunsAndKeepsItsDeclarations) {
+    Variant v = zarn.evaluate(DataVar("var k = 3\nk * 2\n"), true);
+    EXPECT_EQ(show(v), "6");
+    v = zarn.evaluate(DataVar("k + 1;"), true);
+    EXPECT_EQ(show(v), "4");
+    v = zarn.evaluate(DataVar("{ return 9; }"), true);
+    EXPECT_EQ(show(v), "9");
+    v = zarn.evaluate(DataVar("break"), true);  // outside every brace: the statements end there
+    EXPECT_EQ(show(v), "0");
+}
+
+}  // namespace
+}  // namespace scripttest

@@ -1,0 +1,267 @@
+// Tests of the device set: TOLVO_DEVICES items, device nodes, handles and the pass-through to virtual drives.
+#include "platform/platform.h"
+
+#include "platform/linux_system.h"
+#include "platform/platform_internal.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using platform::internal::DeviceItem;
+using platform::vdrive::Profile;
+
+struct SpecCase {
+    const char* spec;
+    std::vector<DeviceItem::Kind> kinds;
+};
+
+TEST(DeviceSpec, ReadsItems) {
+    using K = DeviceItem::Kind;
+    const SpecCase cases[] = {
+        {"", {K::Real, K::Virtual}},
+        {"   ", {K::Real, K::Virtual}},
+        {"none", {}},
+        {"virtual", {K::Virtual}},
+        {" real-all , virtual ,virtual:cdr", {K::RealAll, K::Virtual, K::Virtual}},
+        {"/dev/sg3,real", {K::Path, K::Real}},
+    };
+    for (const SpecCase& c : cases) {
+        std::vector<DeviceItem> items;
+        std::string error;
+        ASSERT_TRUE(platform::internal::parseDeviceSpec(c.spec, items, error)) << c.spec << ": " << error;
+        ASSERT_EQ(items.size(), c.kinds.size()) << c.spec;
+        for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].kind, c.kinds[i]) << c.spec;
+    }
+}
+
+TEST(DeviceSpec, ReadsVirtualDriveFields) {
+    testsupport::TempDir dir;
+    const std::string image = dir.write("disc:1.iso", std::string(2048, 'x'));
+    struct Case {
+        std::string spec;
+        Profile profile;
+        std::string image;
+        bool unitAttention;
+    };
+    const Case cases[] = {
+        {"virtual", Profile::DvdRam, "", false},
+        {"virtual:cdrom", Profile::CdRom, "", false},
+        {"virtual:disk:ua", Profile::Disk, "", true},
+        {"virtual::ua", Profile::DvdRam, "", true},
+        {"virtual:cdrom:" + image, Profile::CdRom, image, false},  // the image path holds a ':'
+        {"virtual::" + image + ":ua", Profile::DvdRam, image, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<DeviceItem> items;
+        std::string error;
+        ASSERT_TRUE(platform::internal::parseDeviceSpec(c.spec, items, error)) << c.spec << ": " << error;
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].config.profile, c.profile) << c.spec;
+        EXPECT_EQ(items[0].config.imagePath, c.image) << c.spec;
+        EXPECT_EQ(items[0].config.unitAttention, c.unitAttention) << c.spec;
+    }
+}
+
+TEST(DeviceSpec, RejectsBadItemsWithAMessage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"floppy", "unknown item \"floppy\""},
+        {"real,", "unknown item \"\""},
+        {"virtual:bluray", "unknown medium profile \"bluray\""},
+        {"virtual:ua", "unknown medium profile \"ua\""},
+        {"virtual:cdrom:/no/such/image.iso", "cannot read the image file \"/no/such/image.iso\""},
+        {"virtualx", "unknown item \"virtualx\""},
+    };
+    for (const auto& [spec, message] : cases) {
+        std::vector<DeviceItem> items;
+        std::string error;
+        EXPECT_FALSE(platform::internal::parseDeviceSpec(spec, items, error)) << spec;
+        EXPECT_NE(error.find(message), std::string::npos) << spec << " gave: " << error;
+    }
+}
+
+bool onlySg0HasBlockDevice(const std::string& name) { return name == "sg0"; }
+
+TEST(DeviceNodes, OrdersDrivesAndKeepsDisksApart) {
+    const auto selection = platform::linux_system::selectDeviceNodes(
+        {"sr10", "null", "sda1", "sr2", "sdb", "sg1", "sda", "sg0", "sr0", "sgx", "srx", "sdaa", "sdz", "sg10", "sg2"},
+        "/d", onlySg0HasBlockDevice);
+    EXPECT_EQ(selection.optical, (std::vector<std::string>{"/d/sr0", "/d/sr2", "/d/sr10"}));
+    EXPECT_EQ(selection.others, (std::vector<std::string>{"/d/sda", "/d/sdb", "/d/sdz", "/d/sdaa", "/d/sg1",
+                                                          "/d/sg2", "/d/sg10"}));
+}
+
+class DeviceSetTest : public ::testing::Test {
+protected:
+    void TearDown() override { ASSERT_TRUE(platform::configureDevices("virtual")); }
+
+    static bool inquiry(platform::Handle handle, platform::PassThroughRecord& record, std::uint8_t* data,
+                        std::uint32_t length) {
+        record.cdbLength = 6;
+        record.cdb[0] = 0x12;
+        record.cdb[4] = static_cast<std::uint8_t>(length > 255 ? 255 : length);
+        record.dataIn = 1;
+        record.dataBuffer = data;
+        record.dataTransferLength = length;
+        record.senseInfoLength = 24;
+        record.timeOutValue = 10;
+        return platform::passThrough(handle, record);
+    }
+};
+
+TEST_F(DeviceSetTest, MakesTheVirtualDrivesInOrder) {
+    ASSERT_TRUE(platform::configureDevices("virtual:cdrom,/dev/null,virtual:disk:ua"));
+    const auto& set = platform::devices();
+    ASSERT_EQ(set.size(), 3u);
+    EXPECT_EQ(set[0].path, "virtual:0");
+    EXPECT_TRUE(set[0].isVirtual);
+    EXPECT_EQ(set[1].path, "/dev/null");
+    EXPECT_FALSE(set[1].isVirtual);
+    EXPECT_EQ(set[2].path, "virtual:1");
+    EXPECT_EQ(platform::listDrives(), (std::vector<std::string>{"virtual:0", "/dev/null", "virtual:1"}));
+    ASSERT_NE(platform::virtualDrive(1), nullptr);
+    EXPECT_EQ(platform::virtualDrive(0)->config().profile, Profile::CdRom);
+    EXPECT_EQ(platform::virtualDrive(1)->config().profile, Profile::Disk);
+    EXPECT_TRUE(platform::virtualDrive(1)->config().unitAttention);
+    EXPECT_EQ(platform::virtualDrive(2), nullptr);
+    EXPECT_TRUE(platform::passThroughAvailable());
+}
+
+TEST_F(DeviceSetTest, ABadTextLeavesTheSetAsItWas) {
+    ASSERT_TRUE(platform::configureDevices("virtual,virtual"));
+    std::string error;
+    EXPECT_FALSE(platform::configureDevices("virtual,tape", &error));
+    EXPECT_NE(error.find("tape"), std::string::npos);
+    EXPECT_EQ(platform::devices().size(), 2u);
+    ASSERT_TRUE(platform::configureDevices("none"));
+    EXPECT_TRUE(platform::devices().empty());
+    EXPECT_FALSE(platform::passThroughAvailable());
+    EXPECT_EQ(platform::virtualDrive(0), nullptr);
+}
+
+TEST_F(DeviceSetTest, AMediumTheDriveCannotMakeIsRefused) {
+    testsupport::TempDir dir;
+    const std::string image = dir.write("data.iso", std::string(4096, 'x'));
+    ASSERT_TRUE(platform::configureDevices("virtual:cdrom:" + image));
+    std::string error;
+    EXPECT_FALSE(platform::configureDevices("virtual,virtual:cdr:" + image, &error));
+    EXPECT_NE(error.find("virtual:1: "), std::string::npos) << error;
+    EXPECT_EQ(platform::devices().size(), 1u);
+    EXPECT_EQ(platform::virtualDrive(0)->config().imagePath, image);
+}
+
+TEST_F(DeviceSetTest, HandlesAreTableIndicesAndDieWithTheSet) {
+    ASSERT_TRUE(platform::configureDevices("virtual,virtual"));
+    const platform::Handle first = platform::openDevice("virtual:0");
+    const platform::Handle second = platform::openDevice("virtual:1");
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+
+    EXPECT_EQ(platform::openDevice("/dev/sr9"), platform::kInvalidHandle);  // not in the set
+    EXPECT_EQ(platform::lastError(), ENOENT);
+
+    std::uint8_t data[36];
+    platform::PassThroughRecord record;
+    platform::closeDevice(first);
+    EXPECT_FALSE(inquiry(first, record, data, sizeof data));
+    EXPECT_EQ(platform::lastError(), EBADF);
+    EXPECT_FALSE(inquiry(platform::kInvalidHandle, record, data, sizeof data));
+    EXPECT_FALSE(inquiry(99, record, data, sizeof data));
+
+    ASSERT_TRUE(platform::configureDevices("virtual,virtual"));
+    record = {};
+    EXPECT_FALSE(inquiry(second, record, data, sizeof data));  // closed by the new set
+    EXPECT_EQ(platform::lastError(), EBADF);
+}
+
+TEST_F(DeviceSetTest, PassesRequestsToTheVirtualDrive) {
+    ASSERT_TRUE(platform::configureDevices("virtual"));
+    const platform::Handle handle = platform::openDevice("virtual:0");
+    ASSERT_NE(handle, platform::kInvalidHandle);
+
+    std::uint8_t data[256];
+    std::memset(data, 0x43, sizeof data);
+    platform::PassThroughRecord record;
+    ASSERT_TRUE(inquiry(handle, record, data, sizeof data));
+    EXPECT_EQ(record.scsiStatus, 0);
+    EXPECT_GE(record.dataTransferLength, 36u);
+    EXPECT_LT(record.dataTransferLength, 256u);
+    EXPECT_EQ(data[0] & 0x1F, 5);
+    EXPECT_EQ(data[255], 0x43);  // nothing past what the drive sent
+
+    platform::vdrive::Fault fault;
+    fault.opcode = 0x12;
+    fault.key = 0x03;
+    fault.asc = 0x11;
+    fault.times = 1;
+    platform::virtualDrive(0)->addFault(fault);
+    record = {};
+    ASSERT_TRUE(inquiry(handle, record, data, sizeof data));  // a check condition is delivered
+    EXPECT_EQ(record.scsiStatus, 0x02);
+    EXPECT_EQ(record.sense[0] & 0x7F, 0x70);
+    EXPECT_EQ(record.sense[2] & 0x0F, 0x03);
+    EXPECT_EQ(record.sense[12], 0x11);
+
+    for (const auto& [kind, error] : {std::pair{platform::vdrive::Fault::Kind::Transport, EIO},
+                                      std::pair{platform::vdrive::Fault::Kind::Timeout, ETIMEDOUT}}) {
+        fault.kind = kind;
+        platform::virtualDrive(0)->addFault(fault);
+        record = {};
+        EXPECT_FALSE(inquiry(handle, record, data, sizeof data));
+        EXPECT_EQ(platform::lastError(), error);
+    }
+}
+
+TEST_F(DeviceSetTest, RefusesMalformedRecords) {
+    ASSERT_TRUE(platform::configureDevices("virtual"));
+    const platform::Handle handle = platform::openDevice("virtual:0");
+    std::uint8_t data[8];
+    platform::PassThroughRecord record;
+    ASSERT_TRUE(inquiry(handle, record, data, sizeof data));
+    for (int variant = 0; variant < 3; ++variant) {
+        platform::PassThroughRecord bad = record;
+        if (variant == 0) bad.cdbLength = 0;
+        if (variant == 1) bad.cdbLength = 17;
+        if (variant == 2) bad.dataBuffer = nullptr;
+        EXPECT_FALSE(platform::passThrough(handle, bad)) << variant;
+        EXPECT_EQ(platform::lastError(), EINVAL) << variant;
+    }
+}
+
+// The set is read from TOLVO_DEVICES on first use, so these run in a fresh
+// process of their own (the death-test machinery re-runs the binary).
+class DeviceSetFromEnvironment : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(DeviceSetFromEnvironment, ReadsTheVariableOnFirstUse) {
+    EXPECT_EXIT(
+        {
+            setenv("TOLVO_DEVICES", " virtual:cdrom , virtual:disk:ua ", 1);
+            const bool ok = platform::devices().size() == 2 &&
+                            platform::virtualDrive(0)->config().profile == Profile::CdRom &&
+                            platform::virtualDrive(1)->config().unitAttention;
+            std::fprintf(stderr, "read");
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^read$");
+}
+
+TEST_F(DeviceSetFromEnvironment, ABadVariableIsReportedAndTheDefaultUsed) {
+    EXPECT_EXIT(
+        {
+            setenv("TOLVO_DEVICES", "virtual,floppy", 1);
+            const auto& set = platform::devices();
+            std::exit(!set.empty() && set.back().isVirtual && set.back().path == "virtual:0" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "TOLVO_DEVICES: unknown item \"floppy\".*; using \"real,virtual\"");
+}
+
+}  // namespace

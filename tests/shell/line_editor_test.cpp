@@ -1,0 +1,193 @@
+// The line editor: keys, the history ring, browsing, recall and history files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shell/line_editor.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Key codes of the extended keys as the key reader receives them.
+std::vector<int> ext(int code) { return {0xE0, code}; }
+const std::vector<int> kUp = ext(0x48), kDown = ext(0x50), kLeft = ext(0x4B), kRight = ext(0x4D),
+                       kHome = ext(0x47), kInsert = ext(0x52), kDelete = ext(0x53);
+
+std::vector<int> keys;
+std::size_t next = 0;
+int fakeKey() { return next < keys.size() ? keys[next++] : -1; }
+
+// Types the keys (text as its bytes, vectors as codes) and returns the line
+// the editor hands back, or "<null>".
+struct Editor : testing::Test {
+    History history;
+    void SetUp() override {
+        setKeySource(fakeKey);
+        keys.clear();
+        next = 0;
+    }
+    void TearDown() override { setKeySource(nullptr); }
+
+    void type(const std::string& text) { keys.insert(keys.end(), text.begin(), text.end()); }
+    void press(const std::vector<int>& codes) { keys.insert(keys.end(), codes.begin(), codes.end()); }
+    void press(int code) { keys.push_back(code); }
+
+    std::string read(int max = 1020) {
+        char buffer[1024];
+        testing::internal::CaptureStdout();
+        char* got = getinputline(buffer, max, " ? ", &history);
+        echo = testing::internal::GetCapturedStdout();
+        return got ? std::string(got) : "<null>";
+    }
+    std::string echo;
+};
+
+TEST_F(Editor, EditsTheLineWithCursorKeys) {
+    type("ac");
+    press(kLeft);
+    type("b");          // inserted before c
+    press(kHome);
+    press(kDelete);     // deletes a
+    press(5);           // Ctrl-E: end
+    type("d\n");
+    EXPECT_EQ(read(), "bcd");
+}
+
+TEST_F(Editor, BackspaceAndKillKeys) {
+    type("hello world");
+    press(8);                          // backspace: hello worl
+    for (int i = 0; i < 4; ++i) press(kLeft);
+    press(11);                         // Ctrl-K: "hello "
+    press(1);                          // start
+    press(kRight);
+    press(21);                         // Ctrl-U deletes the h: ello
+    press(10);
+    EXPECT_EQ(read(), "ello ");
+}
+
+TEST_F(Editor, InsertToggleOverwritesForOneLine) {
+    type("abc");
+    press(kHome);
+    press(kInsert);
+    type("XY\n");
+    EXPECT_EQ(read(), "XYc");
+    type("ab");
+    press(kHome);
+    type("Z\n");
+    EXPECT_EQ(read(), "Zab");   // insert mode is back after Enter
+}
+
+TEST_F(Editor, RefusesCharactersPastTheLimit) {
+    type("abcdef\n");
+    EXPECT_EQ(read(5), "abcd");
+    EXPECT_NE(echo.find('\a'), std::string::npos);
+}
+
+TEST_F(Editor, EscCancelsAndStoresNothing) {
+    type("partial");
+    press(27);
+    EXPECT_EQ(read(), "<null>");
+    EXPECT_FALSE(inputEnded());
+    type("next\n");
+    EXPECT_EQ(read(), "next");
+    EXPECT_EQ(history.items[0], "next");
+}
+
+TEST_F(Editor, CtrlCBecomesQuit) {
+    type("anything");
+    press(3);
+    EXPECT_EQ(read(), "quit");
+}
+
+TEST_F(Editor, BrowsesOlderAndNewerLinesAndKeepsTheEditedOne) {
+    for (const char* text : {"one\n", "two\n", "two\n", "three\n"}) {
+        type(text);
+        read();
+    }
+    EXPECT_EQ(history.head, 3);   // the repeated line was stored once
+    type("par");
+    press(kUp);
+    press(kUp);
+    press(kDown);
+    press(kDown);       // back at the partly typed line
+    type("t\n");
+    EXPECT_EQ(read(), "part");
+    press(kUp);
+    press(kUp);
+    press(kUp);
+    press(kUp);
+    press(10);
+    EXPECT_EQ(read(), "one");
+}
+
+TEST_F(Editor, UpAtTheOldestLineRings) {
+    type("only\n");
+    read();
+    press(kUp);
+    press(kUp);
+    press(10);
+    EXPECT_EQ(read(), "only");
+    EXPECT_NE(echo.find('\a'), std::string::npos);
+}
+
+TEST_F(Editor, RecallByNumber) {
+    for (const char* text : {"first\n", "second\n", "third\n"}) {
+        type(text);
+        read();
+    }
+    press(24);
+    type("2\n");
+    EXPECT_EQ(read(), "second");
+    press(24);
+    type("9\n");
+    EXPECT_EQ(read(), "\n");
+}
+
+TEST_F(Editor, RingWrapsAtAThousandLinesAndRecallStaysRight) {
+    for (int i = 0; i < 1005; ++i) {
+        type("line" + std::to_string(i) + "\n");
+        read();
+    }
+    EXPECT_EQ(history.items.size(), 1000u);
+    press(kUp);
+    press(10);
+    EXPECT_EQ(read(), "line1004");
+    press(kUp);
+    press(kUp);
+    press(10);
+    EXPECT_EQ(read(), "line1003");   // the recalled line was not stored twice
+}
+
+TEST_F(Editor, EndOfInputAndCtrlDOnAnEmptyLine) {
+    press(4);
+    EXPECT_EQ(read(), "<null>");
+    EXPECT_TRUE(inputEnded());
+}
+
+TEST_F(Editor, HistoryFilesSaveAndLoad) {
+    testsupport::TempDir dir;
+    for (const char* text : {"alpha\n", "beta\n"}) {
+        type(text);
+        read();
+    }
+    std::string path = dir.file("hist.txt");
+    SaveHistory(&history, path.c_str());
+    EXPECT_EQ(dir.read("hist.txt"), "alpha\nbeta\n");
+
+    History loaded;
+    loaded.items = {""};
+    dir.write("in.txt", "x\n\nkeep me   \r\nab\n");
+    LoadHistory(&loaded, dir.file("in.txt").c_str());
+    ASSERT_EQ(loaded.items.size(), 3u);
+    EXPECT_EQ(loaded.items[0], "keep me");
+    EXPECT_EQ(loaded.items[1], "ab");
+    EXPECT_EQ(loaded.head, 2);
+
+    testing::internal::CaptureStdout();
+    LoadHistory(&loaded, dir.file("missing").c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\aCannot open " + dir.file("missing") + " \n");
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// HashVar and HashValue: lookup by key text, insertion order, removal, copies and the union.
+#include "values/varhash.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_helpers.h"
+#include "values/vartype.h"
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs pairs(const HashVar& h) {
+    Pairs out;
+    int n = 0;
+    const HashItem* last = nullptr;
+    for (const HashItem* it = h.head; it; it = it->next, ++n) {
+        const DataVar* v = it->value.scalar();
+        out.emplace_back(bytes(*it), v ? bytes(*v) : (it->value.list() ? "(list)" : "(none)"));
+        last = it;
+    }
+    EXPECT_EQ(n, h.count);
+    EXPECT_EQ(last, h.tail);
+    return out;
+}
+
+HashVar make(const Pairs& p) {
+    HashVar h;
+    for (const auto& [k, v] : p) h.FindIt(DataVar(k.c_str()))->value = DataVar(v.c_str());
+    return h;
+}
+
+TEST(HashVarLookup, FindItCreatesWithZero) {
+    HashVar h;
+    HashItem* a = h.FindIt(DataVar("a"));
+    EXPECT_EQ(h.count, 1);
+    EXPECT_EQ(bytes(*a->value.scalar()), "0");
+    EXPECT_EQ(a->value.scalar()->type, DT_INT);
+    EXPECT_EQ(h.FindIt(DataVar("a")), a);
+    EXPECT_EQ(h.count, 1);
+    EXPECT_EQ(h.Exists(DataVar("b")), nullptr);
+}
+
+TEST(HashVarLookup, KeysCompareAsCTexts) {
+    HashVar h;
+    HashItem* one = h.FindIt(DataVar(1));
+    EXPECT_EQ(h.Exists(DataVar("1")), one);
+    HashItem* a = h.FindIt(DataVar("a"));
+    EXPECT_EQ(h.Exists(DataVar(BinArray{"a\0zz", 4})), a);
+    EXPECT_EQ(one->type, DT_INT);  // the key keeps its type letter
+    DataVar none;
+    EXPECT_EQ(varError([&] { h.FindIt(none); }), "Strng: Invalid  element");
+}
+
+TEST(HashVarOrder, DestroyAnyPosition) {
+    HashVar h = make({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    h.destroy(DataVar("a"));
+    EXPECT_EQ(pairs(h), (Pairs{{"b", "2"}, {"c", "3"}}));
+    h.destroy(DataVar("c"));
+    EXPECT_EQ(pairs(h), (Pairs{{"b", "2"}}));
+    h.destroy(DataVar("zz"));
+    h.destroy(DataVar("b"));
+    EXPECT_EQ(h.head, nullptr);
+    EXPECT_EQ(h.tail, nullptr);
+    EXPECT_EQ(h.count, 0);
+    h.FindIt(DataVar("n"));
+    EXPECT_EQ(pairs(h), (Pairs{{"n", "0"}}));
+}
+
+TEST(HashVarCopy, CopyUnionAndSelfCopy) {
+    const HashVar a = make({{"a", "1"}, {"b", "2"}});
+    const HashVar b = make({{"b", "3"}, {"c", "4"}});
+    EXPECT_EQ(pairs(a + b), (Pairs{{"a", "1"}, {"b", "3"}, {"c", "4"}}));
+    HashVar c = make({{"old", "x"}});
+    EXPECT_EQ(c.copy(a), 2);
+    EXPECT_EQ(pairs(c), pairs(a));
+    c.head->value = DataVar("changed");
+    EXPECT_EQ(pairs(a), (Pairs{{"a", "1"}, {"b", "2"}}));
+    EXPECT_EQ(c.copy(c), 2);
+    EXPECT_EQ(pairs(c), (Pairs{{"a", "changed"}, {"b", "2"}}));
+}
+
+TEST(HashVarCopy, AssigningItemsKeepsTheChain) {
+    HashVar h = make({{"a", "1"}, {"b", "2"}});
+    *h.head = *h.tail;
+    EXPECT_EQ(pairs(h), (Pairs{{"b", "2"}, {"b", "2"}}));
+    HashVar moved(std::move(h));
+    EXPECT_EQ(moved.count, 2);
+    EXPECT_EQ(h.count, 0);
+    EXPECT_EQ(h.head, nullptr);
+}
+
+TEST(HashValueHold, ScalarsAndListsNeverHashes) {
+    HashVar h;
+    HashItem* it = h.FindIt(DataVar("k"));
+    ListVar l;
+    l.push(DataVar("e"));
+    it->value = l;
+    ASSERT_NE(it->value.list(), nullptr);
+    EXPECT_EQ(it->value.list()->count, 1);
+    const HashVar other = make({{"x", "y"}});
+    it->value = static_cast<const VarObj&>(other);  // a hash object leaves the value in place
+    ASSERT_NE(it->value.list(), nullptr);
+    it->value = static_cast<const VarObj&>(NullVar());
+    ASSERT_NE(it->value.scalar(), nullptr);
+    EXPECT_EQ(it->value.scalar()->type, DT_NIL);
+    HashValue fromList(l);
+    HashValue copy(fromList);
+    EXPECT_EQ(copy.list()->count, 1);
+    copy = copy;
+    EXPECT_EQ(copy.list()->count, 1);
+    HashValue fromHash(static_cast<const VarObj&>(other));
+    EXPECT_EQ(fromHash.obj, nullptr);
+    copy.clear();
+    EXPECT_EQ(copy.obj, nullptr);
+    copy.create(DataVar("c"));
+    EXPECT_EQ(bytes(*copy.scalar()), "c");
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// Variant: ownership, pointers, references, writing through references, retyping, and the error texts.
+#include "values/vartype.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_helpers.h"
+
+namespace {
+
+std::string textOf(const Variant& v) {
+    const DataVar* d = v.scalar();
+    return d ? bytes(*d) : "(not a scalar)";
+}
+
+TEST(VariantOwn, ConstructorsOwnTheirValues) {
+    EXPECT_EQ(textOf(Variant(5)), "5");
+    EXPECT_EQ(textOf(Variant(5LL)), "5");
+    EXPECT_EQ(Variant(2.5).typeLetter(), DT_FLOAT);
+    EXPECT_EQ(textOf(Variant("s")), "s");
+    EXPECT_EQ(Variant(DT_HASH).hash()->count, 0);
+    EXPECT_NE(Variant(DT_LIST).list(), nullptr);
+    EXPECT_TRUE(Variant(DT_NIL).isNullVar());
+    EXPECT_EQ(textOf(Variant(DT_INT)), "0");
+    DataVar nil;
+    EXPECT_EQ(Variant(nil).typeLetter(), DT_NIL);
+    EXPECT_FALSE(Variant(nil).isNullVar());
+    EXPECT_EQ(varError([] { Variant(static_cast<DataType>('x')); }), " creating a non-variant-thing");
+}
+
+TEST(VariantOwn, CopiesAreDeep) {
+    ListVar l;
+    l.push(DataVar("a"));
+    Variant a(l);
+    Variant b(a);
+    (*b.list())(0) = "changed";
+    EXPECT_EQ(bytes((*a.list())(0)), "a");
+    Variant c(DT_INT);
+    c = a;
+    EXPECT_EQ(c.list()->count, 1);
+    EXPECT_NE(c.list(), a.list());
+    DataVar typedNil;
+    typedNil.Init(DT_NIL);
+    Variant holder(typedNil);
+    Variant copy(DT_INT);
+    copy = holder;
+    EXPECT_TRUE(copy.isNullVar());
+}
+
+TEST(VariantOwn, MovesTakeOverTheHandle) {
+    Variant a("moved");
+    Variant b(std::move(a));
+    EXPECT_EQ(textOf(b), "moved");
+    EXPECT_EQ(a.obj, nullptr);
+    ListVar l;
+    l.push(DataVar("e"));
+    Variant p(static_cast<VarObj*>(&l(0)));
+    Variant q(std::move(p));
+    *q = "through";
+    EXPECT_EQ(bytes(l(0)), "through");
+    DataVar d("bytes");
+    DataVar e(std::move(d));
+    EXPECT_EQ(bytes(e), "bytes");
+    EXPECT_EQ(d.text, nullptr);
+    EXPECT_EQ(d.type, DT_NIL);
+}
+
+TEST(VariantPointer, CopiesShareThePointer) {
+    Variant x(1);
+    Variant p(&x);
+    Variant q(p);
+    EXPECT_EQ(&*q, &x);
+    q = 5;
+    EXPECT_FALSE(q.isPointer());
+    EXPECT_EQ(textOf(x), "1");
+    EXPECT_EQ(&*p, &x);
+    EXPECT_EQ(varError([&] { x = &x; }), "Cannot point to self");
+    EXPECT_EQ(varError([&] { *x; }), "Not a pointer.");
+    Variant ref;
+    ref.refer(x.obj);
+    EXPECT_EQ(varError([&] { *ref; }), "Not a pointer");
+    Variant odd(1);
+    odd.degree = 7;
+    EXPECT_EQ(varError([&] { *odd; }), "Unknown degree");
+    odd.degree = 0;
+}
+
+TEST(VariantPointer, SharedIntermediateHandleOutlivesOnePointer) {
+    // p = &l[1]; q = p; p = 0; *q = 5
+    ListVar l;
+    l.push(DataVar("a"));
+    l.push(DataVar("b"));
+    Variant p(static_cast<VarObj*>(&l(1)));
+    Variant q(DT_INT);
+    q = p;
+    p = 0;
+    *q = 5;
+    EXPECT_EQ(bytes(l(1)), "5");
+    Variant r(DT_INT);
+    r = static_cast<VarObj*>(&l(0));
+    Variant s(r);
+    r = static_cast<VarObj*>(&l(1));
+    *s = "first";
+    *r = "second";
+    EXPECT_EQ(bytes(l(0)), "first");
+    EXPECT_EQ(bytes(l(1)), "second");
+}
+
+TEST(VariantReference, WritesThroughToTheReferredObject) {
+    ListVar l;
+    l.push(DataVar("a"));
+    Variant ref;
+    ref.refer(&l(0));
+    ref = 5;
+    EXPECT_EQ(bytes(l(0)), "5");
+    EXPECT_EQ(l(0).type, DT_INT);
+    ref = Variant("via handle");
+    EXPECT_EQ(bytes(l(0)), "via handle");
+    EXPECT_EQ(varError([&] { ref = ListVar(); }), "Incompatible list reference assignment.");
+    EXPECT_EQ(varError([&] { ref = Variant(DT_NIL); }), "dat reference assignment.");
+    EXPECT_EQ(bytes(l(0)), "via handle");
+
+    Variant listRef;
+    listRef.refer(&l);
+    ListVar other;
+    other.push(DataVar("x"));
+    listRef = other;
+    EXPECT_EQ(l.count, 1);
+    EXPECT_EQ(bytes(l(0)), "x");
+    EXPECT_EQ(varError([&] { listRef = 3; }), "Incompatible var reference assignment.");
+    EXPECT_EQ(varError([&] { listRef = HashVar(); }), "Incompatible hash reference assignment.");
+
+    HashVar h;
+    Variant hashRef;
+    hashRef.refer(&h);
+    HashVar src;
+    src.FindIt(DataVar("k"));
+    hashRef = src;
+    EXPECT_EQ(h.count, 1);
+    EXPECT_EQ(varError([&] { hashRef = ListVar(); }), "Incompatible list reference assignment.");
+
+    Variant nilRef;
+    NullVar nilObj;
+    nilRef.refer(&nilObj);
+    EXPECT_EQ(varError([&] { nilRef = 1; }), "Incompatible var reference assignment.");
+}
+
+TEST(VariantReference, AssigningAReferenceCopiesTheValue) {
+    DataVar target("t");
+    Variant ref;
+    ref.refer(&target);
+    Variant owner(DT_INT);
+    owner = ref;
+    EXPECT_EQ(owner.degree, 0);
+    EXPECT_EQ(textOf(owner), "t");
+    EXPECT_NE(owner.scalar(), &target);
+}
+
+TEST(VariantReference, ReferToOutsideBytes) {
+    char buffer[] = {'a', '\0', 'b', 'c'};
+    Variant v;
+    v.refer(buffer, 4);
+    ASSERT_NE(v.scalar(), nullptr);
+    EXPECT_EQ(v.scalar()->len, 4u);
+    EXPECT_EQ(bytes(*v.scalar()), std::string("a\0bc", 4));
+    Variant copy(v);
+    Variant owned(DT_INT);
+    owned = v;
+    EXPECT_EQ(bytes(*owned.scalar()), std::string("a\0bc", 4));
+}
+
+TEST(VariantType, RetagScalarsElseMakeNew) {
+    Variant s("42");
+    s.type(DT_INT);
+    EXPECT_EQ(s.typeLetter(), DT_INT);
+    EXPECT_EQ(s.scalar()->toInt64(), 42);
+    s.type(DT_LIST);
+    ASSERT_NE(s.list(), nullptr);
+    EXPECT_EQ(s.list()->count, 0);
+    Variant n(DT_NIL);
+    n.type(DT_INT);
+    EXPECT_EQ(textOf(n), "0");
+    Variant x(1);
+    Variant p(&x);
+    p.type(DT_STRING);
+    EXPECT_EQ(p.degree, 0);
+    EXPECT_EQ(textOf(p), "");
+    EXPECT_EQ(textOf(x), "1");
+    DataVar target("12");
+    Variant ref;
+    ref.refer(&target);
+    ref.type(DT_INT);
+    EXPECT_EQ(target.type, DT_INT);
+    Variant bad("keep");
+    EXPECT_EQ(varError([&] { bad.type(static_cast<DataType>('x')); }), " creating a non-variant-thing");
+    EXPECT_EQ(textOf(bad), "keep");
+}
+
+TEST(VariantMisc, ErrorsAndSelf) {
+    Variant v(3);
+    EXPECT_EQ(varError([&] { v = static_cast<const VarObj&>(DataVar(1)); }), "goof");
+    EXPECT_EQ(varError([&] { v.copy(nullptr); }), "Empty Variant being copied");
+    v.self();
+    EXPECT_EQ(textOf(v), "0");
+    HashVar h;
+    HashItem* it = h.FindIt(DataVar("k"));
+    Variant fromItem(it->value);
+    EXPECT_EQ(textOf(fromItem), "0");
+    Variant toItem(&it->value);
+    *toItem = "set";
+    EXPECT_EQ(bytes(*it->value.scalar()), "set");
+    Variant assigned(DT_INT);
+    assigned = it->value;
+    EXPECT_EQ(textOf(assigned), "set");
+}
+
+TEST(VariantMisc, ValueFromInsideItsOwnObject) {
+    ListVar l;
+    l.push(DataVar("inner"));
+    Variant v(l);
+    v = (*v.list())(0);  // the source lives inside the object being replaced
+    EXPECT_EQ(textOf(v), "inner");
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Tests of the virtual drive's fault injection, image-backed media and profile names.
+#include "platform/vdrive/virtual_drive.h"
+
+#include "drive_client.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace vdrivetest {
+namespace {
+
+using platform::vdrive::Config;
+using platform::vdrive::Fault;
+using platform::vdrive::Profile;
+using platform::vdrive::VirtualDrive;
+
+Fault senseFault(std::uint8_t opcode, std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
+    Fault fault;
+    fault.opcode = opcode;
+    fault.key = key;
+    fault.asc = asc;
+    fault.ascq = ascq;
+    return fault;
+}
+
+TEST(VirtualDriveFaults, SenseOnAnLbaRangeWithTheFirstFaultyLba) {
+    VirtualDrive drive;
+    Fault fault = senseFault(0x28, 0x03, 0x11, 0x00);
+    fault.firstLba = 100;
+    fault.lastLba = 200;
+    drive.addFault(fault);
+    EXPECT_EQ(in(drive, cdb10(0x28, 50, 1), 2048).code(), "GOOD");
+    EXPECT_EQ(in(drive, cdb10(0x28, 201, 4), 8192).code(), "GOOD");
+    const Answer inside = in(drive, cdb10(0x28, 150, 1), 2048);
+    EXPECT_EQ(inside.code(), "03/11/00");
+    EXPECT_EQ(inside.sense[0] & 0x80, 0x80);
+    EXPECT_EQ(inside.information(), 150u);
+    EXPECT_EQ(inside.transferred, 0u);
+    EXPECT_EQ(in(drive, cdb10(0x28, 90, 20), 40960).information(), 100u) << "a range that runs into it";
+    EXPECT_EQ(none(drive, cdb6(0x00)).code(), "GOOD") << "another opcode";
+    drive.clearFaults();
+    EXPECT_EQ(in(drive, cdb10(0x28, 150, 1), 2048).code(), "GOOD");
+}
+
+TEST(VirtualDriveFaults, CountsRunOutAndAnyOpcodeMatches) {
+    VirtualDrive drive;
+    Fault fault = senseFault(0, 0x02, 0x04, 0x01);
+    fault.matchAnyOpcode = true;
+    fault.times = 2;
+    drive.addFault(fault);
+    EXPECT_EQ(none(drive, cdb6(0x00)).code(), "02/04/01");
+    const Answer second = in(drive, cdb6(0x12, 0, 36), 36);
+    EXPECT_EQ(second.code(), "02/04/01");
+    EXPECT_EQ(second.sense[0], 0x70) << "no LBA: not VALID";
+    EXPECT_EQ(none(drive, cdb6(0x00)).code(), "GOOD");
+}
+
+TEST(VirtualDriveFaults, TransportFailuresAndTimeouts) {
+    VirtualDrive drive;
+    Fault transport;
+    transport.kind = Fault::Kind::Transport;
+    transport.opcode = 0x00;
+    transport.times = 1;
+    drive.addFault(transport);
+    Fault timeout;
+    timeout.kind = Fault::Kind::Timeout;
+    timeout.opcode = 0x2A;
+    timeout.firstLba = 10;
+    drive.addFault(timeout);
+    EXPECT_EQ(none(drive, cdb6(0x00)).code(), "TRANSPORT");
+    EXPECT_EQ(none(drive, cdb6(0x00)).code(), "GOOD");
+    EXPECT_EQ(out(drive, cdb10(0x2A, 9, 1), Bytes(2048, 1)).code(), "GOOD");
+    EXPECT_EQ(out(drive, cdb10(0x2A, 5000000, 1), Bytes(2048, 1)).code(), "TIMEOUT") << "no upper bound";
+}
+
+TEST(VirtualDriveFaults, AFailedWriteStoresNothing) {
+    VirtualDrive drive;
+    drive.addFault(senseFault(0x2A, 0x03, 0x0C, 0x00));
+    EXPECT_EQ(out(drive, cdb10(0x2A, 7, 1), Bytes(2048, 0x77)).code(), "03/0C/00");
+    EXPECT_EQ(in(drive, cdb10(0x28, 7, 1), 2048).data, patternBlock(7));
+}
+
+TEST(VirtualDriveFaults, LbaFaultsMatchReadCdMsfAndSeek) {
+    VirtualDrive drive(profileConfig(Profile::CdRom));
+    Fault fault = senseFault(0xB9, 0x03, 0x11, 0x05);
+    fault.firstLba = 75;
+    fault.lastLba = 75;
+    drive.addFault(fault);
+    Fault seek = senseFault(0x2B, 0x03, 0x02, 0x00);
+    seek.firstLba = 300;
+    drive.addFault(seek);
+    const Answer answer = in(drive, {0xB9, 0, 0, 0, 2, 0, 0, 4, 0, 0x10, 0, 0}, 150 * 2352);
+    EXPECT_EQ(answer.code(), "03/11/05");
+    EXPECT_EQ(answer.information(), 75u);
+    EXPECT_EQ(none(drive, cdb10(0x2B, 299, 0)).code(), "GOOD");
+    EXPECT_EQ(none(drive, cdb10(0x2B, 300, 0)).code(), "03/02/00");
+    EXPECT_EQ(none(drive, cdb6(0x00)).code(), "GOOD");
+}
+
+TEST(VirtualDriveImage, AnImageIsTheDataOfTheDisc) {
+    testsupport::TempDir dir;
+    std::string bytes(2048 * 2 + 100, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i % 251);
+    const std::string path = dir.write("disc.iso", bytes);
+
+    for (Profile profile : {Profile::DvdRam, Profile::CdRom, Profile::CdRw}) {
+        Config config;
+        config.profile = profile;
+        config.imagePath = path;
+        VirtualDrive drive(config);
+        ASSERT_EQ(drive.mediumError(), "");
+        const Answer read = in(drive, cdb10(0x28, 0, 3), 3 * 2048);
+        ASSERT_EQ(read.code(), "GOOD");
+        EXPECT_EQ(std::string(read.data.begin(), read.data.begin() + bytes.size()), bytes);
+        EXPECT_EQ(read.data[bytes.size()], 0) << "the last block is padded";
+        if (profile == Profile::DvdRam) {
+            EXPECT_EQ(in(drive, cdb10(0x25, 0, 0), 8).be32(0), 2u);
+            ASSERT_EQ(out(drive, cdb10(0x2A, 1, 1), Bytes(2048, 9)).code(), "GOOD");
+            EXPECT_EQ(in(drive, cdb10(0x28, 1, 1), 2048).data, Bytes(2048, 9));
+            EXPECT_EQ(dir.read("disc.iso"), bytes) << "writes stay in memory";
+        }
+    }
+    Config disk;
+    disk.profile = Profile::Disk;
+    disk.imagePath = path;
+    VirtualDrive diskDrive(disk);
+    EXPECT_EQ(in(diskDrive, cdb10(0x25, 0, 0), 8).be32(0), 8u) << "9 blocks of 512 bytes";
+}
+
+TEST(VirtualDriveImage, UnreadableImagesLeaveTheDriveEmpty) {
+    testsupport::TempDir dir;
+    Config config;
+    config.imagePath = dir.file("missing.iso");
+    VirtualDrive drive(config);
+    EXPECT_NE(drive.mediumError(), "");
+    EXPECT_EQ(none(drive, cdb6(0x00)).code(), "02/3A/01");
+    config.profile = Profile::CdR;
+    config.imagePath = dir.write("small.iso", "data");
+    VirtualDrive blank(config);
+    EXPECT_NE(blank.mediumError(), "") << "a blank disc holds no image";
+    config.profile = Profile::DvdRam;
+    config.imagePath = dir.write("empty.iso", "");
+    VirtualDrive empty(config);
+    EXPECT_NE(empty.mediumError(), "");
+    config.imagePath = dir.file("small.iso");
+    drive.loadMedium(config);
+    EXPECT_EQ(drive.mediumError(), "");
+    EXPECT_EQ(none(drive, cdb6(0x00)).code(), "GOOD");
+}
+
+TEST(VirtualDriveProfiles, ParseProfileNames) {
+    struct Case {
+        const char* name;
+        bool ok;
+        Profile profile;
+    };
+    for (const Case& c : {Case{"none", true, Profile::None}, Case{"cdrom", true, Profile::CdRom},
+                          Case{"cdr", true, Profile::CdR}, Case{"cdrw", true, Profile::CdRw},
+                          Case{"dvdram", true, Profile::DvdRam}, Case{"disk", true, Profile::Disk},
+                          Case{"DVDRAM", false, Profile::DvdRam}, Case{"", false, Profile::DvdRam}}) {
+        Profile profile = Profile::DvdRam;
+        EXPECT_EQ(platform::vdrive::parseProfile(c.name, profile), c.ok) << c.name;
+        EXPECT_EQ(profile, c.profile) << c.name;
+    }
+}
+
+TEST(VirtualDriveProfiles, LoadMediumSwitchesBetweenDriveAndDisk) {
+    VirtualDrive drive;
+    drive.loadMedium(profileConfig(Profile::Disk));
+    EXPECT_EQ(in(drive, cdb6(0x12, 0, 36), 36).data[0], 0x00);
+    EXPECT_EQ(in(drive, {0x5A, 0, 0x08, 0, 0, 0, 0, 0xFF, 0xFF, 0}, 65536).code(), "GOOD") << "the disk's pages";
+    drive.loadMedium(profileConfig(Profile::CdRom));
+    EXPECT_EQ(in(drive, cdb6(0x12, 0, 36), 36).data[0], 0x05);
+    EXPECT_EQ(in(drive, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0xFF, 0xFF, 0}, 65536).code(), "GOOD");
+    EXPECT_EQ(drive.config().profile, Profile::CdRom);
+}
+
+}  // namespace
+}  // namespace vdrivetest

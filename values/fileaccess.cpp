@@ -1,0 +1,109 @@
+// File and directory queries, and text-mode files whose reads drop the CR of a CR LF pair.
+#include "values/fileaccess.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstring>
+#include <unordered_set>
+
+namespace {
+
+std::unordered_set<FILE*>& textFiles() {
+    static std::unordered_set<FILE*> files;
+    return files;
+}
+
+bool statPath(const char* path, struct stat& st) { return path && *path && ::stat(path, &st) == 0; }
+
+std::string dropCarriageReturns(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        out += bytes[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+bool fileExists(const char* path) {
+    struct stat st;
+    return statPath(path, st);
+}
+
+bool pathExists(const char* path) { return fileExists(path); }
+
+bool isFile(const char* path) {
+    struct stat st;
+    return statPath(path, st) && S_ISREG(st.st_mode);
+}
+
+bool isDirectory(const char* path) {
+    struct stat st;
+    return statPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+long long fileLength(FILE* f) {
+    if (!f) return -1;
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+    const long end = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    return end;
+}
+
+int FileLength(FILE* f) {
+    const long long n = fileLength(f);
+    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
+
+FILE* openFile(const char* path, const char* mode) {
+    if (!path || !mode) return nullptr;
+    std::string m;
+    for (const char* p = mode; *p; ++p)
+        if (*p != 't') m += *p;
+    FILE* f = std::fopen(path, m.c_str());
+    if (f) setTextMode(f, std::strchr(mode, 'b') == nullptr);
+    return f;
+}
+
+int closeFile(FILE* f) {
+    if (!f) return EOF;
+    textFiles().erase(f);
+    return std::fclose(f);
+}
+
+bool isTextMode(FILE* f) { return f && textFiles().count(f) != 0; }
+
+void setTextMode(FILE* f, bool text) {
+    if (!f) return;
+    if (text)
+        textFiles().insert(f);
+    else
+        textFiles().erase(f);
+}
+
+std::string readFileBytes(FILE* f, bool fromStart) {
+    if (!f) return std::string();
+    if (fromStart) std::rewind(f);
+    std::string bytes;
+    char buf[65536];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, got);
+    return isTextMode(f) ? dropCarriageReturns(bytes) : bytes;
+}
+
+std::string readLineBytes(FILE* f) {
+    std::string line;
+    if (!f) return line;
+    int c;
+    while ((c = std::getc(f)) != EOF) {
+        line += static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (isTextMode(f) && line.size() >= 2 && line[line.size() - 2] == '\r' && line.back() == '\n')
+        line.erase(line.size() - 2, 1);
+    return line;
+}

@@ -1,0 +1,29 @@
+// Queries on files and directories, and opening files in text or binary mode.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+bool fileExists(const char* path);   // a file or a directory is there
+bool pathExists(const char* path);   // as fileExists
+bool isFile(const char* path);       // a regular file
+bool isDirectory(const char* path);  // a directory
+long long fileLength(FILE* f);       // the size of an open file; the position is kept; -1 when unknown
+int FileLength(FILE* f);             // the same as an int (saturated)
+
+// Opens a file with a C mode text. A mode without 'b' opens the file in text mode: reads through this library
+// (DataVar::readfile, Strng::readline, the FILE* constructors) drop a CR that stands before a LF, so files written
+// on Windows read the same; writes are not translated (LF line ends). Null when the file cannot be opened.
+FILE* openFile(const char* path, const char* mode);
+// Closes a file opened by openFile (or any other); 0 on success, EOF on failure or for a null file.
+int closeFile(FILE* f);
+// True for a file opened in text mode by openFile (and not yet closed).
+bool isTextMode(FILE* f);
+// Marks an already open file as text (true) or binary (false), for files opened by other means.
+void setTextMode(FILE* f, bool text);
+
+// The bytes of an open file up to its end, from its start (fromStart) or from the current position; in text mode a
+// CR before a LF is dropped. A null file gives no bytes.
+std::string readFileBytes(FILE* f, bool fromStart);
+// The next line of an open file, its LF included (a text-mode CR before it dropped); empty at the end.
+std::string readLineBytes(FILE* f);

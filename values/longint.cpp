@@ -1,0 +1,120 @@
+// Reading and writing numbers as text, independent of the process locale.
+#include "values/longint.h"
+
+#include <locale.h>
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The "C" locale, made once; uselocale switches only the calling thread.
+locale_t cLocale() {
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+class CLocaleScope {
+public:
+    CLocaleScope() : previous_(uselocale(cLocale())) {}
+    ~CLocaleScope() { uselocale(previous_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+const char* skipSpace(const char* p) {
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+}  // namespace
+
+long long readInt64(const char* text) {
+    if (!text) return 0;
+    const char* p = skipSpace(text);
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    unsigned long long mag = 0;
+    bool overflow = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const unsigned d = static_cast<unsigned>(*p - '0');
+        if (mag > (ULLONG_MAX - d) / 10) {
+            overflow = true;
+            continue;
+        }
+        mag = mag * 10 + d;
+    }
+    if (negative) {
+        if (overflow || mag > static_cast<unsigned long long>(LLONG_MAX) + 1) return LLONG_MIN;
+        return static_cast<long long>(0ULL - mag);
+    }
+    if (overflow || mag > static_cast<unsigned long long>(LLONG_MAX)) return LLONG_MAX;
+    return static_cast<long long>(mag);
+}
+
+int readInt32(const char* text) {
+    const long long v = readInt64(text);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+double readFloat(const char* text) {
+    if (!text) return 0.0;
+    const char* start = skipSpace(text);
+    const char* p = start;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    bool any = p != digits;
+    if (*p == '.') {
+        const char* frac = ++p;
+        while (*p >= '0' && *p <= '9') ++p;
+        any = any || p != frac;
+    }
+    if (!any) return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const char* e = p + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (*e >= '0' && *e <= '9') {
+            while (*e >= '0' && *e <= '9') ++e;
+            p = e;
+        }
+    }
+    // Only the decimal prefix reaches strtod, under the "C" locale.
+    const std::string number(start, p);
+    CLocaleScope scope;
+    return std::strtod(number.c_str(), nullptr);
+}
+
+std::string int64Text(long long v) { return std::to_string(v); }
+
+std::string floatText(double v) {
+    char buf[512];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 32);
+    std::string t = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("0");
+    if (t.size() < 20) t.insert(0, 20 - t.size(), ' ');
+    return t;
+}
+
+std::string formatC(const char* fmt, va_list ap) {
+    if (!fmt) return std::string();
+    CLocaleScope scope;
+    va_list measure;
+    va_copy(measure, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, measure);
+    va_end(measure);
+    if (n <= 0) return std::string();
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), fmt, ap);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}

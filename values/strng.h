@@ -1,0 +1,143 @@
+// Strng, the system's own NUL-terminated text class; subStr, a view of a stretch of one; StrngTypeException.
+//
+// A Strng with a non-zero capacity owns its buffer (8 bytes larger than asked, zero-filled when made). A Strng with
+// capacity 0 and a non-null text refers to a text it does not own: it never frees it, and the first operation that
+// needs room copies it into an owned buffer. Lengths are those of C texts (up to the first NUL); byte-exact lengths
+// are DataVar's business.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+class Strng;
+
+// The error of every string failure; message points to a static text.
+struct StrngTypeException {
+    const char* message;
+    explicit StrngTypeException(const char* text) : message(text) {}
+};
+
+// A view of a stretch of a Strng, through which the stretch is read or replaced. Owns and copies nothing.
+class subStr {
+public:
+    unsigned pos;
+    unsigned len;
+    Strng* owner;
+
+    // The stretch from pos for len characters, clamped to the owner's text.
+    subStr(Strng* owner, unsigned pos, unsigned len);
+
+    // Replace the stretch in the owner by the text.
+    subStr& operator=(const char* text);
+    subStr& operator=(const Strng& text);
+    subStr& operator=(const subStr& other);
+
+    // The owner's text becomes its first pos characters, repl and the rest after the stretch.
+    void Assemble(const char* repl);
+};
+
+class Strng {
+public:
+    char* text = nullptr;
+    unsigned capacity = 0;
+
+    Strng();
+    Strng(const char* s);
+    Strng(const Strng& o);
+    Strng(char c);
+    Strng(char c, unsigned n);
+    Strng(int v);
+    Strng(long long v);
+    Strng(double v);
+    Strng(const char* s, unsigned n);                // the first n characters; s shorter: "access beyond string"
+    Strng(const char* s, unsigned pos, unsigned n);  // n characters from pos; empty when s is null or too short
+    Strng(const subStr& v);
+
+    Strng& operator=(const char* s);
+    Strng& operator=(const Strng& o);
+    Strng& operator=(char c);
+    Strng& operator=(int v);
+    Strng& operator=(long long v);
+    Strng& operator=(double v);
+    Strng& operator=(FILE* f);
+    Strng& operator=(const subStr& v);
+
+    // ---- virtual operations, in their slot order
+    virtual void Allocate(unsigned n);  // make room for n bytes (see the contract above); never shrinks
+    virtual void DeAllocate();           // free an owned buffer: no text, capacity 0
+    virtual void Concat(unsigned l1, const char* s1, unsigned l2, const char* s2);
+    virtual void Init();                 // no text, capacity 0, nothing freed (fresh objects only)
+    virtual Strng& assign(const char* s);
+    virtual unsigned StrLen() const;     // 0 when there is no text
+    virtual ~Strng();
+    virtual void Clear();                // zero-fill an owned buffer
+    virtual void clear();
+    virtual void resize(unsigned n);
+    virtual void setstr(char* p);        // adopt a heap text (new[]) as owned
+    virtual bool reserve(unsigned n);
+    virtual int chop();
+    virtual Strng& chomp();
+    virtual Strng& trim();
+    virtual Strng& Trim();
+    virtual Strng& TrimLeft();
+    virtual Strng& TrimRight();
+    virtual Strng& TrimWhite();
+    virtual Strng& fill(const char* pattern, int n);
+    virtual Strng& append(const char* s, int n = 0);
+    virtual Strng& replace(unsigned pos, unsigned len, const char* repl);
+    virtual Strng& replace(const char* old, const char* repl);
+    virtual Strng& replace(unsigned pos, unsigned len, Strng repl);
+    virtual Strng& replace(const char* old, Strng repl);
+    virtual Strng& format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    virtual Strng& appendformat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    virtual Strng& readfile(FILE* f);
+    virtual Strng& readline(FILE* f);
+    virtual unsigned size() const;       // the string must have text
+    virtual unsigned Size() const;
+    virtual unsigned length() const;
+    virtual unsigned Length() const;
+
+    // The text; "Invalid  element" when there is none.
+    char* getstr() const {
+        if (!text) throw StrngTypeException("Invalid  element");
+        return text;
+    }
+
+    Strng& format_v(const char* fmt, va_list ap);
+
+    bool operator!() const { return size() == 0; }
+    char* operator[](unsigned i);        // "Bad Strng index." without text or past the length
+    unsigned Offset(const char* p) const;
+
+    Strng& operator+=(char c);
+    Strng& operator+=(const char* s);
+    Strng& operator+=(const Strng& s);
+
+    Strng& reverse();
+    Strng& lower();
+    Strng& upper();
+    Strng& narrow();
+    Strng& internal_trim(int mode);      // mode 0 to 7; others: "invalid trim() argument."
+    Strng split(int sep);
+
+    long find(const char* pat, long start = 0) const;
+    long find_last_of(const char* pat) const;
+
+    Strng Left(unsigned n) const;
+    Strng Mid(unsigned pos, unsigned n) const;
+    Strng Right(unsigned n) const;
+    subStr operator()(unsigned pos, unsigned len);
+};
+
+// The empty text, owned; empty results are copied from it.
+extern const Strng NULL_STRING;
+
+Strng MakeStr(const char* s, unsigned n);
+Strng MakeStr(char c, unsigned n);
+Strng MakeStr(const char* s, unsigned pos, unsigned n);
+
+Strng operator+(const Strng& a, char c);
+Strng operator+(char c, const Strng& b);
+Strng operator+(const char* a, const Strng& b);
+Strng operator+(const Strng& a, const char* b);
+Strng operator+(const Strng& a, const Strng& b);

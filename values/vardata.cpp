@@ -1,0 +1,500 @@
+// DataVar: construction, assignment, byte access, appending, text operations, pieces, guards and BuildStr.
+#include "values/vardata.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "values/fileaccess.h"
+#include "values/longint.h"
+
+namespace {
+
+// The largest byte count a value holds; byte access beyond it is refused rather than allocated.
+constexpr unsigned kMaxBytes = 1u << 28;
+
+VarTypeException typeError(const char* text) { return VarTypeException(text); }
+
+}  // namespace
+
+VarTypeException::VarTypeException(const char* text) {
+    std::strncpy(message, text ? text : "", sizeof message - 1);
+    message[sizeof message - 1] = '\0';
+}
+
+// ------------------------------------------------------------------ internals
+
+// True when p lies inside the buffer of the value (owned or shared), so copying from it must go through a copy.
+static bool insideBuffer(const char* p, const char* text, unsigned span) {
+    if (!p || !text) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(p), start = reinterpret_cast<std::uintptr_t>(text);
+    return at >= start && at - start <= span;
+}
+
+void DataVar::setText(const char* bytes, unsigned n, DataType t) {
+    if (n > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
+    if (insideBuffer(bytes, text, capacity > len ? capacity : len + 1)) {
+        const std::string copy(bytes, n);
+        setText(copy.data(), n, t);
+        return;
+    }
+    if (!text || capacity == 0 || n + 16 >= capacity) {
+        // A fresh zero-filled buffer; the old bytes are replaced anyway, so they are not copied over.
+        char* buf = new (std::nothrow) char[n + 24]();
+        if (!buf) throw StrngTypeException("Memory Allocation Error.");
+        if (capacity != 0) delete[] text;
+        text = buf;
+        capacity = n + 24;
+    }
+    if (bytes)
+        std::memcpy(text, bytes, n);
+    else
+        std::memset(text, 0, n);
+    text[n] = '\0';
+    len = n;
+    type = t;
+}
+
+void DataVar::growTo(unsigned n) {
+    if (text && n < capacity) return;
+    if (n > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
+    const unsigned newCapacity = n + 8;
+    char* buf = new (std::nothrow) char[newCapacity]();
+    if (!buf) throw StrngTypeException("Memory Allocation Error.");
+    if (text) {
+        if (capacity != 0) {
+            std::memcpy(buf, text, capacity);
+            delete[] text;
+        } else {
+            std::memcpy(buf, text, len < newCapacity - 1 ? len : newCapacity - 1);  // a shared text of len bytes
+        }
+    }
+    text = buf;
+    capacity = newCapacity;
+}
+
+void DataVar::afterTextEdit() {
+    type = DT_STRING;
+    len = StrLen();
+}
+
+// ------------------------------------------------------------------ construction
+
+DataVar::DataVar() : VarObj(DT_NIL) {}
+
+DataVar::DataVar(const DataVar& o) : Strng(), VarObj(o.type) {
+    if (o.text) setText(o.text, o.len, o.type);
+}
+
+DataVar::DataVar(DataVar&& o) noexcept : Strng(), VarObj(o.type), len(o.len) {
+    text = o.text;
+    capacity = o.capacity;
+    o.text = nullptr;
+    o.capacity = 0;
+    o.len = 0;
+    o.type = DT_NIL;
+}
+
+DataVar::DataVar(char c) { setText(&c, 1, DT_CHAR); }
+DataVar::DataVar(int v) { *this = v; }
+DataVar::DataVar(long v) { *this = static_cast<long long>(v); }
+DataVar::DataVar(long long v) { *this = v; }
+DataVar::DataVar(unsigned v) { *this = static_cast<long long>(v); }
+DataVar::DataVar(unsigned long v) { *this = v; }
+DataVar::DataVar(unsigned long long v) { *this = v; }
+DataVar::DataVar(double v) { *this = v; }
+
+DataVar::DataVar(const char* s) {
+    type = DT_STRING;
+    if (s) setText(s, static_cast<unsigned>(std::strlen(s)), DT_STRING);
+}
+
+DataVar::DataVar(const BinArray& b) { *this = b; }
+
+DataVar::DataVar(const subStr& v) {
+    const char* from = v.owner && v.owner->text ? v.owner->text + v.pos : nullptr;
+    setText(from, from ? v.len : 0, DT_STRING);
+}
+
+DataVar::DataVar(FILE* f) { readfile(f); }
+
+DataVar::~DataVar() = default;
+
+// ------------------------------------------------------------------ assignment
+
+DataVar& DataVar::operator=(const DataVar& o) {
+    if (this == &o) return *this;
+    if (o.text)
+        setText(o.text, o.len, o.type);
+    else
+        setText("", 0, o.type);
+    return *this;
+}
+
+DataVar& DataVar::operator=(const char* s) {
+    if (s && s == text) {
+        type = DT_STRING;
+        return *this;
+    }
+    setText(s ? s : "", s ? static_cast<unsigned>(std::strlen(s)) : 0, DT_STRING);
+    return *this;
+}
+
+DataVar& DataVar::operator=(char c) {
+    setText(&c, 1, DT_CHAR);
+    return *this;
+}
+
+DataVar& DataVar::operator=(int v) {
+    const std::string t = std::to_string(v);
+    setText(t.c_str(), static_cast<unsigned>(t.size()), DT_INT);
+    return *this;
+}
+
+DataVar& DataVar::operator=(long v) { return *this = static_cast<long long>(v); }
+
+DataVar& DataVar::operator=(long long v) {
+    const std::string t = int64Text(v);
+    setText(t.c_str(), static_cast<unsigned>(t.size()), DT_INT);
+    return *this;
+}
+
+DataVar& DataVar::operator=(unsigned v) { return *this = static_cast<long long>(v); }
+
+// Unsigned values beyond the 64-bit signed range keep their two's complement bits, as a 64-bit integer slot would.
+DataVar& DataVar::operator=(unsigned long v) { return *this = static_cast<long long>(v); }
+DataVar& DataVar::operator=(unsigned long long v) { return *this = static_cast<long long>(v); }
+
+DataVar& DataVar::operator=(double v) {
+    const std::string t = floatText(limit_flt(v));
+    setText(t.c_str(), static_cast<unsigned>(t.size()), DT_FLOAT);
+    return *this;
+}
+
+DataVar& DataVar::operator=(const BinArray& b) {
+    const char* from = static_cast<const char*>(b.data);
+    setText(from ? from : "", from ? b.len : 0, DT_STRING);
+    return *this;
+}
+
+DataVar& DataVar::operator=(const subStr& v) {
+    const int t = type;
+    if (t != 0 && !isScalarType(t)) throw typeError("Cannot change types here.");
+    const char* from = v.owner && v.owner->text ? v.owner->text + v.pos : nullptr;
+    setText(from, from ? v.len : 0, DT_STRING);
+    return *this;
+}
+
+DataVar& DataVar::operator=(FILE* f) { return readfile(f); }
+
+// ------------------------------------------------------------------ Strng overrides
+
+void DataVar::Concat(unsigned l1, const char* s1, unsigned l2, const char* s2) {
+    if (static_cast<unsigned long long>(l1) + l2 > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
+    std::string joined;
+    if (s1) joined.append(s1, l1);
+    if (s2) joined.append(s2, l2);
+    setText(joined.data(), static_cast<unsigned>(joined.size()), DT_STRING);
+}
+
+void DataVar::Init() {
+    Strng::Init();
+    type = DT_NIL;
+    len = 0;
+}
+
+void DataVar::Clear() {
+    if (capacity == 0 && text) {
+        text = nullptr;  // a shared text is let go, never written; the value gets an empty text of its own
+        Allocate(16);
+    } else {
+        Strng::Clear();
+    }
+    len = 0;
+}
+
+void DataVar::clear() {
+    Clear();
+    type = DT_NIL;
+    len = 0;
+}
+
+bool DataVar::reserve(unsigned n) { return Strng::reserve(n); }
+
+int DataVar::chop() {
+    const int c = Strng::chop();
+    len = StrLen();
+    return c;
+}
+
+DataVar& DataVar::chomp() {
+    Strng::chomp();
+    afterTextEdit();
+    return *this;
+}
+
+DataVar& DataVar::trim() {
+    Strng::trim();
+    afterTextEdit();
+    return *this;
+}
+
+DataVar& DataVar::Trim() {
+    Strng::Trim();
+    afterTextEdit();
+    return *this;
+}
+
+DataVar& DataVar::TrimLeft() {
+    Strng::TrimLeft();
+    afterTextEdit();
+    return *this;
+}
+
+DataVar& DataVar::TrimRight() {
+    Strng::TrimRight();
+    afterTextEdit();
+    return *this;
+}
+
+DataVar& DataVar::fill(const char* pattern, int n) {
+    Strng::fill(pattern, n);
+    afterTextEdit();
+    return *this;
+}
+
+DataVar& DataVar::append(const char* s, int n) {
+    Strng::append(s, n);
+    afterTextEdit();
+    return *this;
+}
+
+DataVar& DataVar::replace(unsigned pos, unsigned n, const char* repl) {
+    Strng::replace(pos, n, repl);
+    afterTextEdit();
+    return *this;
+}
+
+DataVar& DataVar::replace(const char* old, const char* repl) {
+    Strng::replace(old, repl);
+    afterTextEdit();
+    return *this;
+}
+
+DataVar& DataVar::replace(unsigned pos, unsigned n, Strng repl) {
+    return replace(pos, n, static_cast<const char*>(repl.text ? repl.text : ""));
+}
+
+DataVar& DataVar::replace(const char* old, Strng repl) {
+    return replace(old, static_cast<const char*>(repl.text ? repl.text : ""));
+}
+
+DataVar& DataVar::format(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string out = formatC(fmt, ap);
+    va_end(ap);
+    setText(out.c_str(), static_cast<unsigned>(std::strlen(out.c_str())), DT_STRING);
+    return *this;
+}
+
+DataVar& DataVar::appendformat(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string out = formatC(fmt, ap);
+    va_end(ap);
+    Concat(text ? len : 0, text, static_cast<unsigned>(std::strlen(out.c_str())), out.c_str());
+    return *this;
+}
+
+DataVar& DataVar::readfile(FILE* f) {
+    const std::string bytes = readFileBytes(f, false);
+    if (bytes.size() > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
+    setText(bytes.data(), static_cast<unsigned>(bytes.size()), DT_STRING);
+    return *this;
+}
+
+DataVar& DataVar::readline(FILE* f) {
+    const std::string line = readLineBytes(f);
+    setText(line.data(), static_cast<unsigned>(line.size()), DT_STRING);
+    return *this;
+}
+
+// ------------------------------------------------------------------ resetting
+
+void DataVar::Init(DataType t) {
+    DeAllocate();
+    len = 0;
+    type = t;
+    switch (t) {
+    case DT_NIL:
+    case DT_STRING: setText("", 0, t); break;
+    case DT_CHAR:
+    case DT_FLOAT:
+    case DT_INT: setText("0", 1, t); break;
+    default: break;
+    }
+}
+
+// ------------------------------------------------------------------ length and bytes
+
+void DataVar::setlen(unsigned n) {
+    getstr();
+    if (n >= capacity) throw typeError("Length parameter exceeds allocation.");
+    len = n;
+}
+
+void DataVar::pop(int n) {
+    if (n <= 0) return;
+    len = static_cast<unsigned>(n) >= len ? 0 : len - static_cast<unsigned>(n);
+}
+
+char* DataVar::operator[](unsigned i) {
+    if (!text) throw typeError("Indexing an empty variable.");
+    if (type != DT_STRING && type != DT_CHAR) throw typeError("Bad DataVar index.");
+    if (i >= kMaxBytes) throw typeError("Bad DataVar index.");
+    if (i + 3 >= capacity) growTo(i + 16);
+    if (i + 1 > len) {
+        std::memset(text + len, 0, i + 1 - len);
+        len = i + 1;
+        text[len] = '\0';
+    }
+    return text + i;
+}
+
+DataVar& DataVar::operator+=(const char* s) {
+    const std::string mine = text ? std::string(text, len) : std::string();
+    Concat(static_cast<unsigned>(mine.size()), mine.data(), s ? static_cast<unsigned>(std::strlen(s)) : 0, s);
+    return *this;
+}
+
+DataVar& DataVar::operator+=(const BinArray& b) {
+    const std::string mine = text ? std::string(text, len) : std::string();
+    const char* from = static_cast<const char*>(b.data);
+    Concat(static_cast<unsigned>(mine.size()), mine.data(), from ? b.len : 0, from);
+    return *this;
+}
+
+DataVar& DataVar::push(const DataVar& o) {
+    const std::string theirs = o.text ? std::string(o.text, o.len) : std::string();
+    const std::string mine = text ? std::string(text, len) : std::string();
+    Concat(static_cast<unsigned>(mine.size()), mine.data(), static_cast<unsigned>(theirs.size()), theirs.data());
+    return *this;
+}
+
+// ------------------------------------------------------------------ searching and pieces
+
+long DataVar::find(const char* pat, int start) const { return Strng::find(pat, start); }
+
+long DataVar::find_last_of(const char* pat) const {
+    if (!text || !pat) return -1;
+    const long plen = static_cast<long>(std::strlen(pat));
+    for (long i = static_cast<long>(len) - plen; i >= 0; --i)
+        if (std::memcmp(text + i, pat, static_cast<std::size_t>(plen)) == 0) return i;
+    return -1;
+}
+
+subStr DataVar::operator()(unsigned pos, unsigned n) { return subStr(this, pos, n); }
+
+DataVar DataVar::substr(unsigned pos, unsigned n) const {
+    const unsigned total = text ? len : 0;
+    const unsigned start = pos > total ? total : pos;
+    const unsigned count = n > total - start ? total - start : n;
+    DataVar r;
+    r.setText(text ? text + start : "", count, DT_STRING);
+    return r;
+}
+
+// ------------------------------------------------------------------ guards
+
+void DataVar::sametype(const DataVar& o) const {
+    if (type != o.type) throw typeError("not same type");
+}
+
+void DataVar::onlynumber() const {
+    if (type != DT_CHAR && type != DT_FLOAT && type != DT_INT) throw typeError("must use number type here");
+}
+
+void DataVar::nostring() const {
+    if (type == DT_STRING) throw typeError("cant use string type here");
+}
+
+void DataVar::nonil() const {
+    if (type == DT_NIL) throw typeError("cant use nil type here");
+}
+
+void DataVar::onlystring() const {
+    if (type != DT_STRING) throw typeError("must use string type here");
+}
+
+// ------------------------------------------------------------------ numbers
+
+DataVar DataVar::nbr_base(const char* digits) const {
+    const long long v = readInt32(getstr());
+    const unsigned b = digits ? static_cast<unsigned>(std::strlen(digits)) : 0;
+    if (b < 2) return DataVar("");
+    auto plain = [&](unsigned long long x) {
+        std::string s;
+        do {
+            s.insert(s.begin(), digits[x % b]);
+            x /= b;
+        } while (x != 0);
+        return s;
+    };
+    if (v >= 0) return DataVar(plain(static_cast<unsigned long long>(v)).c_str());
+    // The two's complement form in the width of a signed 64-bit value.
+    std::size_t width = 0;
+    for (unsigned long long x = 0x7FFFFFFFFFFFFFFFull; x != 0; x /= b) ++width;
+    if (b == 2) ++width;
+    std::string s;
+    unsigned long long x = static_cast<unsigned long long>(-v - 1);
+    do {
+        s.insert(s.begin(), digits[b - 1 - x % b]);
+        x /= b;
+    } while (x != 0);
+    if (s.size() < width) s.insert(0, width - s.size(), digits[b - 1]);
+    return DataVar(s.c_str());
+}
+
+double DataVar::limit_flt(double x) {
+    constexpr float kHigh = 1267650600228229401496703205376.0f;  // 2^100
+    constexpr float kLow = 7.88860905221011805411728565283e-31f;  // 2^-100
+    if (std::isnan(x) || x == 0) return x;
+    if (x > kHigh) return kHigh;
+    if (x < -kHigh) return -kHigh;
+    if (x > 0 && x < kLow) return kLow;
+    if (x < 0 && x > -kLow) return -kLow;
+    return x;
+}
+
+long long DataVar::toInt64() const { return readInt64(getstr()); }
+
+int DataVar::toInt32() const { return static_cast<int>(static_cast<unsigned>(static_cast<unsigned long long>(toInt64()))); }
+
+double DataVar::toFloat() const { return readFloat(getstr()); }
+
+bool DataVar::isTrue() const { return toInt32() != 0; }
+
+// ------------------------------------------------------------------ BuildStr
+
+DataVar BuildStr(char c, unsigned n) {
+    const std::string s(n, c);
+    return BuildStr(s.data(), 0, n);
+}
+
+DataVar BuildStr(Strng s) { return BuildStr(s.text ? s.text : ""); }
+
+DataVar BuildStr(const char* s) { return DataVar(s ? s : ""); }
+
+DataVar BuildStr(const char* s, unsigned n) {
+    if (!s) return DataVar("");
+    const std::string part(s, strnlen(s, n));
+    return DataVar(part.c_str());
+}
+
+DataVar BuildStr(const char* data, unsigned pos, unsigned n) {
+    if (!data) return DataVar("");
+    return DataVar(BinArray{data + pos, n});
+}

@@ -1,0 +1,89 @@
+// Variant, the handle of every script value, and NullVar, the value object of nil.
+//
+// A handle of degree 0 owns its value object; degree 1 is a pointer to another Variant (the address-of operator);
+// degree 2 refers to a value object owned elsewhere (a list element, a hash item's value, a built-in variable).
+// Only degree 0 frees its object. Copying an owned value copies it deeply; pointers and references copy as such.
+#pragma once
+
+#include "values/varhash.h"
+
+// The value object of nil ('d'); distinct from a DataVar whose letter is 'd'.
+class NullVar : public VarObj {
+public:
+    NullVar() : VarObj(DT_NIL) {}
+    void vfunction() override {}
+    void clear() override {}
+};
+
+class Variant {
+public:
+    VarObj* obj = nullptr;  // the value object; for degree 1 the Variant pointed to (as a VarObj-sized address)
+    int degree = 0;         // 0 owns obj, 1 points to a Variant, 2 refers to an object owned elsewhere
+
+    Variant();  // owns a NullVar
+    Variant(int v);
+    Variant(long v);
+    Variant(long long v);
+    Variant(unsigned v);
+    Variant(unsigned long v);
+    Variant(const double& v);
+    Variant(const char* s);
+    Variant(const DataVar& v);
+    Variant(const ListVar& l);
+    Variant(const HashVar& h);
+    Variant(const HashValue& hv);
+    Variant(const VarObj& v);  // a deep copy of the object
+    Variant(DataType t);       // a new empty value of that type
+    Variant(const Variant& o);
+    Variant(Variant&& o) noexcept;  // takes over o's object, pointer or reference; o is left without object
+    Variant(Variant* p);       // a pointer to p
+    Variant(VarObj* v);        // a pointer to a new reference handle to v
+    Variant(HashValue* hv);    // a pointer to a new reference handle to the item's value
+    ~Variant();
+
+    Variant& operator=(const Variant& src);
+    Variant& operator=(const int& v);
+    Variant& operator=(long v);
+    Variant& operator=(long long v);
+    Variant& operator=(unsigned v);
+    Variant& operator=(unsigned long v);
+    Variant& operator=(double v);
+    Variant& operator=(const char* s);
+    Variant& operator=(const DataVar& v);
+    Variant& operator=(const ListVar& l);
+    Variant& operator=(const HashVar& h);
+    Variant& operator=(const HashValue& hv);
+    Variant& operator=(Variant* p);    // "Cannot point to self" for this handle
+    Variant& operator=(VarObj* v);
+    Variant& operator=(HashValue* hv);
+    Variant& operator=(const VarObj& v);  // "goof": not supported
+
+    void refer(VarObj* v);                        // degree 2, referring to v
+    void refer(const char* bytes, unsigned n);    // degree 2, a new string wrapping outside bytes (not owned)
+    void self();                                  // degree 0, a new integer 0
+
+    Variant& operator*() const;  // the Variant pointed to; see the exception texts in vartype.cpp
+    void type(DataType t);       // retag a scalar in place, else a new empty object of type t
+    void create(DataType t);     // degree 0 and a new object (the old one is not released)
+    void copy(const VarObj* v);  // a new deep copy of v ("Empty Variant being copied" for null)
+    void deallocate();           // releases an owned object
+    void import(const VarObj& v);  // the common step of the value assignments
+    void assign(const VarObj& v);  // writes through a reference (degree 2)
+
+    // ---- what the handle holds (a pointer is neither a scalar, a list nor a hash)
+    DataType typeLetter() const;  // the object's letter; 0 without object or for a pointer
+    bool isPointer() const { return degree == 1; }
+    bool isNullVar() const;       // the nil object
+    DataVar* scalar() const;      // the DataVar named (degree 0 or 2), or null
+    ListVar* list() const;        // the ListVar named (degree 0 or 2), or null
+    HashVar* hash() const;        // the HashVar named (degree 0 or 2), or null
+    Variant* target() const { return degree == 1 ? reinterpret_cast<Variant*>(obj) : nullptr; }
+
+private:
+    void dropPointer();                  // degree 1: let go of the target (an intermediate is freed by its last pointer)
+    void pointTo(Variant* p, int* refs);  // becomes degree 1; refs: the shared count of an intermediate target
+
+    // Degree 1 to an intermediate reference handle (made by taking the address of a value object): the count of
+    // pointers that share it. The last one to let go frees it, so copies of a pointer stay valid.
+    int* refs_ = nullptr;
+};
