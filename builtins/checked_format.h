@@ -31,8 +31,8 @@ std::string formatChecked(std::string_view format, std::span<const FormatValue> 
 // and at most one such conversion may appear; otherwise VarTypeException "Illegal format specifier".
 void checkFloatFormat(std::string_view format);
 
-// In a copy of the format: "%d" then "%ld" become "%lld", "%x" then "%lx" become "%llx", "%X" then "%lX"
-// become "%llX", each replacement scanning left to right and going on after the inserted text.
+// In a copy of the format: "%d" and "%ld" become "%lld", "%x" and "%lx" become "%llx", "%X" and "%lX" become
+// "%llX", so that those conversions take the whole 64-bit value; a literal "%%" is left alone.
 std::string widenIntegerConversions(std::string format);
 
 }  // namespace builtins

@@ -1,6 +1,7 @@
 // Script file handles: the process-wide handle table, byte and value transfers, whole-file reads and writes.
 #include "builtins/system_builtins.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -87,9 +88,6 @@ std::string readToEnd(std::FILE* stream, bool text) {
 // The value a pointer argument points to; null when the argument is no pointer.
 Variant* pointee(Variant& value) { return arg::isPointer(value) ? &*value : nullptr; }
 
-// Stores a value into the variable a pointer argument names.
-void storeThrough(Variant& target, DataVar const& value) { target = value; }
-
 bool writeAll(std::FILE* stream, const void* data, std::size_t length) {
     return length == 0 || std::fwrite(data, 1, length, stream) == length;
 }
@@ -111,6 +109,7 @@ std::uint64_t fromLittleEndian(std::string const& in) {
 std::FILE* checkedFileHandle(Variant& handle) { return checkedSlot(handle).stream; }
 
 namespace builtins::files {
+
 bool readLinePiece(Variant& handle, std::string& out, std::size_t limit) {
     ScriptFile& file = checkedSlot(handle);
     out.clear();
@@ -124,6 +123,7 @@ bool readLinePiece(Variant& handle, std::string& out, std::size_t limit) {
 }
 
 int readHandleByte(Variant& handle) { return readByte(checkedSlot(handle)); }
+
 }  // namespace builtins::files
 
 Variant bi_fopen(Stak* argp, int) {
@@ -194,7 +194,7 @@ Variant bi_fread(Stak* argp, int) {
     if (type != DT_STRING && type != DT_CHAR) arg::fail("Bad DataVar index.");
     DataVar value = arg::string(got);
     value.type = type;
-    storeThrough(*target, value);
+    *target = value;
     return Variant(0);
 }
 
@@ -215,21 +215,21 @@ Variant bi_fprint(Stak* argp, int) {
     Stak& args = *argp;
     std::FILE* stream = checkedSlot(args[0]).stream;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        Variant& arg = args[i];
-        if (!arg::isScalar(arg)) arg::fail("cannot write this type");
-        DataVar const& value = arg::scalar(arg);
+        Variant& item = args[i];
+        if (!arg::isScalar(item)) arg::fail("cannot write this type");
+        DataVar const& value = arg::scalar(item);
         unsigned char raw[8];
         if (value.type == DT_INT) {
-            littleEndian(static_cast<std::uint64_t>(arg::int64(arg)), raw);
+            littleEndian(static_cast<std::uint64_t>(arg::int64(item)), raw);
             (void)writeAll(stream, raw, 8);
         } else if (value.type == DT_FLOAT) {
-            double d = arg::real(arg);
+            double d = arg::real(item);
             std::uint64_t bits;
             std::memcpy(&bits, &d, 8);
             littleEndian(bits, raw);
             (void)writeAll(stream, raw, 8);
         } else if (value.type == DT_STRING) {
-            std::string s = arg::text(arg);
+            std::string s = arg::text(item);
             (void)writeAll(stream, s.data(), s.size());
         } else {
             arg::fail("cannot write this type");
@@ -257,7 +257,7 @@ Variant bi_fscan(Stak* argp, int) {
             std::memcpy(&d, &bits, 8);
             *target = Variant(d);
         } else if (current.type == DT_STRING) {
-            storeThrough(*target, arg::string(readBytes(file, current.size())));
+            *target = arg::string(readBytes(file, current.size()));
         } else {
             arg::fail("cannot read this type");
         }

@@ -45,7 +45,7 @@ ListVar& listOrPointee(Variant& a) {
 // The count of front and rear: the argument count, except with exactly two arguments the second's value.
 long long takeCount(Stak* args) {
     if (args->size() != 2) return static_cast<long long>(args->size());
-    return arg::int64(argAt(args, 1));
+    return arg::int32(argAt(args, 1));
 }
 
 ListVar takeElements(Stak* args, bool fromFront) {

@@ -98,10 +98,13 @@ bool Aspi::GetHaInfo(int adapter, HostAdapter* record) {
     record->residual = u[2] != 0;
     record->maxTransfer = static_cast<int>(static_cast<std::uint32_t>(u[4]) | static_cast<std::uint32_t>(u[5]) << 8 |
                                            static_cast<std::uint32_t>(u[6]) << 16 | static_cast<std::uint32_t>(u[7]) << 24);
-    const std::string& name = record->name;
-    record->atapi = name.empty() || name.find("ATAPI") != std::string::npos || name.find("ESDI") != std::string::npos ||
-                    name.find("baymgr") != std::string::npos;
+    record->atapi = isAtapiAdapterName(record->name);
     return true;
+}
+
+bool isAtapiAdapterName(const std::string& name) {
+    return name.empty() || name.find("ATAPI") != std::string::npos || name.find("ESDI") != std::string::npos ||
+           name.find("baymgr") != std::string::npos;
 }
 
 int Aspi::ScanAll() {
@@ -224,7 +227,10 @@ bool Aspi::wait_command_done() {
     if (cdb[0] == 0x04 || cdb[0] == 0xA1) limit = 0;  // FORMAT UNIT and BLANK take as long as they take
     for (;;) {
         if (command_done()) return true;
-        if (limit != 0 && platform::calendarTime() - startTime > limit) return command_done();
+        // The clock is read on every turn, also without a limit: the manager
+        // ends a request that never completes once it has waited an hour.
+        std::time_t now = platform::calendarTime();
+        if (limit != 0 && now - startTime > limit) return command_done();
     }
 }
 

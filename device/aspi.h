@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "device/intf.h"
 
@@ -58,6 +59,9 @@ private:
 
     friend Aspi* TryAspi();
 };
+
+// ATAPI adapters by name: one that contains "ATAPI", "ESDI" or "baymgr" (case-sensitive), or has no name.
+bool isAtapiAdapterName(const std::string& name);
 
 // Loads the ASPI manager and creates the back-end; null when there is no manager or it has no adapters.
 Aspi* TryAspi();

@@ -102,6 +102,9 @@ void Logger::logcdb(const unsigned char* bytes, int count) {
     }
     *out++ = '\n';
     std::fwrite(line, 1, static_cast<std::size_t>(out - line), file);
+    // The line must be in the file before the command goes out: a command
+    // that hangs the drive or the program is the one the log is read for.
+    std::fflush(file);
 }
 
 void Logger::close() {

@@ -59,7 +59,8 @@ const char* PrintfArgs::nextText() {
 std::uintptr_t PrintfArgs::nextPointer() {
     const PrintfArg* a = take();
     if (!a) return 0;
-    if (a->kind == PrintfArg::Kind::Pointer) return reinterpret_cast<std::uintptr_t>(a->p);
+    if (a->kind == PrintfArg::Kind::Pointer || a->kind == PrintfArg::Kind::Text)
+        return reinterpret_cast<std::uintptr_t>(a->kind == PrintfArg::Kind::Text ? static_cast<const void*>(a->s) : a->p);
     if (a->kind == PrintfArg::Kind::Int || a->kind == PrintfArg::Kind::Unsigned)
         return static_cast<std::uintptr_t>(a->i);
     return 0;
@@ -279,7 +280,7 @@ static const char* parseElement(std::string& out, const char* fmt, PrintfArgs& a
     case 'o': {
         const bool wide = f.ll && !f.h;
         const long long v = wide ? args.nextInt64() : args.nextInt();
-        const std::string digits = radixDigits(v, 8, false, wide ? 16 : 8);
+        const std::string digits = radixDigits(v, 8, false, 8);  // only %llx fills to 16 digits
         emitPadded(out, f, static_cast<long>(digits.size()), (f.alt ? "0" : "") + digits);
         break;
     }

@@ -17,7 +17,7 @@ struct PrintfArg {
     long long i = 0;            // Int: the value sign-extended; Unsigned: the value zero-extended
     double d = 0.0;             // Double
     const char* s = nullptr;    // Text (may be null: printed as "(null)")
-    const void* p = nullptr;    // Pointer
+    const void* p = nullptr;    // Pointer (a Text argument prints its address under %p)
 
     PrintfArg() = default;
 
@@ -42,6 +42,10 @@ struct PrintfArg {
         } else if constexpr (std::is_same_v<U, const char*> || std::is_same_v<U, char*>) {
             kind = Kind::Text;
             s = v;
+        } else if constexpr (std::is_same_v<U, const unsigned char*> || std::is_same_v<U, unsigned char*> ||
+                             std::is_same_v<U, const signed char*> || std::is_same_v<U, signed char*>) {
+            kind = Kind::Text;  // byte buffers print as text under %s and as addresses under %p
+            s = reinterpret_cast<const char*>(v);
         } else if constexpr (std::is_pointer_v<U>) {
             kind = Kind::Pointer;
             p = static_cast<const void*>(v);

@@ -9,23 +9,22 @@ using namespace interp;
 
 namespace {
 
-// Positions past this bound are refused rather than grown into: a negative index read as
-// unsigned, or a mistyped huge one, would otherwise ask for gigabytes.
-constexpr long long kMaxPosition = 1 << 24;
-
-void checkPosition(int position) {
-    if (position < 0 || position >= kMaxPosition) valueError("Bad index value");
-}
+// Stores past these bounds are refused with "Bad index value" rather than grown into: a negative
+// index read as unsigned, or a mistyped huge one, would otherwise ask for gigabytes (a list grows
+// by one linked element per index).
+constexpr int kMaxListIndex = 1 << 20;
+constexpr int kMaxTextPosition = 1 << 24;
 
 // Element `index` of a list, extending the list as needed.
 DataVar& element(ListVar& list, int index) {
-    checkPosition(index);
+    if (index < 0 || (index >= kMaxListIndex && index >= list.count)) valueError("Bad index value");
     return list(static_cast<unsigned>(index));
 }
 
 // Byte `position` of a text, growing the text as needed.
 char& byteAt(DataVar& d, int position) {
-    checkPosition(position);
+    if (position < 0 || (position >= kMaxTextPosition && static_cast<unsigned>(position) >= d.len))
+        valueError("Bad index value");
     return *d[static_cast<unsigned>(position)];
 }
 
@@ -80,10 +79,10 @@ Variant compound(Zarn::Engine& e, int op, Variant const& work, int typeLetter) {
 
 } // namespace
 
-Variant interp::assignedValue(Zarn::Engine& e, int op, Variant const& work, int typeLetter) {
+Variant interp::assignedValue(Zarn::Engine& e, int op, Variant const& work, bool pointer, int typeLetter) {
     if (op != '=') return compound(e, op, work, typeLetter);
     skipNewlines(e);
-    if (isPointer(work)) return e.expression(PT_ANY);
+    if (pointer) return e.expression(PT_ANY);
     switch (typeLetter) {
     case DT_NIL: return e.expression(PT_ANY);
     case DT_CHAR:

@@ -34,7 +34,7 @@ Variant argument(Zarn::Engine& e, int code, bool script) {
     if (byReference) {
         Variant v = e.expression(PT_ANY);
         if (!isPointer(v)) valueError("parameter eval does not result in pointer.");
-        int t = typeOf(*v);
+        int t = typeOf(pointee(v));
         if (isScalarType(t)) t = PT_SCALAR;
         if (t != kind) valueError("parameter eval does not result in desired data type.");
         return v;
@@ -107,17 +107,17 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     bool noArgumentList = hasParams && (count == 0 || count == -1) && peekCode(*this) != '(';
     if (quietDepth > 0) {
         if (!noArgumentList) skippair('(', ')');
-        result = defaultValue(kind == SK_FUNCTION ? DT_INT : returnType);
+        moveInto(result, defaultValue(kind == SK_FUNCTION ? DT_INT : returnType));
         return copyOf(result);
     }
 
     bool script = kind == SK_FUNCTION;
     Stak args;
     if (!hasParams) {
-        needtoken('(');
-        needtoken(')');
+        need(*this, '(');
+        need(*this, ')');
     } else if (!noArgumentList) {
-        needtoken('(');
+        need(*this, '(');
         int magnitude = count < 0 ? -count : count;
         for (int slot = 1;; ++slot) {
             int code;
@@ -129,7 +129,7 @@ Variant Zarn::Engine::function(Symbol& symbol) {
             if (!accept(*this, ',')) break;
         }
         skipNewlines(*this);
-        needtoken(')');
+        need(*this, ')');
     }
 
     if (!script) {
@@ -137,12 +137,15 @@ Variant Zarn::Engine::function(Symbol& symbol) {
         if (count >= 0 && n != count) raiseUnstamped(ERR_WRONG_PARAM_COUNT);
         if (count < 0 && n < -count - 1) raiseUnstamped(ERR_TOO_FEW_PARAMS);
         Variant r = handler(&args, selector);
-        result = convertResult(r, returnType);
+        moveInto(result, convertResult(r, returnType));
         return copyOf(result);
     }
 
     RunNesting nesting;
-    std::vector<Token> body = symbol.body;
+    // The body is run where the symbol keeps it: a symbol never moves, and the function's own symbol
+    // lies below the scope of the call, so nothing the body does can remove or change it (a
+    // redefinition adds a new symbol).
+    std::vector<Token>& body = symbol.body;
     Token* savedCur = cur;
     Token* savedEnd = rangeEnd;
     int savedScope = currentscope;
@@ -150,7 +153,7 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     currentscope = mark;
     cur = body.data();
     rangeEnd = body.data() + body.size();
-    needtoken('(');
+    need(*this, '(');
     size_t bound = 0;
     for (; bound < args.size(); ++bound) {
         skipNewlines(*this);
@@ -165,9 +168,9 @@ Variant Zarn::Engine::function(Symbol& symbol) {
         rangeEnd = savedEnd;
         raise(*this, ERR_MISMATCHED_ARGS);
     }
-    needtoken(')');
+    need(*this, ')');
     skipNewlines(*this);
-    needtoken('{');
+    need(*this, '{');
     compound_statement(mark);
     currentscope = savedScope;
     cur = savedCur;

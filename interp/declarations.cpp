@@ -42,7 +42,7 @@ bool Zarn::Engine::declarator(DeclMode mode, bool noinit) {
     bool afterComma = false;
     for (;;) {
         accept(*this, '*');
-        Token const& name = needtoken(TK_IDENT);
+        Token const& name = need(*this, TK_IDENT);
         Symbol symbol;
         symbol.id = identifierOf(name);
         symbol.value = 0;
@@ -92,13 +92,13 @@ bool Zarn::Engine::declarator(DeclMode mode, bool noinit) {
         if (noinit || !accept(*this, ',')) break;
         afterComma = true;
     }
-    if (!noinit) needtoken(TK_STMT_END);
+    if (!noinit) need(*this, TK_STMT_END);
     return true;
 }
 
 // params -> '(' [ word ['*'] name { ',' word ['*'] name } ] ')'
 void Zarn::Engine::buildproto(Symbol& symbol) {
-    needtoken('(');
+    need(*this, '(');
     skipNewlines(*this);
     if (accept(*this, ')')) {
         symbol.params.clear();
@@ -126,12 +126,12 @@ void Zarn::Engine::buildproto(Symbol& symbol) {
         }
         skipNewlines(*this);
         if (accept(*this, '*')) letter |= kByReference;
-        needtoken(TK_IDENT);
+        need(*this, TK_IDENT);
         symbol.params.codes[i + 1] = static_cast<char>(letter);
         if (!accept(*this, ',')) break;
     }
     skipNewlines(*this);
-    needtoken(')');
+    need(*this, ')');
 }
 
 // Copies the tokens from the '(' of the parameter list to the '}' of the body into the symbol.

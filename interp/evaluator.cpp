@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
+#include <utility>
 
 namespace interp {
 
@@ -89,15 +91,21 @@ double floatOf(DataVar const& d) { return std::strtod(textOf(d), nullptr); }
 bool conditionHolds(Variant const& v) { return truthOf(scalarOf(v)); }
 
 Variant copyOf(Variant const& v) {
+    // The copy constructor keeps a reference a reference; a reference is copied as its value.
+    if (v.degree != 2) return Variant(v);
     Variant r(0);
     r = v;
     return r;
 }
 
-void setScalar(Variant& v, DataVar const& d) {
-    if (v.degree == 0 && v.obj && v.obj->type != DT_LIST && v.obj->type != DT_HASH && !isNullObject(v.obj) &&
-        v.obj->type != DT_VOID) {
-        *static_cast<DataVar*>(v.obj) = d;
+void setScalar(Variant& v, DataVar&& d) {
+    if (v.degree == 0 && v.obj && isScalarType(v.obj->type) && !isNullObject(v.obj) && d.text && d.capacity) {
+        // Take over the result's bytes; the old ones go with the temporary.
+        DataVar& own = *static_cast<DataVar*>(v.obj);
+        std::swap(own.text, d.text);
+        std::swap(own.capacity, d.capacity);
+        std::swap(own.len, d.len);
+        std::swap(own.type, d.type);
         return;
     }
     v = d;
@@ -108,11 +116,35 @@ void stepScalar(Variant& v, int step) {
     scalarRef(v).incdec(step);
 }
 
+namespace {
+
+std::unordered_set<Variant const*> addressed;
+
+std::uintptr_t stackUsed(std::uintptr_t address) {
+    return stackBase > address ? stackBase - address : address - stackBase;
+}
+
+} // namespace
+
+void checkStack() {
+    char here = 0;
+    if (nesting > 0 && stackUsed(reinterpret_cast<std::uintptr_t>(&here)) > kStackBudget)
+        throw ZaException(ERR_INTERNAL, 0, DataVar("calls nested too deeply"));
+}
+
+void noteAddressed(Variant const* holder) { addressed.insert(holder); }
+
+Variant& pointee(Variant const& pointer) {
+    Variant* target = pointer.target();
+    if (addressed.count(target) && !isSymbolValue(target)) valueError("Pointer to a variable that no longer exists");
+    return *target;
+}
+
 RunNesting::RunNesting() {
     char here = 0;
     auto address = reinterpret_cast<std::uintptr_t>(&here);
     if (nesting == 0) stackBase = address;
-    std::uintptr_t used = stackBase > address ? stackBase - address : address - stackBase;
+    std::uintptr_t used = stackUsed(address);
     if (nesting >= kMaxNesting || used > kStackBudget)
         throw ZaException(ERR_INTERNAL, 0, DataVar("calls nested too deeply"));
     ++nesting;

@@ -4,7 +4,9 @@
 #include "interp/zarn.h"
 
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace interp {
 
@@ -40,8 +42,16 @@ bool conditionHolds(Variant const& v);
 // A handle that owns (or, for a pointer, points like) a copy of v.
 Variant copyOf(Variant const& v);
 
-// Replaces a level's running value by a scalar result.
-void setScalar(Variant& v, DataVar const& d);
+// Gives `to` what `from` holds (its object, pointer or reference) without copying; `from` is left
+// without object.
+inline void moveInto(Variant& to, Variant&& from) {
+    if (&to == &from) return;
+    to.~Variant();
+    new (&to) Variant(std::move(from));
+}
+
+// Replaces a level's running value by a scalar result (whose bytes it may take over).
+void setScalar(Variant& v, DataVar&& d);
 
 // Raises the engine's quiet depth for the life of the object.
 class QuietScope {
@@ -77,6 +87,13 @@ inline bool accept(Zarn::Engine& e, int code) {
     return hit;
 }
 
+// needtoken without the copy: consumes the token when it has `code`, else raises the error of
+// needtoken (errs 7 naming the token).
+inline Token const& need(Zarn::Engine& e, int code) {
+    if (!accept(e, code)) e.needtoken(code);
+    return e.cur[-1];
+}
+
 // Passes over newline tokens.
 inline void skipNewlines(Zarn::Engine& e) {
     while (e.cur < e.rangeEnd && e.cur->code == TK_NEWLINE) advance(e);
@@ -88,6 +105,17 @@ namespace interp {
 
 // Counts the nesting of runs and script function calls. Too deep a nesting (by count, or by the
 // machine stack used since the outermost run) raises an interpreter error instead of overflowing.
+class RunNesting;
+
+// Raises the nesting error when an expression nests so deeply that the machine stack would run out.
+void checkStack();
+
+// Notes that `holder`, a symbol's value holder, had its address taken by '&'.
+void noteAddressed(Variant const* holder);
+// The Variant a pointer designates. A pointer to a variable whose scope has ended raises the value
+// error "Pointer to a variable that no longer exists" instead of reaching freed storage.
+Variant& pointee(Variant const& pointer);
+
 class RunNesting {
 public:
     RunNesting();
@@ -130,8 +158,8 @@ struct Place {
 };
 
 // The new value of an assignment with operator `op` ('=' or a compound code) to a reference whose
-// working value is `work` with the type letter `typeLetter` (0 for a pointer).
-Variant assignedValue(Zarn::Engine& e, int op, Variant const& work, int typeLetter);
+// working value is `work` (read for compound operators only), a pointer or of type `typeLetter`.
+Variant assignedValue(Zarn::Engine& e, int op, Variant const& work, bool pointer, int typeLetter);
 // Stores a new value into the place of `target`; `assignment` tells an assignment operator from
 // the store of a prefix increment, for the texts of the hash checks.
 void storeValue(Variant& target, Place const& place, Variant const& value, bool assignment);

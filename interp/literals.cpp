@@ -15,7 +15,7 @@ Variant Zarn::Engine::accumlist() {
         if (!accept(*this, ',')) break;
     }
     skipNewlines(*this);
-    needtoken('}');
+    need(*this, '}');
     return Variant(list);
 }
 
@@ -51,6 +51,6 @@ Variant Zarn::Engine::accumhash() {
         if (!accept(*this, ',')) break;
     }
     skipNewlines(*this);
-    needtoken('}');
+    need(*this, '}');
     return Variant(hash);
 }

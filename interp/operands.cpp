@@ -67,7 +67,7 @@ Variant Zarn::Engine::primary() {
     case TK_CONSTANT: return Variant(t.value);
     case '(': {
         Variant v = expression(PT_ANY);
-        needtoken(')');
+        need(*this, ')');
         return v;
     }
     case '!': return Variant(unaryOperand(*this) == 0 ? 1 : 0);
@@ -84,14 +84,14 @@ Variant Zarn::Engine::primary() {
     case '*': {
         if (t.code == '&') markers.addressOf = true;
         else markers.contentsOf = true;
-        Token const& name = needtoken(TK_IDENT);
+        Token const& name = need(*this, TK_IDENT);
         return nameOperand(*this, name, markers);
     }
     case TK_INC:
     case TK_DEC: {
         markers.prefix = t.code;
         if (accept(*this, '*')) markers.contentsOf = true;
-        Token const& name = needtoken(TK_IDENT);
+        Token const& name = need(*this, TK_IDENT);
         return nameOperand(*this, name, markers);
     }
     case TK_IDENT:

@@ -11,45 +11,65 @@ using namespace interp;
 // While code is passed over (quiet depth above 0) the levels read their operands but compute
 // nothing and test nothing: the operands are placeholders, and the left placeholder is the result.
 
+namespace {
+
+// The conditional and logical-or level, with the kind test of `expression`.
+Variant conditional(Zarn::Engine& e, ParamType kind);
+
+} // namespace
+
 // expression -> log_and { '||' log_and | '?' expression ':' expression }
 Variant Zarn::Engine::expression(ParamType kind) {
     try {
-        Variant v = log_and();
+        checkStack();
+        return conditional(*this, kind);
+    } catch (ZaException& e) {
+        // An error raised without a line gets the line of the token the expression reached.
+        if (e.line == 0) e.line = LineNumber();
+        throw;
+    }
+}
+
+namespace {
+
+Variant conditional(Zarn::Engine& e, ParamType kind) {
+    {
+        Variant v = e.log_and();
         if (isPointer(v)) return v;
         for (;;) {
-            int c = peekCode(*this);
+            int c = peekCode(e);
             if (c == TK_OR) {
-                advance(*this);
-                if (quietDepth > 0) {
-                    log_and();
+                advance(e);
+                if (e.quietDepth > 0) {
+                    e.log_and();
                 } else if (truthOf(scalarOf(v))) {
-                    QuietScope quiet(*this);
-                    log_and();
+                    QuietScope quiet(e);
+                    e.log_and();
                 } else {
-                    Variant r = log_and();
-                    v = truthOf(scalarOf(r)) ? 1 : 0;
+                    Variant r = e.log_and();
+                    setScalar(v, DataVar(truthOf(scalarOf(r)) ? 1 : 0));
                 }
             } else if (c == '?') {
-                advance(*this);
-                if (quietDepth > 0) {
-                    v = expression(PT_ANY);
-                    needtoken(':');
-                    expression(PT_ANY);
+                advance(e);
+                if (e.quietDepth > 0) {
+                    moveInto(v, e.expression(PT_ANY));
+                    need(e, ':');
+                    e.expression(PT_ANY);
                 } else if (truthOf(scalarOf(v))) {
-                    v = expression(PT_ANY);
-                    needtoken(':');
-                    QuietScope quiet(*this);
-                    expression(PT_ANY);
+                    moveInto(v, e.expression(PT_ANY));
+                    need(e, ':');
+                    QuietScope quiet(e);
+                    e.expression(PT_ANY);
                 } else {
-                    prevtoken();
-                    skippair('?', ':');
-                    v = expression(PT_ANY);
+                    e.prevtoken();
+                    e.skippair('?', ':');
+                    moveInto(v, e.expression(PT_ANY));
                 }
             } else {
                 break;
             }
         }
-        if (quietDepth == 0) {
+        if (e.quietDepth == 0) {
             if (kind == PT_HASH) {
                 if (isPointer(v) || typeOf(v) != DT_HASH) valueError("Not a hash variable.");
             } else if (kind == PT_LIST) {
@@ -57,11 +77,10 @@ Variant Zarn::Engine::expression(ParamType kind) {
             }
         }
         return v;
-    } catch (ZaException& e) {
-        if (e.line == 0) e.line = LineNumber();
-        throw;
     }
 }
+
+} // namespace
 
 // log_and -> bit_or { '&&' bit_or }
 Variant Zarn::Engine::log_and() {
@@ -71,7 +90,7 @@ Variant Zarn::Engine::log_and() {
             bit_or();
         } else if (truthOf(scalarOf(v))) {
             Variant r = bit_or();
-            v = truthOf(scalarOf(r)) ? 1 : 0;
+            setScalar(v, DataVar(truthOf(scalarOf(r)) ? 1 : 0));
         } else {
             QuietScope quiet(*this);
             bit_or();
@@ -134,7 +153,7 @@ Variant Zarn::Engine::eq() {
         bool result;
         if (c == TK_EQ) result = std::strcmp(textOf(ld), textOf(rd)) == 0;
         else result = floatOf(ld) != floatOf(rd);
-        v = result ? 1 : 0;
+        setScalar(v, DataVar(result ? 1 : 0));
     }
     return v;
 }
@@ -151,7 +170,7 @@ Variant Zarn::Engine::le() {
         double b = floatOf(scalarOf(r));
         double a = floatOf(scalarOf(v));
         bool result = c == TK_LE ? a <= b : c == TK_GE ? a >= b : c == '<' ? a < b : a > b;
-        v = result ? 1 : 0;
+        setScalar(v, DataVar(result ? 1 : 0));
     }
     return v;
 }
@@ -198,12 +217,12 @@ Variant Zarn::Engine::plus() {
             Variant r = mult();
             ListVar& rl = listOf(r);
             ListVar& ll = listOf(v);
-            v = ll + rl;
+            moveInto(v, Variant(ll + rl));
         } else if (t == DT_HASH) {
             Variant r = mult();
             HashVar& rh = hashOf(r);
             HashVar& lh = hashOf(v);
-            v = lh + rh;
+            moveInto(v, Variant(lh + rh));
         } else {
             valueError("Not a data variable");
         }

@@ -30,7 +30,7 @@ Variant* locate(Zarn::Engine& e, int index, bool contentsOf) {
     Variant* target = &symboltable[index].value;
     if (contentsOf) {
         if (!isPointer(*target)) raise(e, ERR_UNEXPECTED, DataVar("deref a non pointer "));
-        target = &**target;
+        target = &pointee(*target);
     }
     return target;
 }
@@ -38,22 +38,53 @@ Variant* locate(Zarn::Engine& e, int index, bool contentsOf) {
 // Reads one subscript expression up to its ']'.
 Variant subscript(Zarn::Engine& e) {
     Variant v = e.expression(PT_SCALAR);
-    e.needtoken(']');
+    need(e, ']');
     return v;
 }
 
-// The value of the hash item `key` in a copy: a missing key reads as the integer 0.
-Variant itemValue(HashVar& h, DataVar const& key) {
-    HashItem* item = h.Exists(key);
-    if (!item) return Variant(0);
-    return Variant(item->value);
-}
+// The working value of a reference: what it designates so far. Reading never changes the
+// variable, so the working value looks at the variable's storage and is copied only where a read
+// gives it as its result (a list named only to take one element is not copied).
+class WorkingValue {
+public:
+    explicit WorkingValue(Variant const* v) : handle_(v) {}
+    WorkingValue(WorkingValue const&) = delete;
+    WorkingValue& operator=(WorkingValue const&) = delete;
+    void view(Variant const* v) { handle_ = v; }
+    void view(VarObj const* obj) {
+        handle_ = nullptr;
+        object_ = obj;
+    }
+    void own(Variant&& v) {
+        moveInto(owned_, std::move(v));
+        handle_ = &owned_;
+    }
+    bool isPointer() const { return handle_ && handle_->degree == 1; }
+    VarObj const* object() const { return handle_ ? (handle_->degree == 1 ? nullptr : handle_->obj) : object_; }
+    int type() const {
+        VarObj const* obj = object();
+        return obj ? obj->type : 0;
+    }
+    // A handle owning a copy of the value (for a pointer, the same pointer).
+    Variant value() const {
+        if (handle_) return copyOf(*handle_);
+        return Variant(*object_);
+    }
+
+private:
+    Variant const* handle_;
+    VarObj const* object_ = nullptr;
+    Variant owned_{0};
+};
 
 // The pointer that '&' gives for the place a reference designates.
 Variant addressOf(Variant* target, Place const& p) {
     Variant r(0);
     switch (p.form) {
-    case 0: r = target; break;
+    case 0:
+        noteAddressed(target);
+        r = target;
+        break;
     case 2: {
         if (isPointer(*target)) valueError("Variant is pointer. not object.");
         if (!target->obj) valueError("No object declared");
@@ -87,71 +118,114 @@ Variant placeholder(int typeLetter) {
     return r;
 }
 
+// What the end of a reference needs to write: where, how, and which postfix operators follow.
+struct Writes {
+    Zarn::Engine& e;
+    int index;
+    RefMarkers m;
+    Place const& p;
+    bool postInc;
+    bool postDec;
+    bool builtin;
+    bool frozen;
+};
+
+// The postfix operators, then the write-back (or read-only refusal) of a built-in variable.
+void finish(Writes const& w, bool assignment) {
+    if (!w.frozen) {
+        if (w.postInc) postfixStep(w.e, *locate(w.e, w.index, w.m.contentsOf), w.p, 1);
+        if (w.postDec) postfixStep(w.e, *locate(w.e, w.index, w.m.contentsOf), w.p, -1);
+    }
+    if (w.builtin) {
+        Symbol& s = symboltable[w.index];
+        if (!s.readOnly) w.e.svar(s);
+        else if (assignment) valueError("Variable is Read Only");
+    }
+}
+
+// A reference without an assignment operator: the value read, after a prefix operator the
+// changed value, which is also stored.
+Variant read(Writes const& w, WorkingValue const& work) {
+    Variant value = work.value();
+    if (w.m.prefix) {
+        stepScalar(value, w.m.prefix == TK_INC ? 1 : -1);
+        if (!w.frozen) storeValue(*locate(w.e, w.index, w.m.contentsOf), w.p, value, false);
+    }
+    finish(w, false);
+    return value;
+}
+
+// A reference with an assignment operator: the new value, stored. Compound operators and a prefix
+// operator read the old value before the right side is evaluated.
+Variant assign(Writes const& w, int op, WorkingValue const& work, int typeLetter) {
+    Variant old = op == '=' && !w.m.prefix ? Variant() : work.value();
+    if (w.m.prefix) stepScalar(old, w.m.prefix == TK_INC ? 1 : -1);
+    Variant value = assignedValue(w.e, op, old, work.isPointer(), typeLetter);
+    if (w.frozen) valueError("Variable is Read Only");
+    storeValue(*locate(w.e, w.index, w.m.contentsOf), w.p, value, true);
+    finish(w, true);
+    return value;
+}
+
 } // namespace
 
 Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
     bool quiet = e.quietDepth > 0;
-    Variant work = copyOf(symboltable[index].value);
+    WorkingValue work(&symboltable[index].value);
     if (m.contentsOf) {
-        if (isPointer(work)) {
-            Variant pointee = copyOf(*work);
-            work = pointee;
-        } else if (quiet) {
-            work = 0;
-        } else {
-            raise(e, ERR_UNEXPECTED, DataVar("deref a non pointer "));
-        }
+        Variant const& holder = symboltable[index].value;
+        if (isPointer(holder)) work.view(&pointee(holder));
+        else if (quiet) work.own(Variant(0));
+        else raise(e, ERR_UNEXPECTED, DataVar("deref a non pointer "));
     }
 
     // Subscripts: a hash key, a list index and a character index, each read once in that order
     // when the working value has the type for it.
     Place p;
     bool hasKey = false, hasIndex = false, hasChar = false;
-    if (!isPointer(work) && typeOf(work) == DT_HASH && accept(e, '[')) {
+    if (work.type() == DT_HASH && accept(e, '[')) {
         Variant k = subscript(e);
         hasKey = true;
         if (quiet && (isPointer(k) || !isScalarType(typeOf(k)))) {
-            work = 0;
+            work.own(Variant(0));
         } else {
             p.key = scalarOf(k);
-            Variant v = itemValue(hashOf(work), p.key);
-            work = v;
+            // A missing key reads as the integer 0; the variable does not gain it.
+            HashItem const* item = static_cast<HashVar const*>(work.object())->Exists(p.key);
+            if (item && item->value.obj) work.view(item->value.obj);
+            else work.own(Variant(0));
         }
     }
-    if (!isPointer(work) && typeOf(work) == DT_LIST && accept(e, '[')) {
+    if (work.type() == DT_LIST && accept(e, '[')) {
         Variant i = subscript(e);
         hasIndex = true;
         if (quiet && (isPointer(i) || !isScalarType(typeOf(i)) || !scalarOf(i).text)) {
-            work = 0;
+            work.own(Variant(0));
         } else {
             p.index = int32Of(scalarOf(i));
-            ListVar& list = listOf(work);
-            if (p.index >= 0 && p.index < list.count) {
-                Variant element(static_cast<DataVar const&>(*list.addrs(static_cast<unsigned>(p.index))));
-                work = element;
-            } else {
-                work = 0;
-            }
+            ListVar const* list = static_cast<ListVar const*>(work.object());
+            if (p.index >= 0 && p.index < list->count) work.view(list->addrs(static_cast<unsigned>(p.index)));
+            else work.own(Variant(0));
         }
     }
-    int typeLetter = isPointer(work) ? 0 : typeOf(work);
-    if (!isPointer(work) && isScalarType(typeLetter) && peekCode(e) == '[') {
+    int typeLetter = work.type();
+    if (isScalarType(typeLetter) && peekCode(e) == '[') {
         advance(e);
         if (m.addressOf || m.contentsOf)
             raise(e, ERR_UNEXPECTED, DataVar("'['.  pointer op not available with indexing"));
         Variant j = subscript(e);
         hasChar = true;
         if (quiet) {
-            work = 0;
+            work.own(Variant(0));
         } else {
             DataVar const& jd = scalarOf(j);
             if (typeLetter != DT_STRING) raise(e, ERR_UNEXPECTED, DataVar("'['. Can only index string vars"));
             p.charIndex = int32Of(jd);
-            DataVar const& s = scalarOf(work);
+            DataVar const& text = *static_cast<DataVar const*>(work.object());
             int byte = 0;
-            if (p.charIndex >= 0 && static_cast<unsigned>(p.charIndex) < s.len)
-                byte = static_cast<signed char>(s.text[p.charIndex]);
-            work = byte;
+            if (p.charIndex >= 0 && static_cast<unsigned>(p.charIndex) < text.len)
+                byte = static_cast<signed char>(text.text[p.charIndex]);
+            work.own(Variant(byte));
         }
     }
 
@@ -184,25 +258,7 @@ Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
         return addressOf(locate(e, index, m.contentsOf), p);
     }
 
-    Variant result(0);
-    if (m.prefix) stepScalar(work, m.prefix == TK_INC ? 1 : -1);
-    if (op) {
-        Variant value = assignedValue(e, op, work, typeLetter);
-        if (frozen) valueError("Variable is Read Only");
-        storeValue(*locate(e, index, m.contentsOf), p, value, true);
-        result = value;
-    } else {
-        result = work;
-        if (m.prefix && !frozen) storeValue(*locate(e, index, m.contentsOf), p, work, false);
-    }
-    if (!frozen) {
-        if (postInc) postfixStep(e, *locate(e, index, m.contentsOf), p, 1);
-        if (postDec) postfixStep(e, *locate(e, index, m.contentsOf), p, -1);
-    }
-    if (builtin) {
-        Symbol& s = symboltable[index];
-        if (!s.readOnly) e.svar(s);
-        else if (op) valueError("Variable is Read Only");
-    }
-    return result;
+    Writes w{e, index, m, p, postInc, postDec, builtin, frozen};
+    if (op) return assign(w, op, work, typeLetter);
+    return read(w, work);
 }

@@ -59,11 +59,11 @@ Variant Zarn::Engine::interpret(SiMode mode) {
                        index >= static_cast<int>(mark);
         if (hasMain) {
             cur = tokens.data() + symboltable[index].position;
-            needtoken('(');
+            need(*this, '(');
             skipNewlines(*this);
-            needtoken(')');
+            need(*this, ')');
             skipNewlines(*this);
-            needtoken('{');
+            need(*this, '{');
             running = true;
             compound_statement(static_cast<int>(symboltable.size()));
             outofscope();

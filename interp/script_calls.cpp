@@ -38,6 +38,7 @@ void Zarn::exeFunction(std::vector<Token>* body) {
     auto engine = std::make_unique<Engine>(this);
     currentEngine = engine.get();
     try {
+        RunNesting nesting;
         engine->exeFunction(body);
     } catch (...) {
         eraseSymbolsFrom(static_cast<int>(count));
@@ -53,12 +54,12 @@ void Zarn::Engine::exeFunction(std::vector<Token>* body) {
     std::vector<Token> copy(*body);
     cur = copy.data();
     rangeEnd = copy.data() + copy.size();
-    needtoken('(');
+    need(*this, '(');
     skipNewlines(*this);
-    needtoken(')');
+    need(*this, ')');
     currentscope = static_cast<int>(symboltable.size());
     skipNewlines(*this);
-    needtoken('{');
+    need(*this, '{');
     compound_statement(currentscope);
     cur = rangeEnd = nullptr;
 }

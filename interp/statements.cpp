@@ -100,10 +100,10 @@ void Zarn::Engine::skip_statements() {
 // for -> 'for' '(' [init] ';' [cond] ';' [step] ')' statements
 static void forStatement(Zarn::Engine& e) {
     Token* head = e.cur;
-    e.needtoken('(');
+    need(e, '(');
     if (!accept(e, ';')) {
         e.expression(PT_ANY);
-        e.needtoken(';');
+        need(e, ';');
     }
     Token* cond = e.cur;
     e.cur = head;
@@ -116,7 +116,7 @@ static void forStatement(Zarn::Engine& e) {
             Variant c = e.expression(PT_SCALAR);
             if (e.quietDepth == 0 && typeOf(c) == DT_STRING) raise(e, ERR_SYNTAX);
             bool holds = condition(e, c);
-            e.needtoken(TK_STMT_END);
+            need(e, TK_STMT_END);
             if (!holds && e.quietDepth == 0) break;
         }
         e.continueFlag = false;
@@ -129,7 +129,7 @@ static void forStatement(Zarn::Engine& e) {
         }
         if (!accept(e, ')')) {
             e.expression(PT_SCALAR);
-            e.needtoken(')');
+            need(e, ')');
         }
         // Passing over code, the head is read once and the body passed over below.
         if (e.quietDepth > 0) break;
@@ -147,10 +147,10 @@ static void whileStatement(Zarn::Engine& e) {
     for (;;) {
         e.continueFlag = false;
         e.cur = start;
-        e.needtoken('(');
+        need(e, '(');
         Variant c = e.expression(PT_SCALAR);
         bool holds = condition(e, c);
-        e.needtoken(')');
+        need(e, ')');
         if (!holds) {
             e.skip_statements();
             break;
@@ -169,11 +169,11 @@ static void doStatement(Zarn::Engine& e) {
         e.continueFlag = false;
         e.cur = start;
         e.statements();
-        e.needtoken(TK_WHILE);
-        e.needtoken('(');
+        need(e, TK_WHILE);
+        need(e, '(');
         Variant c = e.expression(PT_SCALAR);
         bool holds = condition(e, c);
-        e.needtoken(')');
+        need(e, ')');
         if (!holds || e.breakFlag || e.returnFlag) break;
     }
     e.breakFlag = e.returnFlag = e.continueFlag = false;
@@ -181,10 +181,10 @@ static void doStatement(Zarn::Engine& e) {
 
 // if -> 'if' '(' cond ')' statements [ 'else' statements ]
 static void ifStatement(Zarn::Engine& e) {
-    e.needtoken('(');
+    need(e, '(');
     Variant c = e.expression(PT_SCALAR);
     bool holds = condition(e, c);
-    e.needtoken(')');
+    need(e, ')');
     if (holds) {
         e.statements();
         skipNewlines(e);
@@ -238,7 +238,7 @@ static void switchStatement(Zarn::Engine& e) {
         if (accept(e, TK_CASE)) {
             Variant cv = e.expression(PT_SCALAR);
             bool match = std::strcmp(textOf(scalarOf(cv)), keyText) == 0;
-            e.needtoken(':');
+            need(e, ':');
             if (match) {
                 runCase(e);
                 break;
@@ -247,7 +247,7 @@ static void switchStatement(Zarn::Engine& e) {
             continue;
         }
         if (accept(e, TK_DEFAULT)) {
-            e.needtoken(':');
+            need(e, ':');
             defaultPos = e.cur;
             searchForward(e, end - 1);
             continue;
@@ -272,9 +272,8 @@ void Zarn::Engine::statement() {
         return;
     case TK_IDENT: {
         prevtoken();
-        Variant v = expression(PT_ANY);
-        result = v;
-        needtoken(TK_STMT_END);
+        moveInto(result, expression(PT_ANY));
+        need(*this, TK_STMT_END);
         return;
     }
     case TK_FOR: forStatement(*this); return;
@@ -283,31 +282,31 @@ void Zarn::Engine::statement() {
     case TK_IF: ifStatement(*this); return;
     case TK_SWITCH: switchStatement(*this); return;
     case TK_BREAK:
-        needtoken(TK_STMT_END);
+        need(*this, TK_STMT_END);
         if (quietDepth == 0) breakFlag = true;
         return;
     case TK_NEXT:
         if (quietDepth == 0) continueFlag = true;
-        needtoken(TK_STMT_END);
+        need(*this, TK_STMT_END);
         return;
     case TK_RETURN:
         if (!accept(*this, TK_STMT_END)) {
             Variant v = expression(PT_ANY);
-            if (quietDepth == 0) result = v;
-            needtoken(TK_STMT_END);
+            if (quietDepth == 0) moveInto(result, std::move(v));
+            need(*this, TK_STMT_END);
         }
         if (quietDepth == 0) returnFlag = true;
         return;
     case TK_CASE:
         if (inSwitch) {
             expression(PT_SCALAR);
-            needtoken(':');
+            need(*this, ':');
             return;
         }
         break;
     case TK_DEFAULT:
         if (inSwitch) {
-            needtoken(':');
+            need(*this, ':');
             return;
         }
         break;
@@ -315,6 +314,6 @@ void Zarn::Engine::statement() {
     }
     prevtoken();
     Variant v = expression(PT_ANY);
-    if (quietDepth == 0) result = v;
-    needtoken(TK_STMT_END);
+    if (quietDepth == 0) moveInto(result, std::move(v));
+    need(*this, TK_STMT_END);
 }

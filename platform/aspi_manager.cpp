@@ -195,7 +195,10 @@ std::uint32_t resetDevice(SRB_BusDeviceReset& srb) {
     }
     srb.SRB_HaStat = HASTAT_OK;
     srb.SRB_TargStat = 0;
-    if (devices()[srb.SRB_HaId].isVirtual) return srb.SRB_Status = SS_COMP;
+    if (devices()[srb.SRB_HaId].isVirtual) {
+        internal::virtualDriveOfDevice(srb.SRB_HaId)->reset();
+        return srb.SRB_Status = SS_COMP;
+    }
     const Handle handle = deviceHandle(srb.SRB_HaId);
     internal::HandleTarget target;
     if (handle == kInvalidHandle || !internal::resolveHandle(handle, target)) return srb.SRB_Status = SS_NO_DEVICE;

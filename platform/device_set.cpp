@@ -69,13 +69,23 @@ bool isReadableFile(const std::string& path) {
     return true;
 }
 
-// virtual[:profile[:image][:ua]]: a last field "ua" switches unit attention on;
-// the fields between the profile and it are the image path (which may hold ':').
+// virtual[:profile[:image][:flag...]]: last fields "ua" (unit attention on),
+// "wp" (write-protected medium) and "long" (96-byte INQUIRY data), in any order;
+// the fields between the profile and them are the image path (which may hold ':').
 bool parseVirtualItem(const std::string& item, vdrive::Config& config, std::string& error) {
     std::vector<std::string> fields = split(item, ':');
     fields.erase(fields.begin());
-    if (fields.size() >= 2 && fields.back() == "ua") {
-        config.unitAttention = true;
+    for (;;) {
+        if (fields.size() < 2) break;
+        const std::string& flag = fields.back();
+        if (flag == "ua")
+            config.unitAttention = true;
+        else if (flag == "wp")
+            config.writeProtected = true;
+        else if (flag == "long")
+            config.longInquiry = true;
+        else
+            break;
         fields.pop_back();
     }
     if (!fields.empty()) {
@@ -240,7 +250,7 @@ bool parseDeviceSpec(const std::string& spec, std::vector<DeviceItem>& items, st
             if (!parseVirtualItem(item, parsed.config, error)) return false;
         } else {
             error = "unknown item \"" + item +
-                    "\" (real, real-all, a device path, or virtual[:profile[:image][:ua]])";
+                    "\" (real, real-all, a device path, or virtual[:profile[:image][:ua][:wp][:long]])";
             return false;
         }
         items.push_back(parsed);

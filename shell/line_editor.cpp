@@ -259,6 +259,8 @@ void historyFilePrompt(History* h, bool save, const char* prompt) {
     if (busyflag) return;
     StartOfLine();
     busyflag = true;
+    // What the editor wrote must reach the terminal before the question does.
+    std::fflush(stdout);
     std::fputs(save ? "Save history in file: " : "Get history from file: ", stderr);
     char name[1024];
     char* got = getinputline(name, 1022, " ", &fileHist);
@@ -288,7 +290,8 @@ bool recallByNumber(History* h, char* dst, int max) {
     cursor_offset = 0;
     long n = got ? std::strtol(answer, nullptr, 10) : 0;
     if (n > 0 && n < slots(h)) {
-        copyOut(dst, max, h->items[static_cast<std::size_t>(n - 1)]);
+        // Numbered as the list shows them, oldest first from the slot after the head, also once the ring wrapped.
+        copyOut(dst, max, h->items[static_cast<std::size_t>((h->head + n) % slots(h))]);
         return true;
     }
     beep();
@@ -315,6 +318,23 @@ char* cancelLine(char* dst) {
     putChar('\n');
     return nullptr;
 }
+
+// The terminal gives the editor its keys one by one, without echo, while the outermost prompt reads; the nested
+// prompts run inside it.
+class RawModeScope {
+public:
+    RawModeScope() {
+        if (depth_++ == 0) platform::enterRawMode();
+    }
+    ~RawModeScope() {
+        if (--depth_ == 0) platform::leaveRawMode();
+    }
+    RawModeScope(const RawModeScope&) = delete;
+    RawModeScope& operator=(const RawModeScope&) = delete;
+
+private:
+    static inline int depth_ = 0;
+};
 
 }  // namespace
 
@@ -386,6 +406,7 @@ void LoadHistory(History* h, const char* path) {
 }
 
 char* getinputline(char* dst, int max, const char* prompt, History* h) {
+    RawModeScope raw;
     if (!h) h = &miscHist;
     CheckLimits(h);
     h->limit = max - 1;
@@ -454,6 +475,8 @@ char* getinputline(char* dst, int max, const char* prompt, History* h) {
                 DumpHistory(h, true, stdout);
                 std::fputs(" ? ", stdout);
                 put(line);
+                // The line was written whole: the cursor is at its end.
+                cursor_offset = static_cast<int>(line.size());
                 break;
             case 24:
                 if (cursor_offset != 0 || busyflag) {

@@ -1,13 +1,13 @@
 // Program entry of the tolvo device exerciser.
-#include <cstdio>
-#include <cstring>
+#include "shell/shell.h"
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strncmp(argv[1], "-v", 2) == 0) {
-        std::printf("Version %s  --  %s\n", "2.52", __DATE__);
-        std::printf("Tolvo SCSI/ATAPI device exerciser for Linux\n");
-        return 0;
+    {
+        // The interpreter object lives in main, so that it is gone (its script files closed) before the static
+        // objects, the device interface among them, are destroyed at exit.
+        Zarn za;
+        theApp.OnInit(argc, argv, za);
+        nAppExitCode = za.exitCode;
     }
-    std::printf("Tolvo 2.52: the shell is not built yet; try -v\n");
-    return 0;
+    return nAppExitCode;
 }

@@ -26,21 +26,19 @@ bool autoshowIsOn() {
 
 namespace {
 
-// The digit value of c in the radix: its place among the first radix characters of "0123456789abcdef"
-// (lower-case letters only), 0 when it is not among them or the radix is outside 1 to 16.
-unsigned digitValue(char c, unsigned radix) {
-    static const char digits[] = "0123456789abcdef";
-    if (radix < 1 || radix > 16) return 0;
-    for (unsigned k = 0; k < radix; ++k)
-        if (digits[k] == c) return k;
-    return 0;
-}
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool isDecimal(char c) { return c >= '0' && c <= '9'; }
 bool isAlnum(char c) { return isDecimal(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
+
+int FindValue(char c, int radix) {
+    static const char digits[] = "0123456789abcdef";
+    if (radix < 1 || radix > 16) return 0;
+    for (int k = 0; k < radix; ++k)
+        if (digits[k] == c) return k;
+    return 0;
+}
 
 DataVar EvalParam(DataVar word) {
     if (word.text == nullptr) return word;
@@ -53,10 +51,11 @@ DataVar EvalParam(DataVar word) {
     if (w[p + 1] == 'x' || w[p + 1] == 'X') {
         for (std::size_t k = p + 2; k < w.size() && isAlnum(w[k]); ++k) {
             char c = (w[k] >= 'A' && w[k] <= 'Z') ? static_cast<char>(w[k] - 'A' + 'a') : w[k];
-            value = value * 16u + digitValue(c, 16);
+            value = value * 16u + static_cast<std::uint32_t>(FindValue(c, 16));
         }
     } else if (isDecimal(w[p + 1])) {
-        for (std::size_t k = p + 1; k < w.size() && isDecimal(w[k]); ++k) value = value * 8u + digitValue(w[k], 8);
+        for (std::size_t k = p + 1; k < w.size() && isDecimal(w[k]); ++k)
+            value = value * 8u + static_cast<std::uint32_t>(FindValue(w[k], 8));
     } else {
         return word;
     }

@@ -43,3 +43,6 @@ Variant hxv(DataVar& value);
 // A word with a number written in hexadecimal ("0x") or octal (leading 0) turned into decimal text;
 // any other word comes back unchanged.
 DataVar EvalParam(DataVar word);
+// The value of one digit: its place among the first radix characters of "0123456789abcdef" (lower-case letters
+// only); 0 when it is not among them or the radix lies outside 1 to 16.
+int FindValue(char c, int radix);

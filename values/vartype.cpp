@@ -50,6 +50,23 @@ VarObj* newObject(DataType t) {
     return d;
 }
 
+// True when inner is owner itself or a value inside it (a list element, a hash item's value, an element of a list
+// held by a hash item): releasing owner would free what inner names.
+bool holds(const VarObj* owner, const VarObj* inner) {
+    if (!owner || !inner) return false;
+    if (owner == inner) return true;
+    if (const auto* l = dynamic_cast<const ListVar*>(owner)) {
+        for (const ListItem* it = l->head; it; it = it->next)
+            if (static_cast<const VarObj*>(it) == inner) return true;
+        return false;
+    }
+    if (const auto* h = dynamic_cast<const HashVar*>(owner)) {
+        for (const HashItem* it = h->head; it; it = it->next)
+            if (holds(it->value.obj, inner)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ construction
@@ -76,7 +93,9 @@ Variant::Variant(const DataVar& v) {
 Variant::Variant(const ListVar& l) : obj(new ListVar(l)) {}
 Variant::Variant(const HashVar& h) : obj(new HashVar(h)) {}
 Variant::Variant(const HashValue& hv) : obj(hv.obj ? deepCopy(hv.obj) : nullptr) {}
-Variant::Variant(const VarObj& v) : obj(deepCopy(&v)) {}
+Variant::Variant(const VarObj& v) : obj(deepCopy(&v)) {
+    if (!obj) throw typeError(" creating a non-variant-thing");
+}
 Variant::Variant(DataType t) : obj(newObject(t)) {}
 
 Variant::Variant(const Variant& o) : obj(nullptr), degree(o.degree) {
@@ -159,6 +178,8 @@ Variant& Variant::operator=(const Variant& src) {
     if (src.degree == 1) {
         Variant* target = src.target();
         int* refs = src.refs_;
+        // A pointer into this handle's own value (p = &l[1]; l = p) would outlive what it points to.
+        if (degree == 0 && refs && target && holds(obj, target->obj)) throw typeError("Cannot point to self");
         if (refs) ++*refs;  // before letting go of our own, which may be the same intermediate
         if (degree == 0)
             deallocate();
@@ -281,7 +302,7 @@ Variant& Variant::operator=(Variant* p) {
 }
 
 Variant& Variant::operator=(VarObj* v) {
-    if (degree == 0 && v && v == obj) throw typeError("Cannot point to self");
+    if (degree == 0 && holds(obj, v)) throw typeError("Cannot point to self");
     Variant fresh(v);  // the new pointer and its intermediate handle, made before anything is released
     release(*this);
     pointTo(fresh.target(), fresh.refs_);
@@ -296,7 +317,7 @@ Variant& Variant::operator=(HashValue* hv) { return *this = hv ? hv->obj : stati
 Variant& Variant::operator=(const VarObj&) { throw typeError("goof"); }
 
 void Variant::refer(VarObj* v) {
-    if (degree == 0 && v && v == obj) throw typeError("Cannot point to self");
+    if (degree == 0 && holds(obj, v)) throw typeError("Cannot point to self");
     if (degree == 0)
         deallocate();
     else

@@ -41,6 +41,8 @@ public:
     Variant(HashValue* hv);    // a pointer to a new reference handle to the item's value
     ~Variant();
 
+    // A pointer into this handle's own value (an element of its list, a value of its hash) raises
+    // "Cannot point to self" and changes nothing: the handle would free what the pointer names.
     Variant& operator=(const Variant& src);
     Variant& operator=(const int& v);
     Variant& operator=(long v);
@@ -54,21 +56,31 @@ public:
     Variant& operator=(const HashVar& h);
     Variant& operator=(const HashValue& hv);
     Variant& operator=(Variant* p);    // "Cannot point to self" for this handle
-    Variant& operator=(VarObj* v);
+    Variant& operator=(VarObj* v);     // "Cannot point to self" for this handle's own value or a value inside it
     Variant& operator=(HashValue* hv);
     Variant& operator=(const VarObj& v);  // "goof": not supported
 
-    void refer(VarObj* v);                        // degree 2, referring to v
+    void refer(VarObj* v);                        // degree 2, referring to v (not to the handle's own value)
     void refer(const char* bytes, unsigned n);    // degree 2, a new string wrapping outside bytes (not owned)
     void self();                                  // degree 0, a new integer 0
 
-    Variant& operator*() const;  // the Variant pointed to; see the exception texts in vartype.cpp
-    void type(DataType t);       // retag a scalar in place, else a new empty object of type t
-    void create(DataType t);     // degree 0 and a new object (the old one is not released)
-    void copy(const VarObj* v);  // a new deep copy of v ("Empty Variant being copied" for null)
+    // The Variant pointed to; "Not a pointer." for degree 0, "Not a pointer" for degree 2, else "Unknown degree".
+    Variant& operator*() const;
+    // Retags a scalar in place when both letters are scalars (the text stays), else replaces what the handle holds
+    // (a pointer or a reference included) by a new empty object of type t.
+    void type(DataType t);
+    // Degree 0 and a new empty object (the old one is not released); " creating a non-variant-thing" for a letter
+    // outside H, L, c, d, f, i, s, v.
+    void create(DataType t);
+    void copy(const VarObj* v);  // a new deep copy of v (the old one is not released); "Empty Variant being copied"
     void deallocate();           // releases an owned object
-    void import(const VarObj& v);  // the common step of the value assignments
-    void assign(const VarObj& v);  // writes through a reference (degree 2)
+    // The common step of the value assignments: a reference writes through, anything else drops what it holds and
+    // owns a deep copy of v. A failure changes nothing.
+    void import(const VarObj& v);
+    // Writes v into the referred object: "Incompatible hash reference assignment.", "Incompatible list reference
+    // assignment.", "Incompatible var reference assignment." when the kinds differ, "dat reference assignment."
+    // for a nil v.
+    void assign(const VarObj& v);
 
     // ---- what the handle holds (a pointer is neither a scalar, a list nor a hash)
     DataType typeLetter() const;  // the object's letter; 0 without object or for a pointer

@@ -48,6 +48,7 @@ void readBlocks(Drive& drive, Command& command, std::int64_t lba, std::int64_t b
         readUserData(drive.medium, lba + i, command.data.data() + i * length);
     }
     drive.headLba = lba + blocks - 1;
+    stopAudio(drive);
 }
 
 // Checks a write of blocks at lba before its data phase; false with the sense set.
@@ -135,7 +136,7 @@ void seek10(Drive& drive, Command& command) {
         return;
     }
     drive.headLba = lba;
-    if (drive.audio == AudioStatus::Playing || drive.audio == AudioStatus::Paused) drive.audio = AudioStatus::NoStatus;
+    stopAudio(drive);
 }
 
 void synchronizeCache(Drive& drive, Command& command) {

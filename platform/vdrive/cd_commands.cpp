@@ -23,12 +23,14 @@ bool readFields(Command& command, ReadCdFields& fields) {
     fields.flags = command.cdb[9];
     fields.c2 = (fields.flags >> 1) & 3;
     fields.subchannel = command.cdb[10] & 7;
-    if (fields.expected > Form2 || fields.c2 == 3 ||
-        (fields.subchannel != 0 && fields.subchannel != 1 && fields.subchannel != 2 && fields.subchannel != 4)) {
-        command.fail(0x05, 0x24, 0x00);
-        return false;
+    if (fields.expected > Form2) {
+        command.failField(1);
+    } else if (fields.c2 == 3) {
+        command.failField(9);
+    } else if (fields.subchannel != 0 && fields.subchannel != 1 && fields.subchannel != 2 && fields.subchannel != 4) {
+        command.failField(10);
     }
-    return true;
+    return !command.failed;
 }
 
 std::uint32_t extraBytes(const ReadCdFields& fields) {
@@ -111,6 +113,7 @@ void readCdBlocks(Drive& drive, Command& command, const ReadCdFields& fields, st
         appendBlock(drive, fields, *findTrack(medium, at), at, d);
     }
     drive.headLba = lba + blocks - 1;
+    stopAudio(drive);
 }
 
 bool validMsf(const std::uint8_t* p) { return p[1] < 60 && p[2] < 75; }
@@ -203,7 +206,7 @@ void readCdMsf(Drive& drive, Command& command) {
     if (!readFields(command, fields)) return;
     const std::int64_t from = fromMsf(cdb[3], cdb[4], cdb[5]), until = fromMsf(cdb[6], cdb[7], cdb[8]);
     if (!validMsf(cdb + 3) || !validMsf(cdb + 6) || from > until) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(!validMsf(cdb + 3) || from > until ? 3 : 6);
         return;
     }
     if (!requireMedium(drive, command)) return;
@@ -221,7 +224,7 @@ void readSubChannel(Drive& drive, Command& command) {
     const std::uint8_t format = cdb[3];
     command.allocation = get16(cdb + 7);
     if (subQ && (format < 1 || format > 3)) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(3);
         return;
     }
     if (!requireMedium(drive, command)) return;
@@ -251,7 +254,7 @@ void readSubChannel(Drive& drive, Command& command) {
     } else {
         const Track* track = trackByNumber(medium, cdb[6]);
         if (medium.isCd ? track == nullptr : cdb[6] != 1) {
-            command.fail(0x05, 0x24, 0x00);
+            command.failField(6);
             return;
         }
         d.resize(24, 0);
@@ -279,13 +282,13 @@ void playAudioMsf(Drive& drive, Command& command) {
     updatePlay(drive);
     const bool current = cdb[3] == 0xFF && cdb[4] == 0xFF && cdb[5] == 0xFF;
     if ((!current && !validMsf(cdb + 3)) || !validMsf(cdb + 6)) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(!current && !validMsf(cdb + 3) ? 3 : 6);
         return;
     }
     const std::int64_t from = current ? drive.headLba : fromMsf(cdb[3], cdb[4], cdb[5]);
     const std::int64_t until = fromMsf(cdb[6], cdb[7], cdb[8]);
     if (from > until) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(3);
         return;
     }
     playRange(drive, command, from, until - from);
@@ -308,7 +311,7 @@ void pauseResume(Drive& drive, Command& command) {
 void stopPlayScan(Drive& drive, Command& command) {
     if (!requireMedium(drive, command)) return;
     updatePlay(drive);
-    if (drive.audio == AudioStatus::Playing || drive.audio == AudioStatus::Paused) drive.audio = AudioStatus::NoStatus;
+    stopAudio(drive);
 }
 
 void scan(Drive& drive, Command& command) {
@@ -321,12 +324,12 @@ void scan(Drive& drive, Command& command) {
         const Track* track = requireMedium(drive, command) ? trackByNumber(drive.medium, cdb[5]) : nullptr;
         if (command.failed) return;
         if (track == nullptr) {
-            command.fail(0x05, 0x24, 0x00);
+            command.failField(5);
             return;
         }
         from = track->start;
     } else if (type == 3) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(9);
         return;
     }
     const std::int64_t end = leadOutOfLastSession(drive.medium);

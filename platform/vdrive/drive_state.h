@@ -65,6 +65,7 @@ struct Track {
     std::int64_t pregap = 0;     // blocks before start that belong to the track (index 0)
     std::int64_t length = 0;     // blocks from start: recorded size when closed, room when open
     std::int64_t recorded = 0;   // blocks written from start (an open track on recordable media)
+    std::int64_t simulated = 0;  // blocks test-written after the recorded ones
     TrackMode mode = TrackMode::Data;
     bool closed = true;          // complete
     bool invisible = false;      // the open track that takes the rest of an appendable disc
@@ -156,6 +157,7 @@ struct Drive {
     int pendingWrites = 0;               // blocks written since the last SYNCHRONIZE CACHE
     Bytes buffer;                        // the drive buffer of WRITE/READ BUFFER
     int grantedAgid = -1;                // the AGID of a key exchange, or -1
+    bool cueSheetSent = false;           // session-at-once writing may begin
 
     struct PageValues {
         Bytes current, saved;
@@ -171,9 +173,12 @@ struct Drive {
 struct Sense {
     std::uint8_t key = 0, asc = 0, ascq = 0;
     bool valid = false;
+    bool deferred = false;
     std::uint32_t information = 0;
     bool progress = false;
     std::uint16_t fraction = 0;
+    bool fieldPointer = false;           // the sense-key specific bytes point at a CDB byte
+    std::uint16_t field = 0;
 };
 
 struct Command {
@@ -192,6 +197,8 @@ struct Command {
 
     void fail(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
     void failAt(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq, std::int64_t lba);
+    // 05/24/00 INVALID FIELD IN CDB, with the field pointer at the CDB byte.
+    void failField(int cdbByte);
     // The data-out bytes a command needs (never null for 0); null, and a transport failure,
     // when the host gave fewer.
     const std::uint8_t* takeOut(std::uint32_t needed);
@@ -209,8 +216,12 @@ std::span<const std::uint32_t> writeSpeeds(const Drive& drive);
 
 // Readiness of the medium: false with the sense set (no medium, tray open, operation in progress).
 bool requireMedium(Drive& drive, Command& command);
-// The CD frame status of an audio play, brought up to the clock.
+// Brings an audio play up to the clock: the head position, or completion at its end.
 void updatePlay(Drive& drive);
+// Ends a play or pause, as moving the head elsewhere does.
+inline void stopAudio(Drive& drive) {
+    if (drive.audio == AudioStatus::Playing || drive.audio == AudioStatus::Paused) drive.audio = AudioStatus::NoStatus;
+}
 void startOperation(Drive& drive, OperationKind kind, int polls);
 
 // Handlers, by the file that holds them.

@@ -89,7 +89,7 @@ void structureList(Bytes& d) {
 
 // ---------------------------------------------------------------- features
 
-enum MediumFlag { AnyCd = 1, AnyDvd = 2, Recordable = 4, RandomWrite = 8, Present = 16 };
+enum MediumFlag { AnyCd = 1, AnyDvd = 2, Recordable = 4, RandomWrite = 8, Present = 16, Readable = 32 };
 
 struct FeatureEntry {
     std::uint16_t code;
@@ -114,8 +114,12 @@ int mediumFlags(const Drive& drive) {
     if (drive.trayOpen || medium.profile == Profile::None) return 0;
     int flags = Present;
     if (medium.isCd) flags |= AnyCd;
-    if (medium.isDvd) flags |= AnyDvd | RandomWrite;
+    if (medium.isDvd) flags |= AnyDvd;
+    if (medium.isDvd && !medium.writeProtected) flags |= RandomWrite;
     if (medium.sequential && !medium.finalized && !medium.writeProtected) flags |= Recordable;
+    const bool recorded = std::any_of(medium.tracks.begin(), medium.tracks.end(),
+                                      [](const Track& track) { return track.end() > track.start; });
+    if (recorded) flags |= Readable;
     return flags;
 }
 
@@ -159,7 +163,7 @@ const FeatureEntry kFeatures[] = {
     {0x0001, 2, true, 0, core},
     {0x0002, 1, true, 0, morphing},
     {0x0003, 0, true, 0, removable},
-    {0x0010, 0, false, Present, randomReadable},
+    {0x0010, 0, false, Readable, randomReadable},
     {0x001D, 0, false, AnyCd, nothing},
     {0x001E, 2, false, AnyCd, cdRead},
     {0x001F, 1, false, AnyDvd, dvdRead},
@@ -213,7 +217,7 @@ void readDiscStructure(Drive& drive, Command& command) {
     const StructureEntry* entry = findStructure(format);
     const bool layered = format == 0x00 || format == 0x01 || format == 0x04 || format == 0x10;
     if (entry == nullptr || (layered && layer != 0)) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(entry == nullptr ? 7 : 6);
         return;
     }
     if (entry->needsKey && agid != drive.grantedAgid) {
@@ -236,7 +240,7 @@ void getConfiguration(Drive& drive, Command& command) {
     const std::uint16_t start = std::uint16_t(get16(cdb + 2));
     command.allocation = get16(cdb + 7);
     if (requestType == 3) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(1);
         return;
     }
     Bytes& d = command.data;

@@ -187,11 +187,13 @@ void appendTocEntry(Bytes& d, std::uint8_t control, int number, std::int64_t lba
     putAddress(&d[at + 4], lba, msf);
 }
 
-void appendRawEntry(Bytes& d, int session, std::uint8_t control, std::uint8_t point, Msf time, Msf pointTime) {
+// An 11-byte Q entry of the lead-in or the PMA; ADR 1 (position) unless given, 5 for the B0/C0 pointers.
+void appendRawEntry(Bytes& d, int session, std::uint8_t control, std::uint8_t point, Msf time, Msf pointTime,
+                    std::uint8_t adr = 1) {
     const std::size_t at = d.size();
     d.resize(at + 11, 0);
     d[at] = std::uint8_t(session);
-    d[at + 1] = std::uint8_t(0x10 | control);
+    d[at + 1] = std::uint8_t((adr << 4) | control);
     d[at + 3] = point;
     d[at + 4] = std::uint8_t(time.m);
     d[at + 5] = std::uint8_t(time.s);
@@ -205,13 +207,13 @@ void formattedToc(Drive& drive, Command& command, bool msf) {
     Medium& medium = drive.medium;
     const std::vector<const Track*> tracks = tocTracks(medium);
     if (tracks.empty()) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(2);
         return;
     }
     const int first = tracks.front()->number, last = tracks.back()->number;
     const int start = command.cdb[6] == 0 ? 1 : command.cdb[6];
     if (start > last && start != 0xAA) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(6);
         return;
     }
     Bytes& d = command.data;
@@ -232,7 +234,7 @@ void sessionInfo(Drive& drive, Command& command, bool msf) {
         if (track->session == lastSession && firstOfLast == nullptr) firstOfLast = track;
     }
     if (firstOfLast == nullptr) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(2);
         return;
     }
     Bytes& d = command.data;
@@ -247,7 +249,7 @@ void fullToc(Drive& drive, Command& command) {
     const int lastSession = lastCompleteSession(medium);
     const int from = std::max<int>(command.cdb[6], 1);
     if (!medium.isCd || lastSession == 0 || from > lastSession) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(!medium.isCd || lastSession == 0 ? 2 : 6);
         return;
     }
     Bytes& d = command.data;
@@ -278,8 +280,8 @@ void fullToc(Drive& drive, Command& command) {
                     break;
                 }
             }
-            appendRawEntry(d, session.number, 0x05, 0xB0, toMsf(next), toMsf(medium.capacity));
-            if (session.number == 1) appendRawEntry(d, session.number, 0x05, 0xC0, Msf{0xD1, 0, 0}, kAtipLeadIn);
+            appendRawEntry(d, session.number, 0x04, 0xB0, toMsf(next), toMsf(medium.capacity), 5);
+            if (session.number == 1) appendRawEntry(d, session.number, 0x04, 0xC0, Msf{0xD1, 0, 0}, kAtipLeadIn, 5);
         }
     }
 }
@@ -287,7 +289,7 @@ void fullToc(Drive& drive, Command& command) {
 void pma(Drive& drive, Command& command) {
     Medium& medium = drive.medium;
     if (!medium.sequential) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(2);
         return;
     }
     Bytes& d = command.data;
@@ -307,7 +309,7 @@ void pma(Drive& drive, Command& command) {
 void atip(Drive& drive, Command& command) {
     Medium& medium = drive.medium;
     if (!medium.sequential) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(2);
         return;
     }
     Bytes& d = command.data;
@@ -443,9 +445,17 @@ void readUserData(Medium& medium, std::int64_t lba, std::uint8_t* out) {
         if (got < n) std::memset(out + got, 0, n - got);
         return;
     }
-    // A block never written holds its LBA, then bytes counting on from it.
+    // A block never written holds its LBA, then bytes counting on from it: byte i is (i + LBA) & 0xFF.
+    static const auto kRamp = [] {
+        std::array<std::uint8_t, 512> ramp{};
+        for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = std::uint8_t(i);
+        return ramp;
+    }();
     put32(out, std::uint32_t(lba));
-    for (std::uint32_t i = 4; i < n; ++i) out[i] = std::uint8_t((i + std::uint64_t(lba)) & 0xFF);
+    for (std::uint32_t i = 4; i < n; i += 256) {
+        const std::size_t from = (i + std::uint64_t(lba)) & 0xFF;
+        std::memcpy(out + i, kRamp.data() + from, std::min<std::uint32_t>(256, n - i));
+    }
 }
 
 void readAudioFrame(Medium& medium, std::int64_t lba, std::uint8_t* out) {
@@ -501,9 +511,11 @@ void buildQ(Medium& medium, std::int64_t lba, std::uint8_t* out) {
 }
 
 void buildRawPw(const std::uint8_t* q, std::uint8_t* out) {
+    // P is set through a pre-gap (index 0); Q is spread one bit a byte; R-W stay empty.
+    const std::uint8_t p = q[2] == 0x00 ? 0x80 : 0x00;
     for (int i = 0; i < 96; ++i) {
         const bool bit = ((q[i / 8] >> (7 - i % 8)) & 1) != 0;
-        out[i] = bit ? 0x40 : 0x00;
+        out[i] = std::uint8_t(p | (bit ? 0x40 : 0x00));
     }
 }
 
@@ -524,10 +536,10 @@ void readToc(Drive& drive, Command& command) {
     case 3: pma(drive, command); break;
     case 4: atip(drive, command); break;
     case 5:
-        if (!medium.isCd) command.fail(0x05, 0x24, 0x00);
+        if (!medium.isCd) command.failField(2);
         command.data.assign(4, 0);  // no CD-TEXT
         break;
-    default: command.fail(0x05, 0x24, 0x00); break;
+    default: command.failField(2); break;
     }
     if (!command.failed) put16(&command.data[0], std::uint32_t(command.data.size() - 2));
 }

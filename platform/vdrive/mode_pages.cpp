@@ -123,10 +123,11 @@ Bytes pageFor(const Drive& drive, const PageDefinition& page, int control) {
     return p;
 }
 
-// Checks the values of a changed write parameters page.
+// Checks the values of a changed write parameters page: packet, track-at-once or
+// session-at-once writing (raw writing is not offered) of audio or Mode-1 blocks.
 bool validWriteParameters(const std::uint8_t* p) {
     const std::uint8_t writeType = p[2] & 0x0F, blockType = p[4] & 0x0F;
-    return writeType <= 3 && (blockType == 0 || blockType == 8);
+    return writeType <= 2 && (blockType == 0 || blockType == 8);
 }
 
 }  // namespace
@@ -154,7 +155,7 @@ void modeSense10(Drive& drive, Command& command) {
     const std::uint8_t code = cdb[2] & 0x3F;
     command.allocation = get16(cdb + 7);
     if (cdb[3] != 0 || (code != 0x3F && findPage(drive, code) == nullptr)) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(cdb[3] != 0 ? 3 : 2);
         return;
     }
     if (control == 3 && !savesPages(drive)) {
@@ -184,7 +185,7 @@ void modeSelect10(Drive& drive, Command& command) {
     const std::uint8_t* cdb = command.cdb.data();
     const std::uint32_t length = get16(cdb + 7);
     if ((cdb[1] & 0x10) == 0) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(1);
         return;
     }
     const bool save = (cdb[1] & 0x01) != 0;

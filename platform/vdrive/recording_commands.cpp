@@ -111,15 +111,22 @@ void putMsfField(std::uint8_t* p, Msf msf) {
 
 void writeSequential(Drive& drive, Command& command, std::int64_t lba, std::uint32_t blocks) {
     Medium& medium = drive.medium;
+    if ((currentPage(drive, 0x05)[2] & 0x0F) == 2 && !drive.cueSheetSent) {
+        command.fail(0x05, 0x2C, 0x00);  // session-at-once writing starts with a cue sheet
+        return;
+    }
+    // A test write records nothing but moves a simulated next writable address on.
+    const bool simulate = testWrite(drive);
     Track* track = nullptr;
     for (Track& candidate : medium.tracks) {
-        if (!candidate.closed && candidate.nextWritable() == lba) track = &candidate;
+        const std::int64_t next = candidate.nextWritable() + (simulate ? candidate.simulated : 0);
+        if (!candidate.closed && next == lba) track = &candidate;
     }
     if (medium.finalized || track == nullptr) {
         command.failAt(0x05, 0x21, 0x02, lba);
         return;
     }
-    if (blocks > track->freeBlocks()) {
+    if (blocks > track->freeBlocks() - (simulate ? track->simulated : 0)) {
         command.failAt(0x05, 0x63, 0x00, track->start + track->length);
         return;
     }
@@ -130,7 +137,11 @@ void writeSequential(Drive& drive, Command& command, std::int64_t lba, std::uint
         return;
     }
     const std::uint8_t* data = command.takeOut(blocks * length);
-    if (data == nullptr || testWrite(drive)) return;
+    if (data == nullptr) return;
+    if (simulate) {
+        track->simulated += blocks;
+        return;
+    }
     track->mode = mode;
     for (std::uint32_t i = 0; i < blocks; ++i) {
         medium.written[lba + i].assign(data + std::size_t{i} * length, data + std::size_t{i + 1} * length);
@@ -165,7 +176,7 @@ void readTrackInformation(Drive& drive, Command& command) {
         }
     }
     if (track == nullptr) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(2);
         return;
     }
     Bytes& d = command.data;
@@ -191,7 +202,7 @@ void readDiscInformation(Drive& drive, Command& command) {
     const std::uint8_t* cdb = command.cdb.data();
     command.allocation = get16(cdb + 7);
     if ((cdb[1] & 0x07) != 0) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(1);
         return;
     }
     if (!requireMedium(drive, command)) return;
@@ -245,10 +256,15 @@ void closeTrackSession(Drive& drive, Command& command) {
         return;
     }
     if (!medium.sequential) return;  // random-writable media have nothing to close
+    if (testWrite(drive)) {
+        // Closing after a test write records nothing either; the simulated writes are forgotten.
+        for (Track& track : medium.tracks) track.simulated = 0;
+        return;
+    }
     if (function == 1) {
         Track* track = trackByNumber(medium, int(get16(cdb + 4)));
         if (track == nullptr) {
-            command.fail(0x05, 0x24, 0x00);
+            command.failField(4);
             return;
         }
         if (track->closed || (track->invisible && track->recorded == 0)) {
@@ -295,7 +311,7 @@ void closeTrackSession(Drive& drive, Command& command) {
             medium.finalized = true;
         }
     } else {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(2);
         return;
     }
     if ((cdb[1] & 0x01) != 0) startOperation(drive, OperationKind::Close, 3);
@@ -315,7 +331,7 @@ void reserveTrack(Drive& drive, Command& command) {
         return;
     }
     if (size == 0 || size > track->freeBlocks()) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(5);
         return;
     }
     track->invisible = false;
@@ -372,7 +388,7 @@ void blank(Drive& drive, Command& command) {
         break;
     }
     if (!done) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(1);
         return;
     }
     drive.audio = AudioStatus::NoStatus;
@@ -388,7 +404,11 @@ void sendCueSheet(Drive& drive, Command& command) {
         return;
     }
     if (command.takeOut(length) == nullptr) return;
-    if (length % 8 != 0) command.fail(0x05, 0x26, 0x00);
+    if (length % 8 != 0) {
+        command.fail(0x05, 0x26, 0x00);
+        return;
+    }
+    drive.cueSheetSent = true;
 }
 
 }  // namespace platform::vdrive

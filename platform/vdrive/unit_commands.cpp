@@ -79,7 +79,7 @@ void inquiry(Drive& drive, Command& command) {
     const bool evpd = (cdb[1] & 0x01) != 0;
     const std::uint8_t page = cdb[2];
     if ((cdb[1] & 0x02) != 0 || (!evpd && page != 0)) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField((cdb[1] & 0x02) != 0 ? 1 : 2);
         return;
     }
     Bytes& d = command.data;
@@ -125,7 +125,7 @@ void inquiry(Drive& drive, Command& command) {
         break;
     }
     default:
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(2);
         break;
     }
 }
@@ -135,7 +135,7 @@ void startStopUnit(Drive& drive, Command& command) {
     if ((b & 0xF0) != 0) return;  // a power condition: nothing to change here
     const bool loadEject = (b & 0x02) != 0, start = (b & 0x01) != 0;
     if (loadEject && drive.medium.isDisk) {
-        command.fail(0x05, 0x24, 0x00);  // a fixed disk has nothing to eject
+        command.failField(4);  // a fixed disk has nothing to eject
     } else if (loadEject && !start) {
         ejectTray(drive, command);
     } else if (loadEject) {
@@ -157,7 +157,7 @@ void preventAllow(Drive& drive, Command& command) {
 void loadUnload(Drive& drive, Command& command) {
     const std::uint8_t b = command.cdb[4];
     if (command.cdb[8] != 0) {
-        command.fail(0x05, 0x24, 0x00);  // no changer: slot 0 only
+        command.failField(8);  // no changer: slot 0 only
         return;
     }
     if ((b & 0x02) == 0) return;
@@ -171,7 +171,7 @@ void loadUnload(Drive& drive, Command& command) {
 void getEventStatus(Drive& drive, Command& command) {
     const std::uint8_t* cdb = command.cdb.data();
     if ((cdb[1] & 0x01) == 0) {
-        command.fail(0x05, 0x24, 0x00);  // asynchronous notification is not offered
+        command.failField(1);  // asynchronous notification is not offered
         return;
     }
     command.allocation = get16(cdb + 7);
@@ -218,7 +218,7 @@ void writeBuffer(Drive& drive, Command& command) {
     const std::uint32_t header = mode == 2 ? 0 : 4;
     if (mode > 2 || cdb[2] != 0 || (length > 0 && length < header) ||
         std::uint64_t{offset} + (length > header ? length - header : 0) > kDriveBufferBytes) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(mode > 2 ? 1 : cdb[2] != 0 ? 2 : 6);
         return;
     }
     const std::uint8_t* data = command.takeOut(length);
@@ -233,7 +233,7 @@ void readBuffer(Drive& drive, Command& command) {
     command.allocation = length;
     Bytes& d = command.data;
     if (cdb[2] != 0 || (mode != 0 && mode != 1 && mode != 2 && mode != 3)) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(cdb[2] != 0 ? 2 : 1);
         return;
     }
     if (mode == 3) {
@@ -244,7 +244,7 @@ void readBuffer(Drive& drive, Command& command) {
     const std::uint32_t header = mode == 2 ? 0 : 4;
     const std::uint32_t count = length > header ? length - header : 0;
     if (std::uint64_t{offset} + count > kDriveBufferBytes) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(3);
         return;
     }
     d.assign(header, 0);
@@ -277,7 +277,7 @@ void setStreaming(Drive& drive, Command& command) {
     const std::uint8_t* cdb = command.cdb.data();
     const std::uint32_t length = get16(cdb + 9);
     if (cdb[8] != 0) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(8);
         return;
     }
     const std::uint8_t* p = command.takeOut(length);
@@ -301,7 +301,7 @@ void getPerformance(Drive& drive, Command& command) {
     const std::uint8_t type = cdb[10];
     const std::uint32_t maxDescriptors = get16(cdb + 8);
     if (type != 0x00 && type != 0x03) {
-        command.fail(0x05, 0x24, 0x00);
+        command.failField(10);
         return;
     }
     if (!requireMedium(drive, command)) return;

@@ -131,7 +131,7 @@ std::uint32_t writeSense(const Sense& sense, const Request& request) {
 
 void senseBytes(const Sense& sense, std::uint8_t* out) {
     std::memset(out, 0, 18);
-    out[0] = std::uint8_t(0x70 | (sense.valid ? 0x80 : 0x00));
+    out[0] = std::uint8_t((sense.deferred ? 0x71 : 0x70) | (sense.valid ? 0x80 : 0x00));
     out[2] = sense.key;
     put32(out + 3, sense.information);
     out[7] = 10;
@@ -140,6 +140,9 @@ void senseBytes(const Sense& sense, std::uint8_t* out) {
     if (sense.progress) {
         out[15] = 0x80;
         put16(out + 16, sense.fraction);
+    } else if (sense.fieldPointer) {
+        out[15] = 0xC0;  // SKSV, in the CDB
+        put16(out + 16, sense.field);
     }
 }
 
@@ -155,6 +158,12 @@ void Command::failAt(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq, std:
     fail(key, asc, ascq);
     sense.valid = true;
     sense.information = std::uint32_t(lba);
+}
+
+void Command::failField(int cdbByte) {
+    fail(0x05, 0x24, 0x00);
+    sense.fieldPointer = true;
+    sense.field = std::uint16_t(cdbByte);
 }
 
 const std::uint8_t* Command::takeOut(std::uint32_t needed) {
@@ -236,15 +245,32 @@ void VirtualDrive::loadMedium(const Config& config) {
     drive.medium = Medium{};
     buildMedium(drive.medium, config);
     if (drive.medium.isDisk != wasDisk) resetModePages(drive);
+    drive.readSpeed = readSpeeds(drive).front();
+    drive.writeSpeed = writeSpeeds(drive).front();
     drive.trayOpen = false;
     drive.operation = OperationKind::None;
     drive.audio = AudioStatus::NoStatus;
     drive.headLba = 0;
     drive.pendingWrites = 0;
     drive.grantedAgid = -1;
+    drive.cueSheetSent = false;
     drive.mediaEvent = 2;
     drive.unitAttention = config.unitAttention;
     drive.unitAttentionAsc = 0x28;
+}
+
+void VirtualDrive::reset() {
+    std::lock_guard lock(state_->mutex);
+    Drive& drive = state_->drive;
+    drive.audio = AudioStatus::NoStatus;
+    drive.operation = OperationKind::None;
+    drive.prevent = false;
+    drive.grantedAgid = -1;
+    for (auto& [code, values] : drive.pages) values.current = values.saved;
+    if (drive.config.unitAttention) {
+        drive.unitAttention = true;
+        drive.unitAttentionAsc = 0x29;
+    }
 }
 
 const Config& VirtualDrive::config() const { return state_->drive.config; }
@@ -308,11 +334,13 @@ Reply VirtualDrive::execute(const Request& request) {
             reply.outcome = Outcome::Timeout;
             return reply;
         }
+        if (!range && fault.key == 0x03) range = addressRange(command.cdb.data());  // medium errors name the block
         if (range) {
             command.failAt(fault.key, fault.asc, fault.ascq, std::max(range->first, fault.firstLba));
         } else {
             command.fail(fault.key, fault.asc, fault.ascq);
         }
+        command.sense.deferred = fault.deferred;
         reply.status = 0x02;
         reply.senseLength = writeSense(command.sense, request);
         return reply;

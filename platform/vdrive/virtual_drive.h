@@ -34,14 +34,15 @@ struct Config {
 
 enum class Direction { None, In, Out };
 
-// One command as the host adapter hands it over.
+// One command as the host adapter hands it over. The buffers stay the
+// caller's; the drive touches them only during execute().
 struct Request {
     const std::uint8_t* cdb = nullptr;
-    int cdbLength = 0;
+    int cdbLength = 0;                  // 1..16; shorter than the opcode's group: 05/20/00
     Direction direction = Direction::None;
-    std::uint8_t* data = nullptr;
-    std::uint32_t length = 0;           // the host's data length
-    std::uint8_t* sense = nullptr;      // where sense goes on CHECK CONDITION
+    std::uint8_t* data = nullptr;       // length bytes: filled (In) or read (Out)
+    std::uint32_t length = 0;           // the host's data length; 0 means no data phase
+    std::uint8_t* sense = nullptr;      // where sense goes on CHECK CONDITION (untouched on GOOD)
     std::uint32_t senseCapacity = 0;
 };
 
@@ -61,8 +62,9 @@ struct Reply {
 // A fault the drive injects: for commands with the operation code (or any code
 // when matchAnyOpcode), and whose blocks meet [firstLba, lastLba] when firstLba
 // is given (lastLba -1: no upper bound; commands without an address then never
-// match). A sense fault with an address range sets VALID and the information
-// field to the first faulty LBA. Faults are tried in the order added.
+// match). A sense fault with an address range, or a medium error (key 3) on a
+// command with an address, sets VALID and the information field to the first
+// faulty LBA. Faults are tried in the order added.
 struct Fault {
     enum class Kind { Sense, Transport, Timeout };
     Kind kind = Kind::Sense;
@@ -71,6 +73,7 @@ struct Fault {
     std::int64_t firstLba = -1;         // -1: any address
     std::int64_t lastLba = -1;
     std::uint8_t key = 0, asc = 0, ascq = 0;  // for Kind::Sense
+    bool deferred = false;              // sense response code 0x71: an error of an earlier command
     int times = -1;                     // how many matching commands fail; -1 every one
 };
 
@@ -81,6 +84,11 @@ public:
     VirtualDrive(const VirtualDrive&) = delete;
     VirtualDrive& operator=(const VirtualDrive&) = delete;
 
+    // Runs one command to completion. Data in is cut at the CDB's allocation
+    // and at the host length; data out takes what the CDB needs and fails at
+    // transport level when the host gave fewer bytes, or moves data against
+    // the command's direction. Nothing is stored by a command that fails.
+    // Safe to call from several threads (commands are serialised).
     Reply execute(const Request& request);
 
     void addFault(const Fault& fault);
@@ -88,6 +96,11 @@ public:
 
     // Puts another medium in (raising unit attention when that is enabled).
     void loadMedium(const Config& config);
+
+    // A bus device reset: audio play and immediate operations stop, the
+    // non-persistent prevent is lifted, mode pages return to their saved
+    // values, and unit attention 06/29/00 is raised when that is enabled.
+    void reset();
     const Config& config() const;
 
     // Why the configured medium could not be made (an image that cannot be

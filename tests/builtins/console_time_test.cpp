@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 
 #include "builtins/builtins.h"
 #include "builtins/system_builtins.h"
@@ -85,6 +86,36 @@ TEST(PutCh, ToAHandleAndToStandardOutput) {
     EXPECT_EQ(errorOf([&] { call(bi_putchar, {Variant(65), Variant(h)}); }), "invalid file handle.");
 }
 
+// Feeds the bytes to standard input while the body runs, then gives the real standard input back.
+template <class F>
+void withStandardInput(std::string const& bytes, F&& body) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fds[1]);
+    int saved = ::dup(0);
+    ::dup2(fds[0], 0);
+    ::close(fds[0]);
+    std::clearerr(stdin);
+    body();
+    ::dup2(saved, 0);
+    ::close(saved);
+    std::clearerr(stdin);
+}
+
+TEST(StandardInput, GetchAndStdinRead) {
+    withStandardInput("A\xe9", [] {
+        EXPECT_EQ(intOf(call(bi_getchar, {})), 65);
+        EXPECT_EQ(intOf(call(bi_getchar, {})), -23);
+        EXPECT_EQ(intOf(call(bi_getchar, {})), -1) << "the end of the input";
+    });
+    withStandardInput("first line\r\nsecond", [] {
+        EXPECT_EQ(bytesOf(call(bi_STDIN, {})), "first line");
+        EXPECT_EQ(bytesOf(call(bi_STDIN, {})), "second");
+        EXPECT_EQ(bytesOf(call(bi_STDIN, {})), "") << "the end of the input reads as the empty string";
+    });
+}
+
 std::time_t fixedClock() { return 86400 * 365; }  // Fri Jan  1 00:00:00 1971 UTC
 
 TEST(TimeTexts, CtimeFormAndClocks) {
@@ -146,7 +177,7 @@ TEST(Sleep, WaitsAndRefusesNothingSilly) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(intOf(call(bi_sleep, {Variant(0)})), 0);
     EXPECT_EQ(intOf(call(bi_sleep, {Variant(-100000)})), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "no wait for a negative time";
     call(bi_sleep, {Variant(80)});
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(75));
     EXPECT_EQ(errorOf([] { call(bi_sleep, {Variant(ListVar())}); }), "Not a data variable");

@@ -106,6 +106,7 @@ TEST(StringHandlers, FillAndChr) {
     EXPECT_EQ(textOf(call(bi_fill, {Variant("ab"), Variant(5)})), "ab");
     EXPECT_EQ(textOf(call(bi_fill, {Variant("abcdef"), Variant(2)})), "ab");
     EXPECT_EQ(textOf(call(bi_fill, {Variant("abcdef"), Variant(-3)})), "");
+    EXPECT_EQ(textOf(call(bi_fill, {Variant("abcdef"), Variant(4294967298LL)})), "ab");
     EXPECT_EQ(textOf(call(bi_char, {Variant(65)})), "A");
     EXPECT_EQ(textOf(call(bi_char, {Variant(321)})), "A");
     Variant nul = call(bi_char, {Variant(0)});
@@ -122,6 +123,9 @@ TEST(StringHandlers, FmtFormatsOneValueByItsType) {
         {"%X", Variant(-1), "FFFFFFFFFFFFFFFF"},
         {"%5d", Variant(4294967297LL), "    1"},  // not rewritten: the low 32 bits
         {"%d%%", Variant(50), "50%"},
+        {"%d%%d", Variant(5), "5%d"},  // a literal "%%" is not widened into a conversion
+        {"%ld", Variant(5000000000LL), "5000000000"},
+        {"%lld", Variant(-5000000000LL), "-5000000000"},
         {"%.1f", Variant(2), "2.0"},  // an integer given to a float conversion is converted
     };
     for (auto const& c : cases) {
@@ -207,7 +211,9 @@ TEST(ListHandlers, FrontAndRearCountAndPad) {
     EXPECT_EQ(errorOf([&] { call(bi_front, {Variant(&abc)}); }), "Not a list variable");
     EXPECT_EQ(errorOf([&] { call(bi_front, {abc, Variant(DT_LIST)}); }), "Not a data variable");
     // A huge count is refused rather than filling memory.
-    EXPECT_NE(errorOf([&] { call(bi_rear, {abc, Variant(1LL << 40)}); }), "");
+    EXPECT_EQ(errorOf([&] { call(bi_rear, {abc, Variant(2000000000)}); }), "Count too large for a list");
+    // The count is an int: the low 32 bits of the value.
+    EXPECT_EQ(elements(call(bi_front, {abc, Variant(4294967298LL)})), "a|b");
 }
 
 TEST(ListHandlers, SortJoinSplit) {

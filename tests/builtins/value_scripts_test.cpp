@@ -6,6 +6,7 @@
 #include "builtins/builtins.h"
 #include "builtins/system_builtins.h"
 #include "gen/display.h"
+#include "handler_call.h"
 #include "interp/zarn.h"
 
 namespace {
@@ -25,17 +26,7 @@ Function applicationRows[] = {
     Function(),
 };
 
-// One interpreter with the general built-ins registered, shared by the cases of this file.
-Zarn& interpreter() {
-    static Zarn* za = [] {
-        auto* z = new Zarn;
-        z->AddFunctions(applicationRows);
-        z->AddBuiltIns();
-        return z;
-    }();
-    pInterp = za;
-    return *za;
-}
+Zarn& interpreter() { return systest::sharedInterpreter(); }
 
 // Runs the text as statements and returns what it printed; the print variables are reset afterwards. Texts
 // that declare variables are braced blocks, so their declarations end with them.
@@ -80,6 +71,10 @@ TEST(ValueScripts, FormatsAreCheckedAgainstTheirValues) {
         {"print(fmt(\"%04x\", 255), fmt(\"[%s]\", \"ab\"), fmt(\"%5.2f\", 3.14159), fmt(\"%d\", 4294967296));",
          "00ff[ab] 3.144294967296"},
         {"print(format(\"%d-%s\", 7, \"x\"), format(\"abc\"));", "7-x0"},
+        // Arguments past the row's kinds take the last kind.
+        {"print(format(\"%d%d%d%d\", 1, 2, 3, 4));", "1234"},
+        // Not rewritten to 64 bits: the low 32 bits.
+        {"print(fmt(\"%i\", 4294967297));", "1"},
         {"print(format(\"%d %d\", 1));", "\nVariable error: Illegal format specifier\n"},
         {"print(fmt(\"%n\", 1));", "\nVariable error: Illegal format specifier\n"},
         {"print(fmt(\"%d\", \"abc\"));", "\nVariable error: Illegal format specifier\n"},
@@ -110,6 +105,8 @@ TEST(ValueScripts, ConversionsAndTypeTests) {
         {"{ var one = 1; var b = format(\"%c%c\", 1, 2); print(btoi(b, 2), \",\", btoi(b, 2, &one)); }", "513,258"},
         {"print(btoi(\"ab\", 2, 1));", "\nVariable error: Not a pointer.\n"},
         {"print(sqrt(16));", "  4.0000"},
+        // A text is read as decimal; the number written 0x10 in a script is 16 already.
+        {"print(int(\"0x10\"), \",\", int(0x10));", "0,16"},
         {"print(sqrt(-4));", "\nVariable error: SQRT of negative number\n"},
         {"print(str(mklist(1)));", "\nVariable error: Not a data variable\n"},
         {"{ var five = 5; print(is_int(five), is_int(\"5\"), is_ptr(&five), is_intptr(&five), is_intptr(five)); }",
@@ -135,10 +132,8 @@ TEST(ValueScripts, VariablesAndConstants) {
         {"print(true, false, null, nil, SEEK_SET, SEEK_CUR, SEEK_END, is_flt(PI), EOF);", "10000121-1"},
         {"{ eval(\"str(mklist(1));\"); print(ERROR); }", "\nVariable error: Not a data variable\n2"},
     });
-    for (const char* name : {"EOF", "TickTock"}) {
-        std::string out = run(std::string(name) + " = 3;");
-        EXPECT_NE(out.find("Variable is Read Only"), std::string::npos) << name << ": " << out;
-    }
+    for (const char* name : {"EOF", "TickTock"})
+        EXPECT_EQ(run(std::string(name) + " = 3;"), "\nVariable error: Variable is Read Only\n") << name;
     for (const char* name : {"FS", "VS", "FMT", "ERROR"}) {
         std::string out = run(std::string("{ ") + name + " = 7; print(" + name + "); }");
         EXPECT_EQ(out, "7") << name;
@@ -146,7 +141,10 @@ TEST(ValueScripts, VariablesAndConstants) {
 }
 
 TEST(ValueScripts, GeneralRowsHideTheApplicationsRows) {
+    // As start-up does: the application's rows first, then the general tables.
     Zarn& za = interpreter();
+    za.AddFunctions(applicationRows);
+    za.AddBuiltIns();
     struct Expect { const char* name; BuiltinHandler handler; } rows[] = {
         {"getch", bi_getchar}, {"getline", bi_getline}, {"readline", bi_getline}, {"putch", bi_putchar},
     };

@@ -326,7 +326,7 @@ TEST_P(BackendTest, PrintsUnitsAdaptersAndTheCdb) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BackendTest, testing::Values(Backend::Aspi, Backend::Spti), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, BackendTest, testing::Values(Backend::Aspi, Backend::Spti));
 
 class AspiTest : public testing::Test, public DeviceFixture {
 protected:
@@ -379,6 +379,16 @@ TEST_F(AspiTest, ARequestThatNeverFinishesTimesOutAfterItsLimit) {
     EXPECT_EQ(callbackRuns, 3);
 }
 
+TEST_F(AspiTest, BlankWithoutLimitEndsWhenTheManagerGivesUpAfterAnHour) {
+    addFault(failure(Kind::Timeout, 0xA1, 1));
+    CmdRet r;
+    int waited = secondsWaitedFor([] { return cmd.blank(false, 1, 0); }, &r);
+    EXPECT_GE(waited, 3599);
+    EXPECT_EQ(r.targetStatus, device::kAspiTimeout);
+    // The next request in the same block reaches the drive: a DVD-RAM refuses blanking.
+    EXPECT_EQ(cmd.blank(false, 1, 0).targetStatus, 2);
+}
+
 TEST_F(AspiTest, WritesToDevice00NeedEnabling) {
     logger = new Logger(dir_.file("log").c_str());
     tap->errorCallback = countingCallback;
@@ -428,6 +438,13 @@ TEST_F(AspiTest, AdaptersAreInquiredAndPrinted) {
     EXPECT_NE(captured().find("\n    Residual byte count support = "), std::string::npos);
 }
 
+TEST(AspiBackEnd, AtapiAdaptersByName) {
+    const std::pair<const char*, bool> names[] = {{"ATAPI", true},   {"IDE ATAPI 0", true}, {"", true},
+                                                  {"ESDI_506", true}, {"baymgr", true},     {"atapi", false},
+                                                  {"VIRTUAL", false}, {"SG_IO", false},     {"Baymgr", false}};
+    for (const auto& [name, atapi] : names) EXPECT_EQ(isAtapiAdapterName(name), atapi) << name;
+}
+
 TEST(AspiBackEnd, IsChosenFirstOnlyWhenAskedFor) {
     ASSERT_TRUE(platform::configureDevices("virtual"));
     Intf* chosen = nullptr;
@@ -474,6 +491,19 @@ TEST_F(SptiTest, ADriveThatDoesNotOpenIsPassedOver) {
     ASSERT_EQ(tap->adapters[0].units.size(), 2u);
     EXPECT_EQ(tap->adapters[0].units[0].name.substr(0, 2), "0.");
     EXPECT_EQ(tap->adapters[0].units[1].name.substr(0, 2), "1.");
+}
+
+TEST_F(SptiTest, ARescanClosesTheHandlesOfTheScanBefore) {
+    // Handles are the slots of the platform's handle table, a freed slot taken again first: were the old handles
+    // left open, every rescan would hand out higher ones.
+    std::vector<platform::Handle> first;
+    for (const Unit& u : tap->adapters[0].units) first.push_back(u.handle);
+    for (int i = 0; i < 5; ++i) tap->ScanAll();
+    std::vector<platform::Handle> later;
+    for (const Unit& u : tap->adapters[0].units) later.push_back(u.handle);
+    EXPECT_EQ(later, first);
+    EXPECT_EQ(tap->unit.handle, first.front());
+    EXPECT_EQ(cmd.tur().targetStatus, 0);
 }
 
 TEST_F(SptiTest, WritesGoOutWithoutAGuard) {

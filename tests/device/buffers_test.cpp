@@ -102,6 +102,8 @@ TEST(Logger, WritesMarkersAndOneLinePerCdb) {
         Logger log(path.c_str());
         const unsigned char ten[] = {0x28, 0, 0x12, 0x34, 0x56, 0x78, 0, 0, 0x10, 0};
         log.logcdb(ten, 10);
+        // Each line is in the file at once, before the command it logs goes out.
+        EXPECT_EQ(dir.read("commands.txt"), " *** Start Log *** \n28 00 12 34 56 78 00 00 10 00 \n");
         log.log("-- Log Marker --\n");
         log.log("100%d %s\n");
         log.close();

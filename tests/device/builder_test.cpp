@@ -151,7 +151,7 @@ TEST_P(BuilderTest, RefusesWhatCannotBeSentWithoutSendingIt) {
     EXPECT_EQ(captured(), "Invalid sector type parameter in ReadCD\nInvalid subchannel parameter in ReadCD\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BuilderTest, testing::Values(Backend::Aspi, Backend::Spti), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, BuilderTest, testing::Values(Backend::Aspi, Backend::Spti));
 
 TEST(BlockSize, ReadCdBytesPerBlock) {
     struct Case {

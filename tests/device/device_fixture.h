@@ -17,9 +17,8 @@ namespace devicetest {
 
 enum class Backend { Aspi, Spti };
 
-inline std::string backendName(const testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::Aspi ? "Aspi" : "Spti";
-}
+// Names the back-end in test listings (ctest shows it after the test's name) in place of its raw bytes.
+inline void PrintTo(Backend backend, std::ostream* os) { *os << (backend == Backend::Aspi ? "Aspi" : "Spti"); }
 
 // Everything display writes while a fixture lives.
 inline std::string& captured() {

@@ -39,6 +39,12 @@ TEST_F(DisplayTest, FormatMayBeAStdString) {
     EXPECT_EQ(captured, "n=3");
 }
 
+TEST_F(DisplayTest, ByteBuffersPrintAsText) {
+    const unsigned char buf[] = {'o', 'k', 0};
+    display("%s", buf);
+    EXPECT_EQ(captured, "ok");
+}
+
 TEST_F(DisplayTest, ANulCharacterEndsTheText) {
     EXPECT_EQ(display("ab%cde", 0), 2);
     EXPECT_EQ(captured, "ab");

@@ -21,7 +21,20 @@ struct Case {
     const char* expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.format << '"'; }
+// The format and its arguments, so that cases of one format have distinct names.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << '"' << c.format << '"';
+    for (const PrintfArg& a : c.args) {
+        *os << ' ';
+        switch (a.kind) {
+        case PrintfArg::Kind::Int: *os << a.i; break;
+        case PrintfArg::Kind::Unsigned: *os << static_cast<unsigned long long>(a.i); break;
+        case PrintfArg::Kind::Double: *os << a.d; break;
+        case PrintfArg::Kind::Text: *os << (a.s ? a.s : "null"); break;
+        case PrintfArg::Kind::Pointer: *os << "ptr"; break;
+        }
+    }
+}
 
 class EngineCases : public ::testing::TestWithParam<Case> {};
 
@@ -51,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Conversions, EngineCases, ::testing::Values(
     Case{"%x", {-2147483647 - 1}, "80000000"},
     Case{"%o", {8}, "10"},
     Case{"%#o", {8}, "010"},
+    Case{"%o", {-8}, "77777770"},
+    Case{"%llo", {-1LL}, "77777777"},
     Case{"%b", {5}, "101"},
     Case{"%b", {-2}, "11111110"},
     Case{"%.5s", {"abc"}, "00abc"},

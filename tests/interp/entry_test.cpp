@@ -119,6 +119,35 @@ TEST_F(FileRuns, FileRunDropsItsDeclarations) {
     EXPECT_EQ(run("print(only_here);"), "\nEval error: Undeclared identifier only_here in input, line 1\n");
 }
 
+TEST_F(FileRuns, StringErrorIsReportedAndSetsError) {
+    std::string path = script("strerr.zs", "\nstrerr;\n");
+    EXPECT_EQ(runFile(path), "\nInvalid  element in " + path + ", line 2\n");
+    EXPECT_EQ(run("strerr;"), "\nVariable error: Invalid  element\n");
+    EXPECT_EQ(bi_ERR.scalar()->toInt32(), 2);
+}
+
+TEST_F(FileRuns, ErrorInAnIncludedFileNamesThatFile) {
+    script("inc.zs", "var fromInclude = 1;\nprint(1 / 0);\n");
+    zarn.searchPath = dir.path().c_str();
+    std::string path = script("main.zs", "#include \"inc.zs\"\nprint(2);\n");
+    // The include stack holds the name as the directive wrote it.
+    EXPECT_EQ(runFile(path), "\n *** Divide by zero in file inc.zs, line 2 ***\n");
+}
+
+TEST_F(FileRuns, CalledScriptOfJustAReturnGivesItsValue) {
+    script("just.zs", "return 42;");
+    zarn.searchPath = dir.path().c_str();
+    EXPECT_EQ(run("print(just() + 1);"), "43");
+}
+
+TEST_F(FileRuns, OptionOBindsADeclaredFunctionToAScriptFile) {
+    script("twice.zs", "return ARGV[1] * 2;");
+    zarn.searchPath = dir.path().c_str();
+    zarn.option = true;
+    EXPECT_EQ(run("func twice(var a) { return 0; }\nfunc main() { print(twice(4)); }\n"), "8");
+    zarn.option = false;
+}
+
 int breakCountdown = 0;
 bool breakAfterCountdown() { return --breakCountdown < 0; }
 

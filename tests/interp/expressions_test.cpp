@@ -117,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(Reports, ExpressionErrors, ::testing::Values(
     ErrorCase{R"(ARGC = 1;)", "\nVariable error: Variable is Read Only\n"},
     ErrorCase{R"(hash h = {"a" => 1,};)", "\nEval error: Missing '}' in input, line 1\n"},
     ErrorCase{R"(list l = {1,2,3}; var p = &l[5];)", "\nVariable error: Bad index value\n"},
+    ErrorCase{R"(list l; l[-1] = 1;)", "\nVariable error: Bad index value\n"},
+    ErrorCase{R"(list l; l[2000000000] = 1;)", "\nVariable error: Bad index value\n"},
+    ErrorCase{R"(var s = "ab"; s[-3] = 65;)", "\nVariable error: Bad index value\n"},
     ErrorCase{R"(print(push(1, 2));)", "\nVariable error: Not a list variable\n"},
     ErrorCase{R"(list l = {{1}};)", "\nEval error: Out of place '{' in input, line 1\n"}));
 

@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Calls, Functions, ::testing::Values(
     Case{"func f(var a) { return a; }\nprint(f(f(f(3))));", "3"},
     Case{"func f() { return 1; }\nvar x = 0; if (x) f(); print(\"ok\");", "ok"},
     Case{"func main() { print(\"main\"); }\nprint(\"top\");", "main"},
-    Case{"var main = 1; print(\"top\");", "top"}));
+    Case{"var main = 1; print(\"top\");", "top"},
+    Case{"func f() { func f() { return 2; } return 1 + f(); }\nprint(f(), f());", "33"}));
 
 struct ErrorCase {
     char const* script;
@@ -70,6 +71,18 @@ INSTANTIATE_TEST_SUITE_P(Reports, FunctionErrors, ::testing::Values(
     ErrorCase{"var x; print(x());", "\nEval error: Missing ')' in input, line 1\n"},
     ErrorCase{"func f(var n) { return f(n + 1); }\nf(1);",
               "\nEval error: Internal program error calls nested too deeply in input, line 1\n"}));
+
+TEST_F(ScriptTest, PointerToAVariableWhoseScopeEndedIsRefused) {
+    EXPECT_EQ(run("func f() { var local = 1; return &local; }\nvar p; p = f(); print(*p);"),
+              "\nVariable error: Pointer to a variable that no longer exists\n");
+    EXPECT_EQ(run("func g(var *x) { }\nfunc f() { var local = 1; return &local; }\nvar q; q = f(); g(q);"),
+              "\nVariable error: Pointer to a variable that no longer exists\n");
+}
+
+TEST_F(ScriptTest, DeeplyNestedExpressionEndsWithAnErrorInsteadOfOverflowing) {
+    std::string text = "print(" + std::string(100000, '(') + "1" + std::string(100000, ')') + ");";
+    EXPECT_EQ(run(text), "\nEval error: Internal program error calls nested too deeply in input, line 1\n");
+}
 
 TEST_F(ScriptTest, FailedRunRemovesTheParametersAndLocalsItDeclared) {
     run("func f(var print) { var seven = 1; return 1 / 0; }\n");

@@ -58,6 +58,7 @@ Variant seven(Stak*, int) { return Variant(7); }
 Variant countArgs(Stak* args, int) { return Variant(static_cast<int>(args->size())); }
 Variant same(Stak* args, int) { return (*args)[0]; }
 Variant countCalls(Stak*, int) { return Variant(++calls); }
+Variant stringError(Stak*, int) { throw StrngTypeException("Invalid  element"); }
 
 Function const testFunctions[] = {
     Function(DT_VOID, DataVar("print"), printArgs, MPL(-1, 'Z'), 0),
@@ -75,6 +76,7 @@ Function const testFunctions[] = {
     Function(DT_LIST, DataVar("aslist"), same, MPL(1, 'Z'), 0),
     Function(DT_HASH, DataVar("ashash"), same, MPL(1, 'Z'), 0),
     Function(DT_INT, DataVar("calls"), countCalls, MPL(0), 0),
+    Function(DT_INT, DataVar("strerr"), stringError, MPL(0), 0),
     Function(),
 };
 

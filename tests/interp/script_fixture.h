@@ -24,6 +24,7 @@ std::string show(Variant const& v);
 //   asint(x), asstr(x), asflt(x), aschr(x), aslist(x), ashash(x)
 //                                return x unchanged under the declared types i, s, f, c, L, H
 //   calls                        count 0: how many times the handler ran (to see calls left out)
+//   strerr                       raises the string error "Invalid  element"
 // Variables: ERROR (bound to bi_ERR), RO (read-only, integer 5), RW (writable).
 // Constants: true, false.
 class ScriptTest : public ::testing::Test {

@@ -220,6 +220,21 @@ TEST_F(AspiTest, ResetEndsThePendingCommandsOfItsDeviceOnly) {
     EXPECT_EQ(send(&abort), SS_COMP);
 }
 
+TEST_F(AspiTest, ResetOfAVirtualDriveRaisesUnitAttention) {
+    ASSERT_TRUE(platform::configureDevices("virtual::ua"));
+    SRB_BusDeviceReset reset;
+    reset.SRB_HaId = 0;
+    EXPECT_EQ(send(&reset), SS_COMP);
+    SRB_ExecSCSICmd tur;
+    tur.SRB_CDBLen = 6;
+    tur.SRB_SenseLen = 18;
+    tur.SRB_Flags = SRB_ENABLE_RESIDUAL_COUNT;
+    EXPECT_EQ(send(&tur), SS_ERR);
+    EXPECT_EQ(tur.SRB_TargStat, 2);
+    EXPECT_EQ(tur.SenseArea[2] & 0x0F, 6);
+    EXPECT_EQ(tur.SenseArea[12], 0x29);
+}
+
 TEST_F(AspiTest, FollowsAReplacedDeviceSet) {
     addFault(1, platform::vdrive::Fault::Kind::Timeout);
     SRB_ExecSCSICmd waiting = inquiry(1);

@@ -49,6 +49,8 @@ TEST(DeviceSpec, ReadsVirtualDriveFields) {
         Profile profile;
         std::string image;
         bool unitAttention;
+        bool writeProtected = false;
+        bool longInquiry = false;
     };
     const Case cases[] = {
         {"virtual", Profile::DvdRam, "", false},
@@ -57,6 +59,8 @@ TEST(DeviceSpec, ReadsVirtualDriveFields) {
         {"virtual::ua", Profile::DvdRam, "", true},
         {"virtual:cdrom:" + image, Profile::CdRom, image, false},  // the image path holds a ':'
         {"virtual::" + image + ":ua", Profile::DvdRam, image, true},
+        {"virtual:dvdram:wp", Profile::DvdRam, "", false, true},
+        {"virtual:cdrw:long:ua:wp", Profile::CdRw, "", true, true, true},
     };
     for (const Case& c : cases) {
         std::vector<DeviceItem> items;
@@ -66,6 +70,8 @@ TEST(DeviceSpec, ReadsVirtualDriveFields) {
         EXPECT_EQ(items[0].config.profile, c.profile) << c.spec;
         EXPECT_EQ(items[0].config.imagePath, c.image) << c.spec;
         EXPECT_EQ(items[0].config.unitAttention, c.unitAttention) << c.spec;
+        EXPECT_EQ(items[0].config.writeProtected, c.writeProtected) << c.spec;
+        EXPECT_EQ(items[0].config.longInquiry, c.longInquiry) << c.spec;
     }
 }
 

@@ -1,6 +1,7 @@
 // The line editor: keys, the history ring, browsing, recall and history files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -158,6 +159,84 @@ TEST_F(Editor, RingWrapsAtAThousandLinesAndRecallStaysRight) {
     press(kUp);
     press(10);
     EXPECT_EQ(read(), "line1003");   // the recalled line was not stored twice
+}
+
+TEST_F(Editor, RecallByNumberFollowsTheListAfterTheRingWraps) {
+    for (int i = 0; i < 1005; ++i) {
+        type("line" + std::to_string(i) + "\n");
+        read();
+    }
+    press(23);  // the list numbers the oldest line 1
+    press(27);
+    read();
+    EXPECT_NE(echo.find("\n1: line6\n"), std::string::npos);
+    EXPECT_NE(echo.find("\n995: line1000\n"), std::string::npos);
+    press(24);
+    type("1\n");
+    EXPECT_EQ(read(), "line6");
+    press(24);
+    type("995\n");
+    EXPECT_EQ(read(), "line1000");
+}
+
+// Keys typed on a history of the lines one, two and three; the line handed back and the ring afterwards.
+struct KeyCase {
+    const char* what;
+    std::vector<std::vector<int>> keys;  // each a text's bytes or a key's codes
+    std::string line;
+    std::string ring;   // the plain list after the line was entered
+    bool rings;         // the bell was written
+};
+
+std::vector<int> text(const std::string& t) { return std::vector<int>(t.begin(), t.end()); }
+const std::vector<int> kCtrlLeft = ext(0x73), kCtrlRight = ext(0x74), kPgUp = ext(0x49), kPgDn = ext(0x51);
+const std::vector<int> kCtrlR = {18}, kCtrlT = {20}, kEnterKey = {10}, kTab = {9}, kF3 = {0, 0x3D};
+
+class EditorKeys : public Editor, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(EditorKeys, GiveTheLineAndTheRing) {
+    for (const char* line : {"one\n", "two\n", "three\n"}) {
+        type(line);
+        read();
+    }
+    for (const auto& k : GetParam().keys) press(k);
+    press(kEnterKey);
+    EXPECT_EQ(read(), GetParam().line);
+    EXPECT_EQ(echo.find('\a') != std::string::npos, GetParam().rings) << echo;
+    testing::internal::CaptureStdout();
+    DumpHistory(&history, false, stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().ring);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditorKeys,
+    testing::Values(
+        KeyCase{"word left", {text("ab, cd"), kCtrlLeft, text("X")}, "ab, Xcd", "one\ntwo\nthree\nab, Xcd\n", false},
+        KeyCase{"word left twice", {text("ab, cd"), kCtrlLeft, kCtrlLeft, text("X")}, "Xab, cd",
+                "one\ntwo\nthree\nXab, cd\n", false},
+        KeyCase{"word right", {text("ab, cd"), kHome, kCtrlRight, text("X")}, "abX, cd",
+                "one\ntwo\nthree\nabX, cd\n", false},
+        KeyCase{"word right at the end", {text("ab"), kCtrlRight}, "ab", "one\ntwo\nthree\nab\n", true},
+        KeyCase{"page up", {kPgUp}, "one", "one\ntwo\nthree\none\n", false},
+        KeyCase{"page up and down", {text("x"), kPgUp, kPgDn}, "x", "one\ntwo\nthree\nx\n", false},
+        KeyCase{"remove the shown line", {kUp, kCtrlR}, "two", "one\ntwo\n\n", false},  // stored once
+        KeyCase{"remove with F3", {kUp, kUp, kF3}, "one", "one\nthree\none\n", false},
+        KeyCase{"clear", {text("zz"), kCtrlT, kUp}, "", "\n", true},
+        KeyCase{"tab", {text("a"), kTab, text("b")}, "ab", "one\ntwo\nthree\nab\n", true}),
+    [](const testing::TestParamInfo<KeyCase>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+TEST_F(Editor, F10ShowsTheHeadAndTheBrowseSlot) {
+    type("one\n");
+    read();
+    press(kUp);
+    press({0, 0x44});
+    press(10);
+    read();
+    EXPECT_NE(echo.find("to=1, from=0\n"), std::string::npos) << echo;
 }
 
 TEST_F(Editor, EndOfInputAndCtrlDOnAnEmptyLine) {

@@ -276,3 +276,44 @@ TEST(StrngAssign, SelfAndPiecesOfSelf) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StrngFiles, ReadfileReadsFromTheStartAndReadlineOneLine) {
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs("first\nsecond", f);
+    Strng whole;
+    whole = f;  // from the start, whatever the position
+    EXPECT_STREQ(whole.text, "first\nsecond");
+    std::rewind(f);
+    Strng line;
+    line.readline(f);
+    EXPECT_STREQ(line.text, "first\n");
+    line.readline(f);
+    EXPECT_STREQ(line.text, "second");
+    line.readline(f);
+    EXPECT_STREQ(line.text, "");
+    std::fclose(f);
+    Strng none;
+    none.readfile(nullptr);
+    EXPECT_STREQ(none.text, "");
+}
+
+TEST(StrngBuffer, SetstrReserveDeAllocate) {
+    Strng s("old");
+    char* heap = new char[4]{'n', 'e', 'w', '\0'};
+    s.setstr(heap);
+    EXPECT_EQ(s.text, heap);
+    EXPECT_TRUE(s.reserve(100));
+    EXPECT_STREQ(s.text, "new");
+    EXPECT_GE(s.capacity, 100u);
+    s.DeAllocate();
+    EXPECT_EQ(s.text, nullptr);
+    EXPECT_EQ(s.capacity, 0u);
+    EXPECT_EQ(s.StrLen(), 0u);
+    s.clear();
+    EXPECT_EQ(strngError([&] { s.size(); }), "Invalid  element");
+}
+
+}  // namespace

@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "test_helpers.h"
 
 namespace {
+
+ListVar l2() {
+    ListVar l;
+    l.push(DataVar("x"));
+    l.push(DataVar("y"));
+    return l;
+}
 
 std::string textOf(const Variant& v) {
     const DataVar* d = v.scalar();
@@ -27,6 +35,10 @@ TEST(VariantOwn, ConstructorsOwnTheirValues) {
     EXPECT_EQ(Variant(nil).typeLetter(), DT_NIL);
     EXPECT_FALSE(Variant(nil).isNullVar());
     EXPECT_EQ(varError([] { Variant(static_cast<DataType>('x')); }), " creating a non-variant-thing");
+    DataVar odd("x");
+    odd.type = static_cast<DataType>('q');
+    EXPECT_EQ(varError([&] { Variant(static_cast<const VarObj&>(odd)); }), " creating a non-variant-thing");
+    EXPECT_EQ(textOf(Variant(static_cast<const VarObj&>(DataVar("copy")))), "copy");
 }
 
 TEST(VariantOwn, CopiesAreDeep) {
@@ -105,6 +117,47 @@ TEST(VariantPointer, SharedIntermediateHandleOutlivesOnePointer) {
     *r = "second";
     EXPECT_EQ(bytes(l(0)), "first");
     EXPECT_EQ(bytes(l(1)), "second");
+}
+
+// A pointer into a handle's own list or hash, assigned to that handle, would name freed memory once the handle let
+// go of its value: the assignment is refused and the handle keeps its value.
+TEST(VariantPointer, APointerIntoTheHandlesOwnValueIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(Variant&)> assign;
+    };
+    auto element = [](Variant& v) -> VarObj* { return &(*v.list())(1); };
+    auto itemValue = [](Variant& v) -> VarObj* { return v.hash()->Exists(DataVar("k"))->value.obj; };
+    const Case cases[] = {
+        {"pointer to an element", [&](Variant& v) { v = element(v); }},
+        {"copy of such a pointer", [&](Variant& v) { v = Variant(element(v)); }},
+        {"reference to an element", [&](Variant& v) { v.refer(element(v)); }},
+        {"pointer to the value itself", [](Variant& v) { v = v.obj; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListVar l;
+        l.push(DataVar("a"));
+        l.push(DataVar("b"));
+        Variant v(l);
+        EXPECT_EQ(varError([&] { c.assign(v); }), "Cannot point to self");
+        ASSERT_NE(v.list(), nullptr);
+        EXPECT_EQ(bytes((*v.list())(1)), "b");
+    }
+    HashVar h;
+    h.FindIt(DataVar("k"))->value = l2();
+    Variant hv(h);
+    EXPECT_EQ(varError([&] { hv = itemValue(hv); }), "Cannot point to self");
+    EXPECT_EQ(varError([&] { hv = Variant(&(*hv.hash()->Exists(DataVar("k"))->value.list())(0)); }),
+              "Cannot point to self");
+    ASSERT_NE(hv.hash(), nullptr);
+    EXPECT_EQ(hv.hash()->count, 1);
+    // Another handle may point there, and this one may point into another handle's value.
+    Variant other(h);
+    Variant p(itemValue(other));
+    EXPECT_EQ(textOf(*p), "(not a scalar)");
+    hv = p;
+    EXPECT_TRUE(hv.isPointer());
 }
 
 TEST(VariantReference, WritesThroughToTheReferredObject) {

@@ -164,7 +164,15 @@ TEST(VirtualDriveReadCd, RawSectorFields) {
     EXPECT_EQ(q[1], 0x02) << "track 2";
     EXPECT_EQ(q[2], 0x01) << "index 1";
     EXPECT_EQ((Bytes{q[7], q[8], q[9]}), (Bytes{0x02, 0x44, 0x00})) << "absolute 02:44:00 in BCD";
-    EXPECT_EQ(in(drive, readCdCdb(12150, 1, 1, 0x10, 1), 2448).transferred, 2448u);
+    const Answer pw = in(drive, readCdCdb(12000, 1, 1, 0x10, 1), 2448);
+    ASSERT_EQ(pw.transferred, 2448u);
+    Bytes spread(12, 0);
+    for (int i = 0; i < 96; ++i) {
+        spread[i / 8] = std::uint8_t(spread[i / 8] | (((pw.data[2352 + i] >> 6) & 1) << (7 - i % 8)));
+    }
+    EXPECT_EQ(spread[1], 0x02) << "Q bits in bit 6: track 2";
+    EXPECT_EQ(spread[2], 0x00) << "index 0 in the pre-gap";
+    EXPECT_EQ(pw.data[2352] & 0x80, 0x80) << "P set in the pre-gap";
 }
 
 TEST(VirtualDriveReadCd, Errors) {
@@ -269,6 +277,9 @@ TEST(VirtualDrivePlay, Errors) {
     EXPECT_EQ(in(drive, subChannelCdb(1), 32766).data[1], 0x11);
     EXPECT_EQ(none(drive, cdb10(0x4E, 0, 0)).code(), "GOOD");
     EXPECT_EQ(in(drive, subChannelCdb(1), 32766).data[1], 0x15);
+    ASSERT_EQ(none(drive, cdb10(0x45, 12150, 75)).code(), "GOOD");
+    ASSERT_EQ(in(drive, readCdCdb(0, 1, 0, 0x10, 0), 2352).code(), "GOOD");
+    EXPECT_EQ(in(drive, subChannelCdb(1), 32766).data[1], 0x15) << "a read ends the play";
     VirtualDrive dvd;
     EXPECT_EQ(none(dvd, cdb10(0x45, 0, 75)).code(), "05/30/02");
 }

@@ -149,6 +149,9 @@ TEST(VirtualDriveConfiguration, RequestTypes) {
     const Answer from = configuration(drive, 0, 0x0100);
     EXPECT_EQ(from.be16(8), 0x0100u);
     EXPECT_EQ(configuration(drive, 3).code(), "05/24/00");
+    VirtualDrive blank(profileConfig(Profile::CdR));
+    const Answer nothingToRead = configuration(blank, 2, 0x0010);
+    EXPECT_EQ(nothingToRead.data[8 + 2] & 1, 0) << "random readable is not current on a blank disc";
     VirtualDrive disk(profileConfig(Profile::Disk));
     EXPECT_EQ(configuration(disk, 0).code(), "05/20/00");
 }

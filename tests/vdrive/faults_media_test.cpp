@@ -53,6 +53,10 @@ TEST(VirtualDriveFaults, CountsRunOutAndAnyOpcodeMatches) {
     EXPECT_EQ(second.code(), "02/04/01");
     EXPECT_EQ(second.sense[0], 0x70) << "no LBA: not VALID";
     EXPECT_EQ(none(drive, cdb6(0x00)).code(), "GOOD");
+    Fault deferred = senseFault(0x35, 0x03, 0x0C, 0x00);
+    deferred.deferred = true;
+    drive.addFault(deferred);
+    EXPECT_EQ(none(drive, cdb10(0x35, 0, 0)).sense[0], 0x71) << "a deferred write error";
 }
 
 TEST(VirtualDriveFaults, TransportFailuresAndTimeouts) {
@@ -76,7 +80,10 @@ TEST(VirtualDriveFaults, TransportFailuresAndTimeouts) {
 TEST(VirtualDriveFaults, AFailedWriteStoresNothing) {
     VirtualDrive drive;
     drive.addFault(senseFault(0x2A, 0x03, 0x0C, 0x00));
-    EXPECT_EQ(out(drive, cdb10(0x2A, 7, 1), Bytes(2048, 0x77)).code(), "03/0C/00");
+    const Answer failed = out(drive, cdb10(0x2A, 7, 1), Bytes(2048, 0x77));
+    EXPECT_EQ(failed.code(), "03/0C/00");
+    EXPECT_EQ(failed.sense[0], 0xF0) << "a medium error names its block";
+    EXPECT_EQ(failed.information(), 7u);
     EXPECT_EQ(in(drive, cdb10(0x28, 7, 1), 2048).data, patternBlock(7));
 }
 

@@ -83,6 +83,7 @@ TEST(VirtualDriveModeSelect, AppliesChangeableFieldsAndRefusesOthers) {
     };
     for (const Case& c : {Case{"non-changeable bit", 8 + 2, 0x92, "05/26/00"},
                           Case{"write type 5", 8 + 2, 0x05, "05/26/02"},
+                          Case{"raw writing", 8 + 2, 0x03, "05/26/02"},
                           Case{"data block type 4", 8 + 4, 0x04, "05/26/02"},
                           Case{"page length", 8 + 1, 0x30, "05/26/00"},
                           Case{"unknown page", 8 + 0, 0x07, "05/26/00"},

@@ -122,9 +122,12 @@ TEST(VirtualDriveCdR, MultiSessionLeavesTheDiscAppendable) {
     EXPECT_EQ(disc.data[4], 2) << "sessions";
     EXPECT_EQ(trackInfo(drive, 0xFF).be32(8), 20u + 11400) << "lead-out, lead-in and pre-gap";
     const Answer full = in(drive, {0x43, 0x02, 0x02, 0, 0, 0, 1, 0x7F, 0xFE, 0}, 32766);
-    bool hasB0 = false;
-    for (std::size_t at = 4; at + 11 <= 2 + full.be16(0); at += 11) hasB0 = hasB0 || full.data[at + 3] == 0xB0;
-    EXPECT_TRUE(hasB0);
+    std::size_t b0 = 0;
+    for (std::size_t at = 4; at + 11 <= 2 + full.be16(0); at += 11) {
+        if (full.data[at + 3] == 0xB0) b0 = at;
+    }
+    ASSERT_NE(b0, 0u) << "the next program area pointer";
+    EXPECT_EQ(full.data[b0 + 1] >> 4, 5) << "ADR 5";
     EXPECT_EQ(writeBlocks(drive, 11420, 4).code(), "GOOD");
 }
 
@@ -146,12 +149,23 @@ TEST(VirtualDriveCdR, ReservedTracks) {
     EXPECT_EQ(reserve(dvd, 10).code(), "05/2C/00");
 }
 
-TEST(VirtualDriveCdR, AudioTracksAndTestWrites) {
+TEST(VirtualDriveCdR, TestWritesRecordNothing) {
     VirtualDrive drive(profileConfig(Profile::CdR));
     setWriteParameter(drive, 2, 0x11);  // TAO with test write
     ASSERT_EQ(writeBlocks(drive, 0, 4).code(), "GOOD");
-    EXPECT_EQ(trackInfo(drive, 1).be32(12), 0u) << "a test write records nothing";
+    ASSERT_EQ(writeBlocks(drive, 4, 4).code(), "GOOD") << "the simulated address moves on";
+    EXPECT_EQ(writeBlocks(drive, 0, 4).code(), "05/21/02");
+    EXPECT_EQ(trackInfo(drive, 1).be32(12), 0u);
+    ASSERT_EQ(closeTrack(drive, 1).code(), "GOOD");
+    ASSERT_EQ(closeSession(drive).code(), "GOOD");
+    EXPECT_EQ(discInfo(drive).data[2] & 0x03, 0) << "still blank";
     setWriteParameter(drive, 2, 0x01);
+    EXPECT_EQ(writeBlocks(drive, 0, 4).code(), "GOOD");
+    EXPECT_EQ(in(drive, cdb10(0x28, 3, 1), 2048).data, Bytes(2048, 0));
+}
+
+TEST(VirtualDriveCdR, AudioTracks) {
+    VirtualDrive drive(profileConfig(Profile::CdR));
     setWriteParameter(drive, 3, 0x00);
     setWriteParameter(drive, 4, 0x00);  // raw 2352-byte audio blocks
     EXPECT_EQ(writeBlocks(drive, 0, 2).code(), "TRANSPORT") << "2048-byte blocks are too short";
@@ -239,7 +253,10 @@ TEST(VirtualDriveCdR, CueSheetNeedsSessionAtOnce) {
     Bytes cdb = {0x5D, 0, 0, 0, 0, 0, 0, 0, 16, 0};
     EXPECT_EQ(out(drive, cdb, Bytes(16)).code(), "05/2C/00");
     setWriteParameter(drive, 2, 0x02);
+    EXPECT_EQ(writeBlocks(drive, 0, 1).code(), "05/2C/00") << "no cue sheet yet";
+    EXPECT_EQ(out(drive, cdb, Bytes(12)).code(), "TRANSPORT");
     EXPECT_EQ(out(drive, cdb, Bytes(16)).code(), "GOOD");
+    EXPECT_EQ(writeBlocks(drive, 0, 1).code(), "GOOD");
 }
 
 }  // namespace

@@ -124,6 +124,16 @@ TEST(VirtualDriveSense, CheckConditionCarriesFixedFormatSense) {
     EXPECT_EQ(answer.transferred, 0u);
 }
 
+TEST(VirtualDriveSense, InvalidFieldPointsAtTheCdbByte) {
+    VirtualDrive drive;
+    const Answer page = in(drive, {0x12, 0x01, 0x55, 0, 255, 0}, 256);
+    EXPECT_EQ(page.sense[15], 0xC0) << "SKSV, in the CDB";
+    EXPECT_EQ(page.sense[17], 2);
+    Bytes getConfiguration = {0x46, 0x03, 0, 0, 0, 0, 0, 0x10, 0x00, 0};
+    EXPECT_EQ(in(drive, getConfiguration, 4096).sense[17], 1);
+    EXPECT_EQ(in(drive, cdb10(0x28, 0x7FFFFFF0, 1), 2048).sense[15], 0x00) << "only for an invalid field";
+}
+
 TEST(VirtualDriveSense, SenseAreaIsUntouchedOnGood) {
     VirtualDrive drive;
     EXPECT_TRUE(none(drive, cdb6(0x00)).sense.empty());
@@ -181,6 +191,23 @@ TEST(VirtualDriveUnitAttention, ReportedOnceWhenEnabledButNeverToInquiryOrReques
     EXPECT_EQ(none(drive, cdb6(0x1B, 0, 0x02)).code(), "GOOD");
     EXPECT_EQ(none(drive, cdb6(0x1B, 0, 0x03)).code(), "GOOD");
     EXPECT_EQ(none(drive, cdb6(0x00)).code(), "06/28/00") << "closing the tray loads the medium";
+}
+
+TEST(VirtualDriveUnitAttention, ResetRaisesItAndRestoresSavedPages) {
+    Config config;
+    config.unitAttention = true;
+    VirtualDrive drive(config);
+    none(drive, cdb6(0x00));
+    ASSERT_EQ(none(drive, cdb6(0x1E, 0, 0x01)).code(), "GOOD");
+    const Answer page = in(drive, {0x5A, 0, 0x0E, 0, 0, 0, 0, 0xFF, 0xFF, 0}, 65536);
+    Bytes list(page.data.begin(), page.data.begin() + page.transferred);
+    list[0] = list[1] = 0;
+    list[8 + 9] = 0x40;  // port 0 volume
+    ASSERT_EQ(out(drive, {0x55, 0x10, 0, 0, 0, 0, 0, 0, std::uint8_t(list.size()), 0}, list).code(), "GOOD");
+    drive.reset();
+    EXPECT_EQ(none(drive, cdb6(0x00)).code(), "06/29/00");
+    EXPECT_EQ(in(drive, {0x5A, 0, 0x0E, 0, 0, 0, 0, 0xFF, 0xFF, 0}, 65536).data[8 + 9], 0xFF);
+    EXPECT_EQ(none(drive, cdb6(0x1B, 0, 0x02)).code(), "GOOD") << "the prevent is lifted";
 }
 
 TEST(VirtualDriveTray, PreventBlocksEjectUntilAllowed) {

@@ -1,0 +1,285 @@
+// User command lists: the command-list file's reader and writer, the runner of a typed user command, and the
+// loadcmds and savecmds built-ins.
+#include "devcmds/devcmds.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devcmds/handler_args.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+// The most lines the reader cuts a file into; the last one holds the rest of the file.
+constexpr std::size_t kMaxLines = 9999;
+// The data length of a command whose direction text names none.
+constexpr long kDefaultLength = 65536;
+// The most words of an argument text; the last one holds the rest of the text.
+constexpr std::size_t kMaxArguments = 16;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string trimLeft(const std::string& s) {
+    std::size_t b = 0;
+    while (b < s.size() && isBlank(s[b])) ++b;
+    return s.substr(b);
+}
+
+std::string trim(const std::string& s) {
+    std::string t = trimLeft(s);
+    std::size_t e = t.size();
+    while (e > 0 && isBlank(t[e - 1])) --e;
+    return t.substr(0, e);
+}
+
+// Cuts at each separator into at most `max` pieces (the last holding the rest). Empty pieces between two
+// separators count; an empty last piece does not.
+std::vector<std::string> cut(const std::string& s, char separator, std::size_t max) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (pieces.size() + 1 < max) {
+        std::size_t at = s.find(separator, start);
+        if (at == std::string::npos) break;
+        pieces.push_back(s.substr(start, at - start));
+        start = at + 1;
+    }
+    if (start < s.size()) pieces.push_back(s.substr(start));
+    return pieces;
+}
+
+std::string textOf(const DataVar& value) { return value.text ? std::string(value.text) : std::string(); }
+
+// The number a word stands for: decimal, "0x" hexadecimal or leading-0 octal, otherwise read as an argument is.
+long long numberOf(const std::string& word) { return EvalParam(DataVar(word.c_str())).toInt64(); }
+
+// One line of a command-list file as its table entry: [comment, parameter count, elements..., direction text].
+// False for a line the format passes over.
+bool parseLine(std::string line, std::string& name, ListVar& entry) {
+    // A file written with carriage returns before its line feeds reads as the text-mode reader of its maker saw it.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> fields = cut(line, ':', std::string::npos);
+    if (fields.size() < 3) return false;
+    name = trim(fields[0]);
+    if (name.empty() || name.find("//") != std::string::npos) return false;
+    std::vector<std::string> elements = cut(fields[1], ',', std::string::npos);
+    // A CDB has 16 bytes: a longer command cannot be sent.
+    if (elements.size() > 16) return false;
+    bool letters[26] = {};
+    int parameters = 0;
+    for (std::string& element : elements) {
+        element = trim(element);
+        if (element.empty() || !isLetter(element[0])) continue;
+        bool& seen = letters[lowerCase(element[0]) - 'a'];
+        if (!seen) ++parameters;
+        seen = true;
+    }
+    const std::string& last = fields[2];
+    std::size_t mark = last.find("//");
+    std::string direction = trimLeft(last.substr(0, mark));
+    std::string comment = mark == std::string::npos ? std::string() : last.substr(mark + 2);
+    entry.clear();
+    entry.push(DataVar(comment.c_str()));
+    entry.push(DataVar(parameters));
+    for (const std::string& element : elements) entry.push(DataVar(element.c_str()));
+    entry.push(DataVar(direction.c_str()));
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The items of a list in order (the list is not changed).
+std::vector<ListItem*> itemsOf(const ListVar& list) {
+    std::vector<ListItem*> items;
+    for (ListItem* it = list.head; it != nullptr; it = it->next) items.push_back(it);
+    return items;
+}
+
+// A command's data direction ('r', 'w', or 0 for none) and length from its direction text.
+struct Transfer {
+    char direction = 0;
+    long long length = kDefaultLength;
+};
+
+Transfer transferOf(const std::string& directionText) {
+    Transfer t;
+    std::string text = trim(directionText);
+    if (text.empty()) return t;
+    char first = lowerCase(text[0]);
+    if (first == 'r' || first == 'w') t.direction = first;
+    std::string rest = trim(text.substr(1));
+    if (!rest.empty()) t.length = numberOf(rest);
+    return t;
+}
+
+// Where the elements of one parameter letter stand.
+struct Parameter {
+    std::vector<int> positions;
+};
+
+}  // namespace
+
+void SetCDB(CDB& cdb, ListVar& list) {
+    int i = 0;
+    for (ListItem* it = list.head; it != nullptr && i < 16; it = it->next, ++i)
+        cdb[i] = static_cast<unsigned char>(it->toInt64() & 0xFF);
+}
+
+void loadcdb(ListVar& cdb, DataVar value, int width, int position) {
+    const std::uint32_t number = static_cast<std::uint32_t>(EvalParam(value).toInt64());
+    int needed = 0;
+    for (std::uint32_t rest = number; rest != 0; rest >>= 8) ++needed;
+    if (needed > width) interfaceError(("cdb value overflow: " + textOf(value)).c_str());
+    if (position < 0) return;
+    for (int k = 0; k < width; ++k) {
+        const int shift = 8 * (width - 1 - k);
+        const int byte = shift >= 32 ? 0 : static_cast<int>((number >> shift) & 0xFF);
+        cdb(static_cast<unsigned>(position + k)) = DataVar(byte);
+    }
+}
+
+void LoadCommandFile(bool report) {
+    const std::string fileName = textOf(cmdfile);
+    File file(std::fopen(fileName.c_str(), "r"));
+    if (!file) {
+        if (!report) return;
+        interfaceError(("File not found: " + fileName).c_str());
+    }
+    std::string content;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) content.append(chunk, n);
+    file.reset();
+
+    HashVar found;
+    std::string name;
+    for (const std::string& line : cut(content, '\n', kMaxLines)) {
+        ListVar entry;
+        if (!parseLine(line, name, entry)) continue;
+        found.FindIt(DataVar(name.c_str()))->value = entry;
+    }
+    HashVar* table = cmdhash.hash();
+    if (table == nullptr) throw VarTypeException("Not a hash variable.");
+    for (HashItem* item = found.head; item != nullptr; item = item->next) table->FindIt(*item)->value = item->value;
+}
+
+void SaveCommandFile() {
+    HashVar* table = cmdhash.hash();
+    if (table == nullptr) throw VarTypeException("Not a hash variable.");
+    File file(std::fopen(textOf(cmdfile).c_str(), "w"));
+    if (!file) return;
+    for (HashItem* item = table->head; item != nullptr; item = item->next) {
+        ListVar* entry = item->value.list();
+        // An entry a script replaced by something that is not a command cannot be written in the format.
+        if (entry == nullptr || entry->count < 3) continue;
+        std::vector<ListItem*> items = itemsOf(*entry);
+        std::string line = textOf(*item) + " : ";
+        for (std::size_t i = 2; i + 1 < items.size(); ++i) {
+            if (i > 2) line += ", ";
+            line += items[i]->getstr();
+        }
+        line += " : ";
+        line += items.back()->getstr();
+        const std::string comment = items.front()->getstr();
+        if (!comment.empty()) line += "//" + comment;
+        line += "\n";
+        std::fputs(line.c_str(), file.get());
+    }
+}
+
+Variant exeCmdList(DataVar name, DataVar args) {
+    HashVar* table = cmdhash.hash();
+    if (table == nullptr) throw VarTypeException("Not a hash variable.");
+    HashItem* item = table->Exists(name);
+    if (item == nullptr) interfaceError(("Unknown command: " + textOf(name)).c_str());
+    ListVar* stored = item->value.list();
+    if (stored == nullptr || stored->count < 3) interfaceError(("Not a command list entry: " + textOf(name)).c_str());
+
+    ListVar entry(*stored);
+    entry.shift();  // the comment
+    const int parameterCount = entry.shift().toInt32();
+    const Transfer transfer = transferOf(entry.pop().getstr());
+    if (entry.count > 16) interfaceError("More than 16 CDB bytes");
+
+    Parameter parameters[26];
+    int letters = 0;
+    int position = 0;
+    for (ListItem* element = entry.head; element != nullptr; element = element->next, ++position) {
+        std::string text = trim(element->getstr());
+        for (char& c : text) c = lowerCase(c);
+        if (!text.empty() && isLetter(text[0])) {
+            Parameter& p = parameters[text[0] - 'a'];
+            if (p.positions.empty()) ++letters;
+            p.positions.push_back(position);
+        } else {
+            static_cast<DataVar&>(*element) = EvalParam(DataVar(text.c_str()));
+        }
+    }
+
+    if (letters > 0) {
+        const std::vector<std::string> words = cut(textOf(args), ' ', kMaxArguments);
+        if (static_cast<int>(words.size()) != parameterCount || static_cast<int>(words.size()) != letters)
+            interfaceError("Parameter count mismatch");
+        std::size_t next = 0;
+        for (Parameter& p : parameters) {
+            if (p.positions.empty()) continue;
+            const DataVar word(words[next++].c_str());
+            const int width = static_cast<int>(p.positions.size());
+            const bool adjacent = p.positions.back() - p.positions.front() + 1 == width;
+            if (adjacent) {
+                loadcdb(entry, word, width, p.positions.front());
+            } else {
+                // Elements of one letter that do not stand together take the field's bytes in their order.
+                ListVar field;
+                loadcdb(field, word, width, 0);
+                for (int k = 0; k < width; ++k) entry(static_cast<unsigned>(p.positions[k])) = field(k);
+            }
+        }
+    }
+
+    if (transfer.direction != 0 && transfer.length < 0)
+        interfaceError(("Negative data length: " + std::to_string(transfer.length)).c_str());
+    if (tap == nullptr) interfaceError("No device interface");
+
+    CDB cdb;
+    SetCDB(cdb, entry);
+    const int cdbLength = entry.count;
+    if (last_size > 0) ibuf.clear(0, std::min(last_size, ibuf.space));
+    try {
+        if (transfer.direction == 'r')
+            cs = tap->command(ibuf.data, static_cast<long>(transfer.length), cdbLength, &cdb);
+        else if (transfer.direction == 'w')
+            cs = tap->command(obuf.data, -static_cast<long>(transfer.length), cdbLength, &cdb);
+        else
+            cs = tap->command(cdbLength, &cdb);
+    } catch (const device::InterfaceError& e) {
+        interfaceError(e.what());
+    }
+    if (transfer.direction == 'r')
+        dataInDisplay(static_cast<int>(std::min<long long>(transfer.length, INT_MAX)));
+    else
+        noDataDisplay();
+    return Variant(cs.targetStatus);
+}
+
+Variant bi_LoadCmds(Stak* args, int) {
+    cmdfile = DataVar(devcmds::textArg((*args)[0]).c_str());
+    LoadCommandFile(true);
+    return Variant(0);
+}
+
+Variant bi_SaveCmds(Stak* args, int) {
+    if (!args->empty()) cmdfile = DataVar(devcmds::textArg((*args)[0]).c_str());
+    SaveCommandFile();
+    return Variant(0);
+}

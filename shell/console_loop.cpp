@@ -1,0 +1,277 @@
+// The console loop (lines read at the prompt run as script files, user commands or interactive statements), the
+// shell's own registration tables and the savehistory and loadhistory built-ins.
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "builtins/system_builtins.h"
+#include "devcmds/devcmds.h"
+#include "gen/display.h"
+
+History lineHistory;
+
+namespace {
+
+constexpr int kLineBuffer = 1024;
+constexpr int kLineMax = 1020;
+constexpr int kScriptLine = 16;
+constexpr int kStatementLine = 17;
+constexpr int kInputEnded = 0;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string trimmed(const std::string& text) {
+    std::size_t from = 0, to = text.size();
+    while (from < to && isWhite(text[from])) ++from;
+    while (to > from && isWhite(text[to - 1])) --to;
+    return text.substr(from, to - from);
+}
+
+std::string firstWord(const std::string& text, std::size_t from = 0) {
+    std::size_t end = from;
+    while (end < text.size() && !isWhite(text[end])) ++end;
+    return text.substr(from, end - from);
+}
+
+// The script file of that name on the user path, then on the search path. ZPATH, when set, is the search path,
+// as it is for every script run, so that a script on it is found before the first run too.
+bool findScript(Zarn& za, const std::string& name, DataVar& found) {
+    if (const char* zpath = std::getenv("ZPATH")) za.searchPath = zpath;
+    DataVar word(name.c_str());
+    return za.FindFirstScript(za.userPath, found, word) || za.FindFirstScript(za.searchPath, found, word);
+}
+
+// Runs one line that is not a script name: a user command, or else an interactive statement. False when the
+// statement ended the interactive run (nothing is printed then).
+bool runStatementLine(std::string line, Variant& result) {
+    std::size_t end = 0;
+    while (end < line.size() && !isBlank(line[end])) ++end;
+    const std::string word = line.substr(0, end);
+    if (word == "q") line = "quit";
+    HashVar* commands = cmdhash.hash();
+    if (commands == nullptr) throw VarTypeException("Not a hash variable.");
+    if (word != "q" && commands->Exists(DataVar(word.c_str())) != nullptr) {
+        const std::string parameters = end < line.size() ? line.substr(end + 1) : std::string();
+        result = exeCmdList(DataVar(word.c_str()), DataVar(parameters.c_str()));
+    } else {
+        line += ";";
+        result = pInterp->evaluate(DataVar(line.c_str()), true);
+        if (bDone) return false;
+    }
+    return true;
+}
+
+void reportEscaped(const char* message) { display("\n%s\n", message ? message : ""); }
+
+}  // namespace
+
+int FindParams(const std::string& text, std::vector<DataVar>& words) {
+    std::size_t at = 0;
+    int count = 0;
+    for (;;) {
+        while (at < text.size() && isWhite(text[at])) ++at;
+        if (at < text.size() && text[at] == '(') {
+            ++at;
+            while (at < text.size() && isWhite(text[at])) ++at;
+        }
+        if (at >= text.size()) return count;
+        std::size_t end = at;
+        while (end < text.size() && !isWhite(text[end])) ++end;
+        words.push_back(EvalParam(DataVar(text.substr(at, end - at).c_str())));
+        ++count;
+        at = end;
+    }
+}
+
+int GetUserInput(std::string& line, DataVar& scriptPath) {
+    char buffer[kLineBuffer];
+    std::string text;
+    for (;;) {
+        std::fill(buffer, buffer + kLineBuffer, ' ');
+        char* got = getinputline(buffer, kLineMax, " ? ", &lineHistory);
+        if (got == nullptr && inputEnded()) return kInputEnded;
+        text = got ? trimmed(got) : std::string();
+        if (!text.empty()) break;
+    }
+    const std::string name = firstWord(text);
+    if (findScript(*pInterp, name, scriptPath)) {
+        std::vector<DataVar> arguments;
+        FindParams(text, arguments);
+        pInterp->args = arguments;
+        line = name;
+        return kScriptLine;
+    }
+    line = text;
+    return kStatementLine;
+}
+
+void interact() {
+    Variant result(0);
+    while (!bDone) {
+        scripting = false;
+        try {
+            std::string line;
+            DataVar scriptPath;
+            int kind = GetUserInput(line, scriptPath);
+            if (kind == kInputEnded) {
+                // The end of input ends the loop as quit does, also when a script has given the name quit to
+                // something else: no further line can come.
+                pInterp->evaluate(DataVar("quit;"), true);
+                CloseApp();
+                continue;
+            }
+            if (kind == kScriptLine) {
+                scripting = true;
+                pInterp->interpret(scriptPath, SI_SCRIPT);
+                continue;
+            }
+            if (!runStatementLine(trimmed(line), result)) continue;
+            pr(result);
+            lastResult = result;
+        } catch (const ui_error&) {
+            // Its reason was written where it was raised.
+        } catch (const VarTypeException& e) {
+            reportEscaped(e.message);
+        } catch (const StrngTypeException& e) {
+            reportEscaped(e.message);
+        } catch (const ZaException& e) {
+            reportEscaped(e.message.text);
+        } catch (const std::exception& e) {
+            reportEscaped(e.what());
+        } catch (...) {
+            reportEscaped("Unexpected error");
+        }
+    }
+    std::fputs(" Quitting...\n", stdout);
+}
+
+// ---------------------------------------------------------------- the shell tables and history built-ins
+
+Variant Author("Quendel");
+
+namespace {
+
+constexpr int V = PT_SCALAR;
+constexpr int kNameBuffer = 1024;
+constexpr int kNameMax = 1022;
+constexpr int kFileLine = 1020;  // room for a line of at most 1019 characters and its NUL
+
+int slotCount(const History* h) { return static_cast<int>(h->items.size()); }
+
+// The file name of a history built-in: its first argument, or a name asked for at the console. False when the
+// prompt was cancelled.
+bool historyFileName(Stak& args, const char* question, std::string& name) {
+    const std::size_t n = args.size();
+    if (n == 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s ", question);
+        char buffer[kNameBuffer];
+        if (getinputline(buffer, kNameMax, " ", &fileHist) == nullptr) return false;
+        name = buffer;
+        return true;
+    }
+    if (n != 1 && n != 3) throw ZaException(ERR_TOO_FEW_PARAMS, 0, DataVar(" in call to save history"));
+    DataVar* value = args[0].scalar();
+    if (value == nullptr) throw VarTypeException("Not a data variable");
+    name = value->getstr();
+    return true;
+}
+
+// Drops trailing line ends, then trailing white space and ';' in any mix.
+void trimHistoryLine(std::string& text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == ';' || std::strchr(" \t\v\f\r\n", text.back()) != nullptr))
+        text.pop_back();
+}
+
+}  // namespace
+
+// One row a line: return type, script name, handler, parameter set, selector.
+Function localfns[] = {
+    Function('i', "getch", bo_getchar, MPL(-1, V), 0),
+    Function('s', "getline", bo_getline, MPL(-1, V), 0),
+    Function('s', "readline", bo_getline, MPL(-1, V), 0),
+    Function('i', "putch", bo_putchar, MPL(-2, V, V), 0),
+    Function(),
+};
+
+Function uifuncs[] = {
+    Function('v', "savehistory", bi_shist, MPL(-1, V), 0),
+    Function('v', "loadhistory", bi_lhist, MPL(-1, V), 0),
+    Function(),
+};
+
+Variable localvars[] = {
+    Variable('s', "VERSION", &progRev, true),
+    Variable('d', "_", &lastResult, false),
+    Variable('s', "AUTHOR", &Author, false),
+    Variable(),
+};
+
+// Without the console window there is no command entry to read from: the rows pass on to the general built-ins'
+// handlers, getline without a handle reading a line of standard input.
+Variant bo_getchar(Stak* args, int selector) { return bi_getchar(args, selector); }
+Variant bo_getline(Stak* args, int selector) {
+    return args->empty() ? bi_STDIN(args, selector) : bi_getline(args, selector);
+}
+Variant bo_putchar(Stak* args, int selector) { return bi_putchar(args, selector); }
+
+Variant bi_shist(Stak* args, int) {
+    std::string name;
+    if (!historyFileName(*args, "Save history in file:", name)) return Variant(0);
+    return Variant(zSaveHistory(&lineHistory, name.c_str()));
+}
+
+Variant bi_lhist(Stak* args, int) {
+    std::string name;
+    if (!historyFileName(*args, "Get history from file:", name)) return Variant(0);
+    return Variant(zLoadHistory(&lineHistory, name.c_str()));
+}
+
+int zSaveHistory(History* h, const char* path) {
+    const int slots = slotCount(h);
+    if (slots == 0) {
+        beep();
+        return 0;
+    }
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr) {
+        beep();
+        return 0;
+    }
+    // Oldest first: the slots after the head, then those from the first on. The head slot (the line being
+    // edited) and the newest line before it (the savehistory call) are left out, also when the head is slot 0.
+    const int newest = h->head == 0 ? slots - 1 : h->head - 1;
+    auto write = [&](int slot) {
+        if (slot != newest) std::fprintf(file, "%s;\n", h->items[static_cast<std::size_t>(slot)].c_str());
+    };
+    for (int slot = h->head + 1; slot < slots; ++slot) write(slot);
+    for (int slot = 0; slot < h->head && slot < slots; ++slot) write(slot);
+    std::fclose(file);
+    return 1;
+}
+
+int zLoadHistory(History* h, const char* path) {
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        beep();
+        display("Cannot open %s \n", path);
+        return 0;
+    }
+    std::vector<std::string> kept;
+    char buffer[kFileLine];
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+        std::string text(buffer);
+        trimHistoryLine(text);
+        if (text.size() >= 2) kept.push_back(text);
+    }
+    std::fclose(file);
+    h->items.insert(h->items.begin(), kept.begin(), kept.end());
+    h->head += static_cast<int>(kept.size());
+    h->browse += static_cast<int>(kept.size());
+    return 1;
+}

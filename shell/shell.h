@@ -1,0 +1,85 @@
+// Start-up and the console shell: the application object, the output and break services, the console loop and
+// the shell's own tables and history built-ins.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "interp/zarn.h"
+#include "shell/line_editor.h"
+#include "shell/shell_state.h"
+
+// ---------------------------------------------------------------- the application object and start-up
+
+// The application. Without a window library it is plain code: OnInit does the whole start-up and, outside window
+// mode (the only mode built), also the run; the process then ends with the interpreter's exit code.
+class MyApp {
+public:
+    bool quiet = false;        // no banner at start; set by -q, -e and -f
+    bool consoleMode = false;  // console mode: -c, or the default mode when no window can be opened
+
+    // The start-up sequence and the run, on the interpreter object `za`. Returns false: no event loop follows.
+    bool OnInit(int argc, char** argv, Zarn& za);
+};
+
+// The one application object.
+extern MyApp theApp;
+
+// Run mode: 16 run a script (-f), 17 run a statement (-e), 18 interactive.
+extern int mode;
+// The one block that holds both data buffers; null until start-up allocates it.
+extern unsigned char* ba;
+// The process exit code main returns: the code of the last die, exit or quit, 0 when none ran, 1 after bail.
+extern int nAppExitCode;
+// The maker's name, behind the script variable AUTHOR.
+extern Variant Author;
+
+// ---------------------------------------------------------------- output and user break
+
+// Fatal start-up message: writes the message and a newline to standard output and calls quit(1).
+[[noreturn]] int bail(const char* message);
+// Writes "  Exiting..." and a newline to standard output and ends the process with the code.
+[[noreturn]] void quit(int code);
+// The user-break poll the interpreter runs before every token: true when ESC was typed at the console (console
+// mode only; other keys read here are dropped) or a break was requested through HaltApp.
+bool CheckUserBreak();
+// A break request from outside the poll; read and cleared by CheckUserBreak.
+extern bool HaltApp;
+
+// ---------------------------------------------------------------- console loop
+
+// The history of the console prompt (saved and loaded by savehistory and loadhistory).
+extern History lineHistory;
+
+// The read-run-print loop of console mode; returns once bDone is set (die, exit, quit or the end of input).
+void interact();
+// Reads one non-blank line at the prompt " ? ". Returns 16 when its first word names a script file (line is then
+// that word, scriptPath the file found, and the words of the line, converted, become the script arguments), 17
+// for anything else (line is the whole line without surrounding white space), and 0 when the input has ended.
+int GetUserInput(std::string& line, DataVar& scriptPath);
+// Splits a text into words, converts each with EvalParam and appends it to words; returns the number of words.
+// A '(' that starts a word is dropped together with the white space after it.
+int FindParams(const std::string& text, std::vector<DataVar>& words);
+
+// ---------------------------------------------------------------- the shell's tables and history built-ins
+
+// The application's console-input functions (getch, getline, readline, putch), registered first; the general
+// built-ins of the same names hide them.
+extern Function localfns[];
+// The console-mode functions savehistory and loadhistory.
+extern Function uifuncs[];
+// The application variables VERSION, _ and AUTHOR.
+extern Variable localvars[];
+
+Variant bi_shist(Stak* args, int selector);    // savehistory([file]): 1 after writing, 0 on failure
+Variant bi_lhist(Stak* args, int selector);    // loadhistory([file]): 1 after reading, 0 on failure
+Variant bo_getchar(Stak* args, int selector);  // the rows of localfns: the general built-ins' console handlers
+Variant bo_getline(Stak* args, int selector);
+Variant bo_putchar(Stak* args, int selector);
+
+// Writes the ring as "%s;\n" lines, oldest first, leaving out the line being edited and the newest line (the
+// savehistory call itself). 1 after writing; 0, with the bell, for an empty ring or a file that cannot be opened.
+int zSaveHistory(History* history, const char* path);
+// Puts the lines of a file (trailing blanks and ';' dropped, lines shorter than two characters left out) before
+// the ring's oldest slot. 1 after reading; 0, with the bell and "Cannot open %s \n", when it cannot be opened.
+int zLoadHistory(History* history, const char* path);

@@ -1,0 +1,278 @@
+// Program start-up (buffers, options, the device at start, the data directory, registration, banner, the run),
+// the fatal-exit routines and the user-break poll that the interpreter runs before every token.
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "devcmds/devcmds.h"
+#include "device/device.h"
+#include "gen/display.h"
+#include "platform/platform.h"
+#include "shell/options.h"
+
+bool HaltApp = false;
+MyApp theApp;
+int mode = 18;
+unsigned char* ba = nullptr;
+int nAppExitCode = 0;
+
+namespace {
+
+constexpr int kRunScript = 16;
+constexpr int kRunStatement = 17;
+constexpr int kInteractive = 18;
+constexpr std::size_t kBlock = 16u << 20;  // 16 MiB for both buffers
+constexpr std::size_t kFallbackBlock = 8u << 20;
+constexpr int kPreferPassThrough = 2000;
+constexpr int kPreferAspi = 'b';
+constexpr int kEsc = 27;
+
+// Both data buffers in one block, halves of 8 MiB, or 4 MiB when 16 MiB cannot be had.
+void allocateBuffers() {
+    std::size_t size = kBlock;
+    ba = new (std::nothrow) unsigned char[size];
+    if (ba == nullptr) {
+        size = kFallbackBlock;
+        ba = new (std::nothrow) unsigned char[size];
+    }
+    if (ba == nullptr) bail("Could not allocate RAM for read/write buffers.");
+    buffSize = static_cast<int>(size / 2);
+    ibuffer = ba;
+    obuffer = ba + buffSize;
+    ibuf.Init(ibuffer, buffSize);
+    obuf.Init(obuffer, buffSize);
+}
+
+// The directory of the executable, with '/' separators and a trailing '/'; the current directory when the
+// executable cannot be found.
+std::string executableDirectory() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::string dir = ec ? std::string(".") : exe.parent_path().string();
+    for (char& c : dir)
+        if (c == '\\') c = '/';
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// What the options asked for.
+struct Options {
+    int preference = kPreferPassThrough;
+    bool replaceFunctions = false;  // -o
+    std::string statement;          // -e
+    std::string script;             // -f
+    int firstOperand = 1;
+};
+
+// Reads the options and applies each as it is read. False when start-up ends (-v, an unknown letter); the
+// errors of -e and -f end the process through bail.
+bool readOptions(MyApp& app, int argc, char** argv, Options& options) {
+    OptionScanner scanner;
+    scanner.SetOpts("acvoqe:f:");
+    for (int letter; (letter = scanner.ProcessOpts(argc, argv)) != 0;) {
+        switch (letter) {
+            case 'a':
+                options.preference = kPreferAspi;
+                break;
+            case 'c':
+                app.consoleMode = true;
+                autoshow = 2;
+                break;
+            case 'e':
+                if (mode == kRunScript) bail("Cannot specify both -e and -f");
+                mode = kRunStatement;
+                options.statement = scanner.optarg;
+                if (options.statement.empty()) bail("Need line to execute");
+                app.quiet = true;
+                break;
+            case 'f':
+                if (mode == kRunStatement) bail("Cannot specify both -e and -f");
+                mode = kRunScript;
+                options.script = scanner.optarg;
+                if (options.script.empty()) bail("Need script name to run");
+                app.quiet = true;
+                break;
+            case 'o':
+                options.replaceFunctions = true;
+                break;
+            case 'q':
+                app.quiet = true;
+                break;
+            case 'v':
+                display("Version %s  --  %s\n", progRev.scalar()->getstr(), __DATE__);
+                display("Tolvo SCSI/ATAPI device exerciser, console build for Linux\n");
+                return false;
+            default:
+                display("Unknown option: %c\n", scanner.letter());
+                return false;
+        }
+    }
+    options.firstOperand = scanner.argnum;
+    return true;
+}
+
+// Selects the target of the first unit on the first adapter that has units, LUN 0. False when no adapter has one.
+bool selectFirstDevice(int& adapter, int& target) {
+    for (std::size_t a = 0; a < tap->adapters.size(); ++a) {
+        if (tap->adapters[a].units.empty()) continue;
+        adapter = static_cast<int>(a);
+        target = tap->adapters[a].units.front().target;
+        tap->ScanAll();
+        tap->SetDevice(adapter, target, 0);
+        return true;
+    }
+    return false;
+}
+
+// The user-command table at start holds the commands of the command-list file, when there is one.
+void loadUserCommands() {
+    cmdfile = DataVar((dataDir.getstr() + std::string("commandset")).c_str());
+    cmdhash = HashVar();
+    try {
+        LoadCommandFile(false);
+    } catch (const ui_error&) {
+        // The reason was written where it was raised; the table keeps what was read.
+    } catch (const VarTypeException& e) {
+        display("\n%s\n", e.message);
+    }
+}
+
+void registerTables(Zarn& za, bool consoleMode) {
+    za.AddFunctions(localfns);
+    // The dialog functions of window mode need the windows, which this build does not have.
+    if (consoleMode) za.AddFunctions(uifuncs);
+    za.AddBuiltIns();
+    za.AddFunctions(tolvopers);
+    za.AddVariables(localvars);
+    za.AddVariables(vars);
+    za.AddConstants(cons);
+}
+
+void printBanner(int adapter, int target) {
+    display("Tolvo exerciser program: Rev. %s", progRev.scalar()->getstr());
+    display("\n");
+    display("Read buffer has %d bytes\n", ibuf.size);
+    display("Write buffer is %d bytes\n", obuf.size);
+    for (HostAdapter& host : tap->adapters) {
+        tap->HaPrint(&host);
+        for (const Unit& unit : host.units) unit.Print();
+    }
+    display("\n");
+    display(" Device set to %d, %d, %d\n", adapter, target, 0);
+}
+
+void reportEscaped(const char* message) { display("\n%s\n", message ? message : ""); }
+
+// Runs the statement, the script or the console loop. Whatever escapes the run is reported here, never an abort;
+// an interface error was reported where it was raised.
+void run(Zarn& za, const Options& options) {
+    scripting = false;
+    try {
+        if (mode == kRunStatement) {
+            scripting = true;
+            za.evaluate(DataVar(options.statement.c_str()), false);
+        } else if (mode == kRunScript) {
+            scripting = true;
+            za.interpret(DataVar(options.script.c_str()), SI_SCRIPT);
+        } else {
+            interact();
+        }
+    } catch (const ui_error&) {
+    } catch (const VarTypeException& e) {
+        reportEscaped(e.message);
+    } catch (const StrngTypeException& e) {
+        reportEscaped(e.message);
+    } catch (const ZaException& e) {
+        reportEscaped(e.message.text);
+    } catch (const std::exception& e) {
+        reportEscaped(e.what());
+    } catch (...) {
+        reportEscaped("Unexpected error");
+    }
+}
+
+}  // namespace
+
+void quit(int code) {
+    std::fputs("  Exiting...\n", stdout);
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+// Without windows there is no message box: the message always goes to standard output and the process ends.
+int bail(const char* message) {
+    std::printf("%s\n", message ? message : "");
+    quit(1);
+}
+
+// There is no window system to yield to, so the poll is the key test and the halt flag alone.
+bool CheckUserBreak() {
+    if (theApp.consoleMode && platform::keyHit()) {
+        // An extended key's second code is read by the next poll and dropped there.
+        if (platform::getKey() == kEsc) return true;
+    }
+    const bool halt = HaltApp;
+    HaltApp = false;
+    return halt;
+}
+
+bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
+    quiet = false;
+    consoleMode = false;
+    mode = kInteractive;
+    allocateBuffers();
+
+    windowing = false;
+    Options options;
+    if (!readOptions(*this, argc, argv, options)) return false;
+    // No window can be opened in this build: the default mode is console mode.
+    if (mode == kInteractive && !consoleMode) {
+        std::fputs("No window system: running in console mode (-c)\n", stderr);
+        consoleMode = true;
+        autoshow = 2;
+    }
+
+    if (!cmd.InitIntf(options.preference)) {
+        display("\nCould not construct Interface to device.");
+        return false;
+    }
+    lastcdb.refer(&tap->lastCdb);
+    int adapter = 0, target = 0;
+    if (!selectFirstDevice(adapter, target)) {
+        display("\nDevice access not available.\n");
+        return false;
+    }
+
+    dataDir = Strng(executableDirectory().c_str());
+
+    std::vector<DataVar> arguments;
+    if (mode == kRunScript) arguments.emplace_back(options.script.c_str());
+    for (int k = options.firstOperand; k < argc; ++k) arguments.emplace_back(argv[k]);
+
+    loadUserCommands();
+
+    pInterp = &za;
+    za.args = arguments;
+    za.ext = ".zs";
+    za.searchPath = DataVar((dataDir.getstr() + std::string("scripts")).c_str());
+    registerTables(za, consoleMode);
+    za.option = options.replaceFunctions;
+
+    logger = consoleMode ? new Logger(nullptr) : nullptr;
+    bDone = false;
+    scripting = false;
+    interp::userBreakHook = CheckUserBreak;
+
+    if (!quiet) printBanner(adapter, target);
+    run(za, options);
+
+    delete logger;
+    logger = nullptr;
+    return false;
+}

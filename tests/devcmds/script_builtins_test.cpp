@@ -1,0 +1,198 @@
+// The device tables and the script functions built here, run through the interpreter: on_error with the error
+// callback, logging and logfile with the log file's lines, cmdstat and cmderrs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "devcmds_fixture.h"
+#include "shell/shell_state.h"
+
+namespace devcmdstest {
+namespace {
+
+using ScriptTest = DevcmdsTest;
+
+TEST(DeviceTables, VariablesAndConstantsInTheirOrder) {
+    std::vector<std::string> names;
+    for (const Variable* row = vars; row->storage != nullptr; ++row) {
+        names.push_back(row->name.getstr());
+        EXPECT_EQ(row->readOnly, names.back() == "lastcdb") << names.back();
+    }
+    std::vector<std::string> expected = {"autoshow", "showtime"};
+    for (int i = 0; i < 16; ++i) expected.push_back("cdb" + std::to_string(i));
+    for (const char* n : {"pktsize", "blksize", "endian", "cmdlist", "lastcdb"}) expected.push_back(n);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(vars[0].storage, &autoshow);
+    EXPECT_EQ(vars[12].storage, &uCDBa);
+    EXPECT_EQ(vars[17].storage, &uCDBf);
+    EXPECT_EQ(vars[21].type, DT_HASH);
+    EXPECT_EQ(vars[22].type, DT_LIST);
+
+    std::string constants;
+    for (const Constant* row = cons; row->name.getstr()[0] != '\0'; ++row)
+        constants += std::string(row->name.getstr()) + "=" + row->value.getstr() + " ";
+    EXPECT_EQ(constants, "ON=1 OFF=0 on=1 off=0 BIG=0 LITTLE=1 BYTE=1 WORD=2 TRIP=3 QUAD=4 ");
+}
+
+TEST(DeviceTables, FunctionRowsKeepTheTableOrder) {
+    std::string rows;
+    for (const Function* row = tolvopers; row->handler != nullptr; ++row)
+        rows += std::string(1, static_cast<char>(row->type)) + " " + row->name.getstr() + " " +
+                std::to_string(row->selector) + " " + std::to_string(row->params.count()) + "\n";
+    EXPECT_EQ(rows,
+              "v logging 0 1\nv logfile 0 1\nv on_error 0 -1\ni loadcmds 0 1\ni savecmds 0 -1\n"
+              "i cmdstat 1 0\ni cmderrs 2 0\n");
+}
+
+TEST_F(ScriptTest, ScriptVariablesReachTheModuleState) {
+    EXPECT_EQ(run("print(blksize, \" \", pktsize, \" \", endian, \" \", cdb15, \" \", BIG, LITTLE, QUAD);"),
+              "2048 32 0 0 014");
+    run("blksize = 512; cdb10 = 7;");
+    EXPECT_EQ(gBlockSize.scalar()->toInt32(), 512);
+    EXPECT_EQ(uCDBa.scalar()->toInt32(), 7);
+    gBlockSize = 2048;
+    uCDBa = 0;
+    cmd.tur();
+    EXPECT_EQ(run("print(lastcdb[0], size(lastcdb));"), "06");
+    EXPECT_EQ(run("lastcdb = mklist(1, 2);"), "\nVariable error: Variable is Read Only\n");
+    EXPECT_EQ(run("print(size(lastcdb));"), "6");
+}
+
+TEST_F(ScriptTest, CmdstatAndCmderrsReadTheInterface) {
+    addSenseFault(0x00, 2, 0x3a, 0, 2);
+    cmd.tur();
+    cmd.tur();
+    cmd.tur();
+    EXPECT_EQ(run("print(cmdstat(), \" \", cmderrs(), \" \", cmderrs());"), "0 2 0");
+    cmd.tur();
+    addSenseFault(0x00, 2, 0x3a, 0, 1);
+    cmd.tur();
+    EXPECT_EQ(run("print(cmdstat(), \" \", cmderrs());"), "2 1");
+}
+
+TEST_F(ScriptTest, OnErrorRunsTheChosenFunctionOncePerFailedCommand) {
+    run("var failures1 = 0; var seen1 = 0; func counter1() { failures1++; seen1 = cmdstat(); }");
+    EXPECT_EQ(run("print(on_error(\"counter1\"));"), "1");
+    EXPECT_EQ(tap->errorCallback, &ErrorCallback);
+    cmd.tur();
+    EXPECT_EQ(run("print(failures1);"), "0");
+    addSenseFault(0x00, 2, 0x3a, 0, 1);
+    cmd.tur();
+    EXPECT_EQ(run("print(failures1, \" \", seen1);"), "1 2");
+    // A request that fails without a status is tried four times and counts as one failed command.
+    addTransportFault(0x00, 4);
+    const std::size_t before = cmdhistory.size();
+    cmd.tur();
+    EXPECT_EQ(cmdhistory.size(), before + 1);
+    EXPECT_EQ(run("print(failures1, \" \", seen1);"), "2 255");
+}
+
+TEST_F(ScriptTest, OnErrorChoosesOnlyScriptFunctionsWithoutParameters) {
+    run("var failures2 = 0; func counter2() { failures2++; } func withParameter2(var x) { failures2 += 100; }");
+    struct Case {
+        const char* call;
+        const char* output;
+    } cases[] = {
+        {"print(on_error(\"failures2\"));", "1"},
+        {"print(on_error(\"withParameter2\"));", "1"},
+        {"print(on_error(\"cmdstat\"));", "1"},
+        {"print(on_error());", "1"},
+        {"on_error(\"counter2\"); on_error(\"nosuchname2\");", "\nVariable error: Target of OnError not valid function\n"},
+        {"on_error(mklist(1, 2));", "\nVariable error: Not a data variable\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.call), c.output) << c.call;
+        EXPECT_EQ(onErrorFunctionIndex, 0) << c.call;
+        addSenseFault(0x00, 2, 0x3a, 0, 1);
+        cmd.tur();
+        EXPECT_EQ(run("print(failures2);"), "0") << c.call;
+    }
+    run("on_error(\"counter2\");");
+    EXPECT_NE(onErrorFunctionIndex, 0);
+    addSenseFault(0x00, 2, 0x3a, 0, 1);
+    cmd.tur();
+    EXPECT_EQ(run("print(failures2);"), "1");
+}
+
+TEST_F(ScriptTest, AnErrorInTheFunctionSurfacesFromTheCommand) {
+    commandFile("tur : 0, 0, 0, 0, 0, 0 : n\n");
+    LoadCommandFile(false);
+    run("func broken3() { nosuchfunction3(); }");
+    run("on_error(\"broken3\");");
+    addSenseFault(0x00, 2, 0x3a, 0, 1);
+    const std::string out = run("usercmd(\"tur\", \"\"); print(\"not reached\");");
+    EXPECT_EQ(out.find("not reached"), std::string::npos);
+    EXPECT_NE(out.find("nosuchfunction3"), std::string::npos) << out;
+    EXPECT_EQ(pInterp->currentEngine, nullptr);
+    EXPECT_EQ(run("print(\"next\");"), "next");
+    // A failure outside any run, as from a user command typed at the prompt, throws to the caller.
+    addSenseFault(0x00, 2, 0x3a, 0, 1);
+    EXPECT_ANY_THROW(exeCmdList(DataVar("tur"), DataVar("")));
+    EXPECT_EQ(pInterp->currentEngine, nullptr);
+}
+
+TEST_F(ScriptTest, AChoiceMadeInAFinishedScriptRunsNothing) {
+    const std::string script = dir.write("chooser.zs", "func passing4() { print(\"ran\"); }\non_error(\"passing4\");\n");
+    pInterp->interpret(DataVar(script.c_str()), SI_SCRIPT);
+    EXPECT_EQ(captured(), "");
+    EXPECT_NE(onErrorFunctionIndex, 0);
+    run("var filler4a = 1; var filler4b = 2; var filler4c = 3;");
+    addSenseFault(0x00, 2, 0x3a, 0, 1);
+    cmd.tur();
+    EXPECT_EQ(captured(), "");
+    EXPECT_EQ(onErrorFunctionIndex, 0);
+}
+
+class LogTest : public DevcmdsTest {
+protected:
+    std::string quoted(const std::string& name) { return "\"" + dir.file(name) + "\""; }
+};
+
+TEST_F(LogTest, LoggingStartsMarksAndEndsTheLog) {
+    run("logfile(" + quoted("one.log") + ");");
+    cmd.tur();
+    run("logging(1); logging(ON);");
+    cmd.tur();
+    run("logging(0);");
+    cmd.tur();
+    EXPECT_EQ(dir.read("one.log"),
+              " *** Start Log *** \n00 00 00 00 00 00 \n-- Log Marker --\n-- Log Marker --\n"
+              "00 00 00 00 00 00 \n *** End Log *** \n");
+    run("logging(1);");
+    cmd.tur();
+    run("logging(0);");
+    EXPECT_EQ(dir.read("one.log"), " *** Start Log *** \n00 00 00 00 00 00 \n *** End Log *** \n");
+}
+
+TEST_F(LogTest, ANewNameWaitsForTheNextOpening) {
+    run("logfile(" + quoted("first.log") + "); logfile(" + quoted("second.log") + ");");
+    cmd.tur();
+    run("logging(0);");
+    const std::string first = " *** Start Log *** \n00 00 00 00 00 00 \n *** End Log *** \n";
+    EXPECT_EQ(dir.read("first.log"), first);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("second.log")));
+    run("logging(1);");
+    cmd.tur();
+    run("logging(0);");
+    EXPECT_EQ(dir.read("first.log"), first);
+    EXPECT_EQ(dir.read("second.log"), first);
+}
+
+TEST_F(LogTest, LoggingWithoutALogfileUsesTheDefaultName) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    EXPECT_EQ(run("print(logging(0));"), "0");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tolvolog.txt")));
+    run("logging(1);");
+    cmd.tur();
+    run("logging(0);");
+    std::filesystem::current_path(here);
+    EXPECT_EQ(dir.read("tolvolog.txt"), " *** Start Log *** \n00 00 00 00 00 00 \n *** End Log *** \n");
+}
+
+}  // namespace
+}  // namespace devcmdstest

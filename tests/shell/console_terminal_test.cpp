@@ -1,0 +1,123 @@
+// The console loop at a terminal: the line editor's keys, the history and its files, ESC stopping a script, and
+// the keys that end the loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "pty_session.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using shelltest::PtySession;
+
+// Terminal key sequences.
+const std::string kUp = "\x1b[A", kDown = "\x1b[B", kRight = "\x1b[C", kLeft = "\x1b[D";
+const std::string kHome = "\x1b[H", kEnd = "\x1b[F", kInsert = "\x1b[2~", kDelete = "\x1b[3~";
+const std::string kF11 = "\x1b[23~", kBackspace = "\x7f", kEnter = "\r";
+const std::string kCtrlD = "\x04", kCtrlW = "\x17", kCtrlX = "\x18", kCtrlC = "\x03";
+
+class Terminal : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::unique_ptr<PtySession> session;
+
+    void start() {
+        session = std::make_unique<PtySession>(std::vector<std::string>{"-cq"}, dir.path(),
+                                               std::vector<std::string>{"ZPATH=" + dir.path()});
+        ASSERT_TRUE(session->waitFor(" ? ")) << session->screen();
+    }
+    // Types the keys at the prompt and returns what the screen shows up to the next prompt.
+    std::string enter(const std::string& keys) {
+        session->send(keys);
+        EXPECT_TRUE(session->waitFor("\n ? ")) << session->screen();
+        return session->lastChunk();
+    }
+    // The value printed for a line: the text between the line's end and the next prompt.
+    std::string valueOf(const std::string& keys) {
+        std::string shown = enter(keys);
+        std::size_t end = shown.rfind("\n ? ");
+        std::size_t start = shown.rfind('\n', end - 1);
+        return shown.substr(start + 1, end - start - 1);
+    }
+};
+
+TEST_F(Terminal, CursorKeysInsertAndDeleteEditTheLine) {
+    start();
+    EXPECT_EQ(valueOf("3*4" + kHome + "1" + kEnd + "+1" + kEnter), "53");          // 13*4+1
+    EXPECT_EQ(valueOf("1234" + kLeft + kLeft + kDelete + kBackspace + kEnter), "14");
+    EXPECT_EQ(valueOf("999" + kHome + kInsert + "12" + kEnter), "129");             // overwrite
+    EXPECT_EQ(valueOf("55" + kHome + "1" + kEnter), "155");                        // insert is back
+    EXPECT_EQ(valueOf("2" + kLeft + kLeft + kRight + kRight + "0" + kEnter), "20");  // moves past the ends ring
+    EXPECT_NE(session->screen().find('\a'), std::string::npos);
+    session->send("quit" + kEnter);
+    EXPECT_EQ(session->exitCode(), 0);
+}
+
+TEST_F(Terminal, HistoryBrowsesListsAndRecallsByNumber) {
+    start();
+    EXPECT_EQ(valueOf("2+3" + kEnter), "5");
+    EXPECT_EQ(valueOf("7" + kEnter), "7");
+    EXPECT_EQ(valueOf("7" + kEnter), "7");  // stored once
+    EXPECT_EQ(valueOf("10" + kUp + kUp + kDown + kDown + "0" + kEnter), "100");  // the typed line comes back
+    EXPECT_EQ(valueOf(kUp + kUp + kUp + kEnter), "5");
+    session->send(kCtrlW);
+    ASSERT_TRUE(session->waitFor("\n ? ")) << session->screen();
+    EXPECT_EQ(session->lastChunk(), "\n1: 2+3\n2: 7\n3: 100\n4: 2+3\n5: \n ? ");
+    EXPECT_EQ(valueOf(kCtrlX + "3" + kEnter), "100");
+    session->send(kCtrlD);
+    EXPECT_TRUE(session->waitFor(" Quitting...\n"));
+    EXPECT_EQ(session->exitCode(), 0);
+}
+
+TEST_F(Terminal, SaveAndLoadHistoryFiles) {
+    dir.write("in.txt", "6*6;;  \nx\n\n8*8\n");
+    start();
+    valueOf("1+1" + kEnter);
+    valueOf("2+2" + kEnter);
+    EXPECT_EQ(valueOf("savehistory(\"saved.txt\")" + kEnter), "1");
+    EXPECT_EQ(dir.read("saved.txt"), "1+1;\n2+2;\n");
+    EXPECT_EQ(valueOf("loadhistory(\"in.txt\")" + kEnter), "1");
+    // The loaded lines come before the older ones: Up reaches them after the lines typed here.
+    EXPECT_EQ(valueOf(kUp + kUp + kUp + kUp + kUp + kEnter), "64");
+    EXPECT_EQ(valueOf(kUp + kUp + kUp + kUp + kUp + kUp + kUp + kEnter), "36");
+    EXPECT_EQ(enter("loadhistory(\"missing.txt\")" + kEnter),
+              "loadhistory(\"missing.txt\")\n\aCannot open missing.txt \n0\n ? ");
+
+    // Without a name the file is asked for; F11 saves the editor's plain list, up to the slot being edited.
+    session->send("savehistory()" + kEnter);
+    ASSERT_TRUE(session->waitFor("Save history in file:  ")) << session->screen();
+    EXPECT_EQ(valueOf("asked.txt" + kEnter), "1");
+    session->send("9" + kF11);
+    ASSERT_TRUE(session->waitFor("Save history in file:  ")) << session->screen();
+    session->send("plain.txt" + kEnter);
+    ASSERT_TRUE(session->waitFor(" ? ")) << session->screen();
+    EXPECT_EQ(valueOf("5" + kEnter), "5");  // editing went on with an empty line
+    const std::string asked = dir.read("asked.txt");
+    EXPECT_EQ(asked.rfind("6*6;\n8*8;\n1+1;\n", 0), 0u) << asked;
+    const std::string plain = dir.read("plain.txt");
+    EXPECT_EQ(plain.rfind("6*6\n8*8\n1+1\n", 0), 0u) << plain;
+    EXPECT_EQ(plain.substr(plain.size() - 15), "savehistory()\n\n") << plain;
+    session->send(kCtrlC);
+    EXPECT_TRUE(session->waitFor("^C\n Quitting...\n")) << session->screen();
+    EXPECT_EQ(session->exitCode(), 0);
+}
+
+TEST_F(Terminal, EscStopsARunningScript) {
+    dir.write("spin.zs", "print(\"spinning\");\nwhile (1) {\n}\n");
+    start();
+    session->send("spin" + kEnter);
+    ASSERT_TRUE(session->waitFor("spinning")) << session->screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    session->send("x\x1b");
+    ASSERT_TRUE(session->waitFor("User Break: line ")) << session->screen();
+    ASSERT_TRUE(session->waitFor("\n ? ")) << session->screen();
+    session->send("exit(4)" + kEnter);
+    EXPECT_TRUE(session->waitFor(" Quitting...\n")) << session->screen();
+    EXPECT_EQ(session->exitCode(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Black-box runs of the program: options and their errors, -e and -f runs with their exit codes and arguments,
+// the script search path, the banner and the data directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::ProgramOptions;
+using testsupport::ProgramRun;
+using testsupport::runProgram;
+
+ProgramOptions in(const std::string& workDir) {
+    ProgramOptions options;
+    options.workDir = workDir;
+    return options;
+}
+
+TEST(Options, VersionPrintsTwoLinesAndEndsStartUp) {
+    for (const char* word : {"-v", "-vq", "-cv"}) {
+        ProgramRun run = runProgram({word, "-e", "print(1);"});
+        EXPECT_EQ(run.exitCode, 0) << word;
+        EXPECT_EQ(run.out.rfind("Version 2.52  --  " __DATE__ "\n", 0), 0u) << word << ": " << run.out;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;  // nothing ran after it
+    }
+}
+
+TEST(Options, UnknownLetterIsReportedAndEndsStartUpWithZero) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string out;
+    };
+    for (const Case& c : std::vector<Case>{{{"-x"}, "Unknown option: x\n"},
+                                           {{"--"}, "Unknown option: -\n"},
+                                           {{"-cqz", "-e", "print(1);"}, "Unknown option: z\n"}}) {
+        ProgramRun run = runProgram(c.words);
+        EXPECT_EQ(run.exitCode, 0) << c.words[0];
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST(Options, ErrorsOfEAndFExitWithOne) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{{{"-e"}, "Need line to execute"},
+                                           {{"-e", ""}, "Need line to execute"},
+                                           {{"-f"}, "Need script name to run"},
+                                           {{"-cf"}, "Need script name to run"},
+                                           {{"-e", "print(1);", "-f", "x.zs"}, "Cannot specify both -e and -f"},
+                                           {{"-fx.zs", "-eprint(1);"}, "Cannot specify both -e and -f"}}) {
+        ProgramRun run = runProgram(c.words);
+        EXPECT_EQ(run.exitCode, 1) << c.message;
+        EXPECT_EQ(run.out, c.message + "\n  Exiting...\n");
+    }
+}
+
+TEST(Runs, StatementExitCodesComeFromExitDieAndQuit) {
+    struct Case {
+        std::string statement;
+        int code;
+        std::string out;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"print(6*7);", 0, "42"},
+             {"exit(7);", 7, "\n *** User Break: 7\n"},
+             {"die(\"bad disc\", 4);", 4, "\n *** User Break: bad disc\n"},
+             {"quit();", 0, "\n *** User Break: 0\n"},
+             {"print(1); quit(300); print(2);", 44, "1\n *** User Break: 300\n"},  // Linux keeps 8 bits
+             {"print(undeclared);", 0, "\nEval error: Undeclared identifier undeclared in input, line 1\n"},
+             {"loadcmds(\"missing\"); print(2);", 0, " Program Interface error - File not found: missing\n"},
+         }) {
+        ProgramRun run = runProgram({"-e", c.statement});
+        EXPECT_EQ(run.exitCode, c.code) << c.statement;
+        EXPECT_EQ(run.out, c.out) << c.statement;  // no banner
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(Runs, ScriptGetsItsNameAndTheOperandsAsArguments) {
+    testsupport::TempDir dir;
+    dir.write("args.zs", "FS = \"|\";\nprint(ARGC, ARGV);\nexit(3);\n");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"-f", "args.zs", "a", "0x10"}, {"-fargs.zs", "a", "0x10"}}) {
+        ProgramRun run = runProgram(words, in(dir.path()));
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.out, "3args.zs|a|0x10\n *** User Break: 3\n");
+    }
+    // -e runs see the operands too; -c with -e still runs once and ends.
+    ProgramRun run = runProgram({"-c", "-e", "FS = \"|\"; print(ARGC, ARGV);", "x", "y"}, in(dir.path()));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "2x|y");
+}
+
+TEST(Runs, ScriptIsFoundOnZpathWithTheExtension) {
+    testsupport::TempDir dir;
+    dir.write("found.zs", "print(\"from zpath\");\ndie(\"done\", 12);\n");
+    testsupport::TempDir elsewhere;
+    ProgramOptions options = in(elsewhere.path());
+    options.env = {{"ZPATH", "/nonexistent:" + dir.path()}};
+    ProgramRun run = runProgram({"-f", "found"}, options);
+    EXPECT_EQ(run.exitCode, 12);
+    EXPECT_EQ(run.out, "from zpath\n *** User Break: done\n");
+
+    options.env.clear();
+    options.unsetEnv = {"ZPATH"};
+    run = runProgram({"-f", "found"}, options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "\n *** File not found: found *** \n");
+}
+
+TEST(Runs, OptionOLetsAScriptFileReplaceADeclaredFunction) {
+    testsupport::TempDir dir;
+    dir.write("main.zs", "func helper() { print(\"declared\"); }\nhelper();\n");
+    dir.write("helper.zs", "print(\"from the file\");\n");
+    EXPECT_EQ(runProgram({"-f", "main.zs"}, in(dir.path())).out, "declared");
+    EXPECT_EQ(runProgram({"-o", "-f", "main.zs"}, in(dir.path())).out, "from the file");
+}
+
+const char* kBannerHead =
+    "Tolvo exerciser program: Rev. 2.52\n"
+    "Read buffer has 8388608 bytes\n"
+    "Write buffer is 8388608 bytes\n";
+
+TEST(Banner, ShowsBuffersAdaptersUnitsAndTheSelectedDevice) {
+    ProgramOptions options;
+    options.env = {{"TOLVO_DEVICES", "virtual,virtual:cdrom"}};
+    ProgramRun run = runProgram({"-c"}, options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind(kBannerHead, 0), 0u) << run.out;
+    const std::size_t first = run.out.find("\n  0.0.0 [virtual:0]  Type 5 [");
+    const std::size_t second = run.out.find("\n  1.0.0 [virtual:1]  Type 5 [");
+    EXPECT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(second, std::string::npos) << run.out;
+    EXPECT_LT(first, second);
+    EXPECT_NE(run.out.find("\n Device set to 0, 0, 0\n ? "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+
+    options.env = {{"TOLVO_DEVICES", "virtual"}};
+    run = runProgram({"-a", "-c"}, options);  // the ASPI back-end: adapter 0, target 0
+    EXPECT_NE(run.out.find("\n Device set to 0, 0, 0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("VIRTUAL"), std::string::npos) << run.out;
+}
+
+TEST(Banner, QuietAndRunOptionsLeaveItOut) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"-q"}, {"-cq"}, {"-c", "-q"}}) {
+        ProgramRun run = runProgram(words);
+        EXPECT_EQ(run.out, " ?  Quitting...\n") << words[0];
+    }
+}
+
+TEST(Banner, DefaultModeRunsAsConsoleModeAndSaysSoOnce) {
+    ProgramRun run = runProgram({}, ProgramOptions{"1+1\n"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.rfind(kBannerHead, 0), 0u);
+    EXPECT_NE(run.out.find(" ? 1+1\n2\n ?  Quitting...\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "No window system: running in console mode (-c)\n");
+}
+
+TEST(Banner, NoInterfaceOrNoDeviceEndsStartUpWithZero) {
+    struct Case {
+        std::string devices;
+        std::string out;
+    };
+    for (const Case& c : std::vector<Case>{{"none", "\nCould not construct Interface to device."},
+                                           {"/dev/nonexistent-drive", "\nDevice access not available.\n"}}) {
+        ProgramOptions options;
+        options.env = {{"TOLVO_DEVICES", c.devices}};
+        ProgramRun run = runProgram({"-e", "exit(5);"}, options);
+        EXPECT_EQ(run.exitCode, 0) << c.devices;
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+// The data directory is the executable's: its "scripts" directory is the search path and its "commandset" is
+// the command-list file read at start.
+TEST(DataDirectory, HoldsTheScriptsAndTheCommandListFile) {
+    testsupport::TempDir dir;
+    const std::string exe = dir.file("tolvo");
+    std::filesystem::copy_file(testsupport::programPath(), exe);
+    std::filesystem::create_directory(dir.file("scripts"));
+    dir.write("scripts/hello.zs", "print(\"hello from scripts\");\n");
+    dir.write("commandset", "tu : 0, 0, 0, 0, 0, 0 : n // test unit ready\n");
+    testsupport::TempDir work;
+    setenv("TOLVO_EXE_OVERRIDE", exe.c_str(), 1);
+    ProgramOptions options = in(work.path());
+    options.unsetEnv = {"ZPATH"};
+    options.input = "hello\ntu\ncmdlist\n";
+    ProgramRun run = runProgram({"-cq"}, options);
+    unsetenv("TOLVO_EXE_OVERRIDE");
+    EXPECT_EQ(run.out,
+              " ? hello\nhello from scripts ? tu\n0\n"
+              " ? cmdlist\ntu =>  test unit ready, 0, 0, 0, 0, 0, 0, 0, n \n\n ?  Quitting...\n");
+}
+
+}  // namespace
