@@ -27,7 +27,8 @@ enum class Width { Char, Short, Int, Long };
 struct Conversion {
     std::string flags;
     std::string width;
-    std::string precision;  // with its '.', empty when none
+    bool hasPrecision = false;
+    std::string precision;  // the digits after the '.'
     Width size = Width::Int;
     bool longDouble = false;
     bool wide = false;  // "l" before c or s
@@ -35,6 +36,9 @@ struct Conversion {
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The precision as written in a format: its '.' and digits, or nothing.
+std::string precisionOf(Conversion const& c) { return c.hasPrecision ? '.' + c.precision : std::string(); }
 
 // Reads a decimal field of at most kMaxFormatField; a longer one is illegal.
 std::string readField(std::string_view f, std::size_t& at) {
@@ -58,7 +62,8 @@ Conversion parse(std::string_view f, std::size_t& at) {
     if (at < f.size() && f[at] == '.') {
         ++at;
         if (at < f.size() && f[at] == '*') illegal();
-        c.precision = "." + readField(f, at);
+        c.hasPrecision = true;
+        c.precision = readField(f, at);
     }
     if (f.compare(at, 3, "I64") == 0) {
         c.size = Width::Long;
@@ -104,7 +109,7 @@ void appendInteger(std::string& out, Conversion const& c, FormatValue const& v) 
     if (v.kind == FormatValue::Kind::Text || c.longDouble) illegal();
     long long i = asInteger(v);
     bool isSigned = c.letter == 'd' || c.letter == 'i';
-    std::string spec = "%" + c.flags + c.width + c.precision + "ll" + c.letter;
+    std::string spec = "%" + c.flags + c.width + precisionOf(c) + "ll" + c.letter;
     switch (c.size) {
         case Width::Char:
             i = isSigned ? static_cast<long long>(static_cast<std::int8_t>(i)) : static_cast<std::uint8_t>(i);
@@ -127,18 +132,18 @@ void appendInteger(std::string& out, Conversion const& c, FormatValue const& v) 
 void appendFloat(std::string& out, Conversion const& c, FormatValue const& v) {
     if (v.kind == FormatValue::Kind::Text || c.size != Width::Int) illegal();
     double d = v.kind == FormatValue::Kind::Int ? static_cast<double>(v.i) : v.d;
-    append(out, ("%" + c.flags + c.width + c.precision + c.letter).c_str(), d);
+    append(out, ("%" + c.flags + c.width + precisionOf(c) + c.letter).c_str(), d);
 }
 
 void appendChar(std::string& out, Conversion const& c, FormatValue const& v) {
-    if (v.kind == FormatValue::Kind::Text || c.wide || c.size != Width::Int || !c.precision.empty()) illegal();
+    if (v.kind == FormatValue::Kind::Text || c.wide || c.size != Width::Int || c.hasPrecision) illegal();
     int ch = static_cast<unsigned char>(asInteger(v));
     append(out, ("%" + c.flags + c.width + "c").c_str(), ch);
 }
 
 void appendText(std::string& out, Conversion const& c, FormatValue const& v) {
     if (v.kind != FormatValue::Kind::Text || c.wide || c.size != Width::Int) illegal();
-    append(out, ("%" + c.flags + c.width + c.precision + "s").c_str(), v.s.c_str());
+    append(out, ("%" + c.flags + c.width + precisionOf(c) + "s").c_str(), v.s.c_str());
 }
 
 }  // namespace

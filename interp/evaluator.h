@@ -65,14 +65,10 @@ private:
     Zarn::Engine& engine_;
 };
 
-} // namespace interp
-
-namespace interp {
 
 // Fast cursor access for the evaluator: the operator levels look at the next token's code many
 // times per operand, so looking must not copy the token.
 inline int peekCode(Zarn::Engine const& e) { return e.cur < e.rangeEnd ? int{e.cur->code} : int{TK_END}; }
-inline Token const& peekToken(Zarn::Engine const& e) { return *e.cur; }
 
 // Consumes the token at the cursor with the user-break poll; the end of the range raises errs 0.
 Token const& advance(Zarn::Engine& e);
@@ -99,13 +95,6 @@ inline void skipNewlines(Zarn::Engine& e) {
     while (e.cur < e.rangeEnd && e.cur->code == TK_NEWLINE) advance(e);
 }
 
-} // namespace interp
-
-namespace interp {
-
-// Counts the nesting of runs and script function calls. Too deep a nesting (by count, or by the
-// machine stack used since the outermost run) raises an interpreter error instead of overflowing.
-class RunNesting;
 
 // Raises the nesting error when an expression nests so deeply that the machine stack would run out.
 void checkStack();
@@ -116,6 +105,8 @@ void noteAddressed(Variant const* holder);
 // error "Pointer to a variable that no longer exists" instead of reaching freed storage.
 Variant& pointee(Variant const& pointer);
 
+// Counts the nesting of runs and script function calls. Too deep a nesting (by count, or by the
+// machine stack used since the outermost run) raises an interpreter error instead of overflowing.
 class RunNesting {
 public:
     RunNesting();
@@ -124,9 +115,6 @@ public:
     RunNesting& operator=(RunNesting const&) = delete;
 };
 
-} // namespace interp
-
-namespace interp {
 
 // The prefix markers that travel with a name into the reference: '&', '*', and a prefix '++' or
 // '--' (the latter possibly with a '*').
@@ -144,9 +132,6 @@ Variant variableReference(Zarn::Engine& e, int index, RefMarkers markers);
 // The identifier number a name token carries.
 int identifierOf(Token const& t);
 
-} // namespace interp
-
-namespace interp {
 
 // Where a reference designates: the access form (4 hash key + 2 list index + 1 character index)
 // with the saved subscripts.
@@ -166,9 +151,6 @@ void storeValue(Variant& target, Place const& place, Variant const& value, bool 
 // Applies a postfix ++ (step 1) or -- (step -1) in place.
 void postfixStep(Zarn::Engine& e, Variant& target, Place const& place, int step);
 
-} // namespace interp
-
-namespace interp {
 
 // Adds `step` to a scalar in place (integers and floats change, other scalars stay); a
 // non-scalar raises "Not a data variable".

@@ -39,26 +39,30 @@ std::string wordAt(const char*& p) {
 // Nested #include scans in progress.
 int includeDepth = 0;
 
-// A line that filled the whole buffer without its line end is longer than the reader takes.
-bool isCutShort(Engine& e, char* buffer) {
-    const std::size_t n = std::strlen(buffer);
-    if (n + 1 < static_cast<std::size_t>(interp::kDirectiveLineSize) || buffer[n - 1] == '\n') return false;
+// Reads the rest of a line into a buffer of kDirectiveLineSize bytes; false when nothing can be read. `cut` tells
+// whether the line goes on past what the buffer holds. The buffer's last byte is marked before the read, so the test
+// also holds for a line with NUL bytes in it. A line that fills the buffer exactly, its line end left over, is whole:
+// that line end is taken with it.
+bool readLine(Engine& e, char* buffer, bool& cut) {
+    constexpr int size = interp::kDirectiveLineSize;
+    cut = false;
+    buffer[size - 1] = '\n';
+    if (!e.src->getline(buffer, size)) return false;
+    if (buffer[size - 1] != '\0' || buffer[size - 2] == '\n') return true;
     const int next = e.src->getsource();
-    if (next < 0) return false;
+    if (next < 0 || next == '\n') return true;
     e.src->ungetsource(next);
+    cut = true;
     return true;
 }
 
 // Reads one line of a branch that is dropped, the rest of an over-long line included, and counts it.
 bool readDroppedLine(Engine& e, char* buffer) {
-    if (!e.src->getline(buffer, interp::kDirectiveLineSize)) return false;
+    bool cut = false;
+    if (!readLine(e, buffer, cut)) return false;
     ++e.line;
-    if (isCutShort(e, buffer)) {
-        char rest[interp::kDirectiveLineSize];
-        while (e.src->getline(rest, interp::kDirectiveLineSize)) {
-            const std::size_t n = std::strlen(rest);
-            if (n > 0 && rest[n - 1] == '\n') break;
-        }
+    char rest[interp::kDirectiveLineSize];
+    while (cut && readLine(e, rest, cut)) {
     }
     return true;
 }
@@ -233,8 +237,9 @@ void ifCondition(Engine& e, const char* p) {
 
 int Zarn::Engine::preprocess() {
     char buffer[interp::kDirectiveLineSize];
-    if (!src->getline(buffer, interp::kDirectiveLineSize)) return 0;
-    if (isCutShort(*this, buffer)) {
+    bool cut = false;
+    if (!readLine(*this, buffer, cut)) return 0;
+    if (cut) {
         throw ZaException(ERR_OUT_OF_PLACE, line,
                           interp::stringValue("# line longer than " +
                                               std::to_string(interp::kDirectiveLineSize - 1) + " characters"));

@@ -221,7 +221,17 @@ void DataVar::clear() {
     len = 0;
 }
 
-bool DataVar::reserve(unsigned n) { return Strng::reserve(n); }
+bool DataVar::reserve(unsigned n) {
+    resize(n);
+    return capacity >= n;
+}
+
+void DataVar::resize(unsigned n) {
+    if (text && capacity == 0)
+        growTo(n > len ? n : len + 1);
+    else
+        Strng::Allocate(n);
+}
 
 int DataVar::chop() {
     const int c = Strng::chop();
@@ -257,6 +267,36 @@ DataVar& DataVar::TrimRight() {
     Strng::TrimRight();
     afterTextEdit();
     return *this;
+}
+
+Strng& DataVar::assign(const char* s) {
+    Strng::assign(s);
+    afterTextEdit();
+    return *this;
+}
+
+void DataVar::setstr(char* p) {
+    Strng::setstr(p);
+    len = StrLen();
+    if (text) type = DT_STRING;
+}
+
+DataVar& DataVar::TrimWhite() {
+    Strng::TrimWhite();
+    afterTextEdit();
+    return *this;
+}
+
+DataVar& DataVar::internal_trim(int mode) {
+    Strng::internal_trim(mode);
+    afterTextEdit();
+    return *this;
+}
+
+Strng DataVar::split(int sep) {
+    Strng field = Strng::split(sep);
+    if (text) afterTextEdit();
+    return field;
 }
 
 DataVar& DataVar::fill(const char* pattern, int n) {

@@ -50,13 +50,23 @@ public:
     void Init() override;  // no text, nil, length 0, nothing freed (fresh objects only)
     void Clear() override;
     void clear() override;  // empty text, nil, length 0 (also VarObj::clear)
+    // Room for n bytes; a text the value does not own is copied whole (all len bytes), never cut at a NUL or at n.
     bool reserve(unsigned n) override;
+    void resize(unsigned n) override;
     int chop() override;
     DataVar& chomp() override;
     DataVar& trim() override;
     DataVar& Trim() override;
     DataVar& TrimLeft() override;
     DataVar& TrimRight() override;
+    // The text operations of Strng that shorten the text in place also bring the byte length down to it, so no
+    // stale bytes after the new end are kept as part of the value; so do the text assignments that reach a value
+    // through its Strng side (assign, setstr, format_v), which make it a string of the text's C length.
+    Strng& assign(const char* s) override;
+    void setstr(char* p) override;
+    DataVar& TrimWhite() override;
+    DataVar& internal_trim(int mode);
+    Strng split(int sep);  // the first field; the value keeps the rest, as a string
     DataVar& fill(const char* pattern, int n) override;
     DataVar& append(const char* s, int n = 0) override;
     DataVar& replace(unsigned pos, unsigned len, const char* repl) override;

@@ -79,8 +79,20 @@ void makeCdRw(Medium& medium, std::int64_t dataBlocks) {
     medium.capacity = kCdRwLeadOutMax;
     medium.tracks.push_back(dataTrack(1, 1, 0, dataBlocks));
     medium.sessions.push_back(Session{1, true, dataBlocks});
+    if (dataBlocks + kFirstSessionGap >= medium.capacity) {
+        medium.finalized = true;  // an image that fills the disc leaves no room for another session
+        return;
+    }
     medium.tracks.push_back(invisibleTrack(2, 2, dataBlocks + kFirstSessionGap, medium.capacity));
     medium.sessions.push_back(Session{2, false, 0});
+}
+
+// The most data blocks an image may give track 1 of a CD: its lead-out must stay
+// within the disc (CD-RW) or within the MSF addresses 99:59:74 (the pressed disc,
+// whose audio tracks follow).
+std::int64_t cdImageLimit(Profile profile) {
+    if (profile == Profile::CdRw) return kCdRwLeadOutMax;
+    return fromMsf(99, 59, 74) - 2 * kCdRomAudioBlocks - kPregap;
 }
 
 void msfOfCount(std::int64_t v, std::uint8_t* p) {
@@ -361,6 +373,16 @@ void buildMedium(Medium& medium, const Config& config) {
         return;
     }
     if (hasImage && config.profile != Profile::None && !openImage(medium, config.imagePath, imageBlock)) {
+        medium.profile = Profile::None;
+        return;
+    }
+    const bool cd = config.profile == Profile::CdRom || config.profile == Profile::CdRw;
+    if (hasImage && cd && medium.imageBlocks > cdImageLimit(config.profile)) {
+        medium.error = "the image file " + config.imagePath + " is too large for a CD (" +
+                       std::to_string(medium.imageBlocks) + " blocks, at most " +
+                       std::to_string(cdImageLimit(config.profile)) + ")";
+        medium.image.close();
+        medium.imageBlocks = 0;
         medium.profile = Profile::None;
         return;
     }

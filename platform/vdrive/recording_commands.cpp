@@ -321,6 +321,10 @@ void reserveTrack(Drive& drive, Command& command) {
     const std::int64_t size = get32(command.cdb.data() + 5);
     if (!requireMedium(drive, command)) return;
     Medium& medium = drive.medium;
+    if (medium.writeProtected) {
+        command.fail(0x07, 0x27, 0x00);
+        return;
+    }
     Track* track = medium.sequential && !medium.finalized ? invisibleTrack(medium) : nullptr;
     if (track == nullptr || track->recorded > 0) {
         command.fail(0x05, 0x2C, 0x00);

@@ -31,6 +31,7 @@ TEST_F(FileHandles, HandlesCountUpAndAreNeverReused) {
     int first = open("a", "rb");
     ASSERT_GE(first, 0);
     EXPECT_EQ(open("missing", "rb"), -1);
+    EXPECT_EQ(open("a", "z"), -1) << "a mode the system rejects";
     int second = open("a", "rb");
     EXPECT_EQ(second, first + 1);
     close(first);

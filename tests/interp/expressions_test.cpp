@@ -1,4 +1,5 @@
 // Expressions run through the evaluator: operands, unary operators, operator levels, references and assignment.
+#include "case_names.h"
 #include "script_fixture.h"
 
 namespace scripttest {
@@ -8,6 +9,7 @@ struct Case {
     char const* script;
     char const* output;
 };
+void PrintTo(Case const& c, std::ostream* os) { *os << interptest::readableName(c.script); }
 
 class Expressions : public ScriptTest, public ::testing::WithParamInterface<Case> {};
 
@@ -79,6 +81,7 @@ struct ErrorCase {
     char const* script;
     char const* report;
 };
+void PrintTo(ErrorCase const& c, std::ostream* os) { *os << interptest::readableName(c.script); }
 
 class ExpressionErrors : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -117,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, ExpressionErrors, ::testing::Values(
     ErrorCase{R"(ARGC = 1;)", "\nVariable error: Variable is Read Only\n"},
     ErrorCase{R"(hash h = {"a" => 1,};)", "\nEval error: Missing '}' in input, line 1\n"},
     ErrorCase{R"(list l = {1,2,3}; var p = &l[5];)", "\nVariable error: Bad index value\n"},
+    ErrorCase{R"(hash h = {-1 => 2};)", "\nEval error: Missing '}' in input, line 1\n"},
     ErrorCase{R"(list l; l[-1] = 1;)", "\nVariable error: Bad index value\n"},
     ErrorCase{R"(list l; l[2000000000] = 1;)", "\nVariable error: Bad index value\n"},
     ErrorCase{R"(var s = "ab"; s[-3] = 65;)", "\nVariable error: Bad index value\n"},

@@ -1,4 +1,5 @@
 // Script functions: declaration, parameters by value and by reference, results, recursion, main and stored bodies.
+#include "case_names.h"
 #include "script_fixture.h"
 
 namespace scripttest {
@@ -8,6 +9,7 @@ struct Case {
     char const* script;
     char const* output;
 };
+void PrintTo(Case const& c, std::ostream* os) { *os << interptest::readableName(c.script); }
 
 class Functions : public ScriptTest, public ::testing::WithParamInterface<Case> {};
 
@@ -44,6 +46,7 @@ struct ErrorCase {
     char const* script;
     char const* report;
 };
+void PrintTo(ErrorCase const& c, std::ostream* os) { *os << interptest::readableName(c.script); }
 
 class FunctionErrors : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -103,6 +106,15 @@ TEST_F(ScriptTest, StoredBodyRunsOnDemandAndPutsBackTheEngine) {
     EXPECT_EQ(zarn.currentEngine, before);
     EXPECT_EQ(currentscope, scope);
     EXPECT_EQ(run("print(hits);"), "2");
+}
+
+TEST_F(ScriptTest, StoredBodyRunInTheMiddleOfAStatementLeavesTheRunAsItWas) {
+    EXPECT_EQ(run("func cb() { var local = 5; print(\"[cb]\"); }\n"
+                  "var i; for (i = 0; i < 2; i++) { var k = i; print(k, callback(\"cb\"), k); }\nprint(\"end\");"),
+              "[cb]010[cb]111end");
+    EXPECT_EQ(run("func bad() { print(1 / 0); }\nprint(\"a\"); callback(\"bad\"); print(\"b\");"),
+              "a\nEval error: Divide by zero  in input, line 1\n");
+    EXPECT_EQ(run("print(local);"), "\nEval error: Undeclared identifier local in input, line 1\n");
 }
 
 TEST_F(ScriptTest, StoredBodyErrorReachesTheCaller) {

@@ -255,6 +255,16 @@ TEST_F(PreprocessorTest, RefusesDirectiveLinesLongerThanItsBuffer) {
     EXPECT_EQ(run("#if 0\n" + longName + "\n#endif\nx"), "NL I(x) END");  // a long dropped line is one line
     EXPECT_EQ(engine->tokens[1].line, 4);
     EXPECT_EQ(run("#define X " + std::string(2030, 'a')), "NL END");  // a last line without its line end
+
+    // A NUL byte does not hide the length of a line: its rest is never scanned as code.
+    const std::string withNul = std::string("#define X 1") + '\0' + longName + " @\nx";
+    EXPECT_EQ(run(withNul), "error Out of place|# line longer than 2047 characters|1");
+    EXPECT_EQ(run("#if 0\n" + withNul + "\n#endif\ny"), "NL I(y) END");
+    EXPECT_EQ(engine->tokens[1].line, 5);
+    // A directive line of exactly 2047 characters after the '#' fits, with its line end.
+    const std::string fits = "#define F " + std::string(2047 - 9, 'f') + "\nz";
+    EXPECT_EQ(run(fits), "NL I(z) END");
+    EXPECT_EQ(engine->tokens[1].line, 2);
 }
 
 }  // namespace

@@ -60,6 +60,17 @@ Variant same(Stak* args, int) { return (*args)[0]; }
 Variant countCalls(Stak*, int) { return Variant(++calls); }
 Variant stringError(Stak*, int) { throw StrngTypeException("Invalid  element"); }
 
+// Runs the stored body of the script function named by the argument, as the device error
+// callback does in the middle of a device command.
+Variant runStoredBody(Stak* args, int) {
+    int index = -1;
+    DataVar* name = (*args)[0].scalar();
+    if (!name || !pInterp->findsymbol(index, *name)) return Variant(-1);
+    std::vector<Token> body = symboltable[index].body;
+    pInterp->exeFunction(&body);
+    return Variant(1);
+}
+
 Function const testFunctions[] = {
     Function(DT_VOID, DataVar("print"), printArgs, MPL(-1, 'Z'), 0),
     Function(DT_VOID, DataVar("println"), printArgs, MPL(-1, 'Z'), 1),
@@ -77,6 +88,7 @@ Function const testFunctions[] = {
     Function(DT_HASH, DataVar("ashash"), same, MPL(1, 'Z'), 0),
     Function(DT_INT, DataVar("calls"), countCalls, MPL(0), 0),
     Function(DT_INT, DataVar("strerr"), stringError, MPL(0), 0),
+    Function(DT_INT, DataVar("callback"), runStoredBody, MPL(1, 'V'), 0),
     Function(),
 };
 

@@ -1,4 +1,5 @@
 // Statements: blocks and scopes, loops, if, switch, break, continue and return, and passing over code.
+#include "case_names.h"
 #include "script_fixture.h"
 
 namespace scripttest {
@@ -8,6 +9,7 @@ struct Case {
     char const* script;
     char const* output;
 };
+void PrintTo(Case const& c, std::ostream* os) { *os << interptest::readableName(c.script); }
 
 class Statements : public ScriptTest, public ::testing::WithParamInterface<Case> {};
 
@@ -46,14 +48,44 @@ INSTANTIATE_TEST_SUITE_P(Control, Statements, ::testing::Values(
     Case{"var d = 0; if (d == 0 || 5 / d) print(\"guard\");", "guard"},
     Case{"list l = {1}; if (0) l = {2, 3}; print(l);", "[1]"},
     Case{"var p = 0; if (p) print(*p); else print(\"null\");", "null"},
+    Case{"var x; var p = 0; if (p) x = *p[0][1]; print(\"guarded\");", "guarded"},
+    Case{"var s = \"ab\"; var p; if (0) p = &s[0]; print(\"no address\");", "no address"},
+    Case{"var x; func f() { var l = 1; return &l; }\nvar q; q = f(); if (0) x = *q; print(\"gone\");", "gone"},
     Case{"var s = 5; if (0) print(s[0]); print(s);", "5"},
     Case{"print(1);\nreturn 5;\nprint(2);", "1"},
-    Case{"var i = 0; while (i < 3) i++;\nprint(i);", "3"}));
+    Case{"var i = 0; while (i < 3) i++;\nprint(i);", "3"},
+    Case{"var i; for (i = 0; i < 3; i++) { var d = i; if (i == 0) continue; print(d); }", "12"},
+    Case{"if (seven) print(seven);", "7"},
+    Case{"var x = 1;\n x = 2; }\n x = 3;\n", ""}));
+
+TEST_F(ScriptTest, StrayClosingBraceEndsTheStatementsOfAText) {
+    run("var x = 1; var y = 1;\n x = 2; }\n y = 3;\n");
+    EXPECT_EQ(run("print(x, y);"), "21");
+}
+
+TEST_F(ScriptTest, MainRunsAloneAndItsDeclarationsGo) {
+    EXPECT_EQ(run("var g = 1;\nfunc main() { print(\"main\", g); }\nprint(\"top\");"), "main1");
+    EXPECT_EQ(run("print(g);"), "\nEval error: Undeclared identifier g in input, line 1\n");
+}
+
+int shellCommands = 0;
+DataVar countShellCommand(char const*) {
+    ++shellCommands;
+    return DataVar("out");
+}
+
+TEST_F(ScriptTest, BackTickRunsOnlyWhenExecuted) {
+    interp::syscallHook = countShellCommand;
+    EXPECT_EQ(run("var x; if (0) x = `a`; else x = `b`; print(x);"), "out");
+    EXPECT_EQ(shellCommands, 1);
+    interp::syscallHook = nullptr;
+}
 
 struct ErrorCase {
     char const* script;
     char const* report;
 };
+void PrintTo(ErrorCase const& c, std::ostream* os) { *os << interptest::readableName(c.script); }
 
 class StatementErrors : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
 

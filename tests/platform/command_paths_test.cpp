@@ -76,6 +76,23 @@ const std::vector<Command>& commands() {
         {"mode sense(6)", {0x1A, 0, 0x3F, 0, 0xFF, 0}, Direction::In, 256},
         {"unknown operation code", {0xFF, 0, 0, 0, 0, 0}, Direction::None, 0},
         {"inquiry sent as data out", {0x12, 0, 0, 0, 36, 0}, Direction::Out, 36},
+        {"set read ahead", {0xA7, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0}, Direction::None, 0},
+        {"read sub-channel, position", {0x42, 0, 0x40, 1, 0, 0, 0, 0x7F, 0xFE, 0}, Direction::In, 32766},
+        {"read sub-channel, ISRC", {0x42, 0, 0x40, 3, 0, 0, 2, 0x7F, 0xFE, 0}, Direction::In, 32766},
+        {"read session information", {0x43, 0, 1, 0, 0, 0, 0, 0x7F, 0xFE, 0}, Direction::In, 32766},
+        {"read pma", {0x43, 2, 3, 0, 0, 0, 0, 0x7F, 0xFE, 0}, Direction::In, 32766},
+        {"read cd msf", {0xB9, 0, 0, 0, 2, 0, 0, 2, 2, 0x10, 0, 0}, Direction::In, 4704},
+        {"play audio(10)", cdb10(0x45, 0, 12150, 75), Direction::None, 0},
+        {"play audio msf", {0x47, 0, 0, 2, 44, 0, 2, 45, 0, 0}, Direction::None, 0},
+        {"mode select", {0x55, 0x10, 0, 0, 0, 0, 0, 0, 60, 0}, Direction::Out, 60},
+        {"read track information, invisible track", cdb10(0x52, 1, 0xFF, 0xFFFE), Direction::In, 65534},
+        {"reserve track", {0x53, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}, Direction::None, 0},
+        {"close track", {0x5B, 0, 1, 0, 0, 1, 0, 0, 0, 0}, Direction::None, 0},
+        {"close session", {0x5B, 0, 2, 0, 0, 0, 0, 0, 0, 0}, Direction::None, 0},
+        {"blank, immediate", {0xA1, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Direction::None, 0},
+        {"test unit ready while blanking", {0x00, 0, 0, 0, 0, 0}, Direction::None, 0},
+        {"request sense while blanking", {0x03, 0, 0, 0, 18, 0}, Direction::In, 18},
+        {"read disc structure, layer 1", {0xAD, 0, 0, 0, 0, 0, 1, 0, 0xFF, 0xFE, 0, 0}, Direction::In, 65534},
         {"prevent removal", {0x1E, 0, 0, 0, 1, 0}, Direction::None, 0},
         {"eject while prevented", {0x1B, 0, 0, 0, 2, 0}, Direction::None, 0},
         {"allow removal", {0x1E, 0, 0, 0, 0, 0}, Direction::None, 0},
@@ -210,6 +227,7 @@ TEST_P(CommandPaths, GiveTheDrivesOwnAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachMedium, CommandPaths,
-                         ::testing::Values("none", "cdrom", "cdr", "cdrw", "dvdram", "disk"));
+                         ::testing::Values("none", "cdrom", "cdr", "cdrw", "dvdram", "disk"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "test_helpers.h"
@@ -215,6 +217,39 @@ TEST(DataVarText, EditsMakeAString) {
     DataVar view("hello");
     view(0, 1) = "J";
     EXPECT_EQ(bytes(view), "Jello");
+}
+
+// Every edit that shortens the text in place brings the byte length down with it: no bytes of the old text
+// stay behind the new end as part of the value.
+TEST(DataVarText, ShorteningEditsKeepTheLengthOfTheText) {
+    struct Case {
+        const char* name;
+        const char* before;
+        std::function<void(DataVar&)> edit;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"trim white", "ab \r\n", [](DataVar& d) { d.TrimWhite(); }, "ab"},
+        {"trim mode 1", "  x  ", [](DataVar& d) { d.internal_trim(1); }, "x  "},
+        {"trim mode 3", "  x  ", [](DataVar& d) { d.internal_trim(3); }, "x"},
+        {"split", "get rest", [](DataVar& d) { EXPECT_STREQ(d.split(' ').text, "get"); }, "rest"},
+        {"split last word", "word", [](DataVar& d) { d.split(' '); }, ""},
+        {"assigned as a Strng", "longer text", [](DataVar& d) { static_cast<Strng&>(d) = "short"; }, "short"},
+        {"adopting a heap text", "longer text",
+         [](DataVar& d) {
+             char* p = new char[4];
+             std::strcpy(p, "new");
+             d.setstr(p);
+         },
+         "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataVar d(c.before);
+        c.edit(d);
+        EXPECT_EQ(bytes(d), c.after);
+        EXPECT_EQ(bytes(DataVar(d)), c.after);
+    }
 }
 
 TEST(DataVarPieces, FindFindLastOfSubstr) {

@@ -217,6 +217,13 @@ TEST(VariantReference, ReferToOutsideBytes) {
     ASSERT_NE(v.scalar(), nullptr);
     EXPECT_EQ(v.scalar()->len, 4u);
     EXPECT_EQ(bytes(*v.scalar()), std::string("a\0bc", 4));
+    for (unsigned room : {2u, 64u}) {  // making room copies every outside byte, whatever room is asked for
+        Variant r;
+        r.refer(buffer, 4);
+        r.scalar()->reserve(room);
+        EXPECT_GE(r.scalar()->capacity, 5u);
+        EXPECT_EQ(bytes(*r.scalar()), std::string("a\0bc", 4));
+    }
     Variant copy(v);
     Variant owned(DT_INT);
     owned = v;

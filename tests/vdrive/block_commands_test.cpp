@@ -19,6 +19,7 @@ struct CapacityCase {
 };
 
 class Capacity : public ::testing::TestWithParam<CapacityCase> {};
+void PrintTo(const CapacityCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(Capacity, ReadCapacityGivesTheLastLbaAndBlockLength) {
     VirtualDrive drive(profileConfig(GetParam().profile));

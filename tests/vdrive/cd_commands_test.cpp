@@ -86,6 +86,7 @@ struct TocErrorCase {
 };
 
 class TocByMedium : public ::testing::TestWithParam<TocErrorCase> {};
+void PrintTo(const TocErrorCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(TocByMedium, FormatsAnsweredOrRefused) {
     VirtualDrive drive(profileConfig(GetParam().profile));

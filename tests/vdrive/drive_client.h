@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,4 +101,23 @@ inline platform::vdrive::Config profileConfig(platform::vdrive::Profile profile)
     return config;
 }
 
+// The profile's name as the device set reads it ("dvdram"), for test names.
+inline const char* profileName(platform::vdrive::Profile profile) {
+    using platform::vdrive::Profile;
+    switch (profile) {
+    case Profile::None: return "none";
+    case Profile::CdRom: return "cdrom";
+    case Profile::CdR: return "cdr";
+    case Profile::CdRw: return "cdrw";
+    case Profile::DvdRam: return "dvdram";
+    case Profile::Disk: return "disk";
+    }
+    return "unknown";
+}
+
 }  // namespace vdrivetest
+
+namespace platform::vdrive {
+// Test parameters of this type print as their name, not as raw bytes.
+inline void PrintTo(Profile profile, std::ostream* os) { *os << vdrivetest::profileName(profile); }
+}  // namespace platform::vdrive

@@ -38,6 +38,7 @@ struct StructureCase {
 };
 
 class DvdStructures : public ::testing::TestWithParam<StructureCase> {};
+void PrintTo(const StructureCase& c, std::ostream* os) { *os << "format " << int(c.format); }
 
 TEST_P(DvdStructures, LengthsOfEachFormat) {
     VirtualDrive drive;
@@ -100,6 +101,7 @@ struct ProfileCase {
 };
 
 class Configuration : public ::testing::TestWithParam<ProfileCase> {};
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 
 // Finds a feature descriptor in a GET CONFIGURATION answer: its offset, or 0.
 std::size_t findFeature(const Answer& answer, std::uint16_t code) {

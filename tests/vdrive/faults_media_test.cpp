@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vdrivetest {
 namespace {
 
@@ -153,6 +155,49 @@ TEST(VirtualDriveImage, UnreadableImagesLeaveTheDriveEmpty) {
     drive.loadMedium(config);
     EXPECT_EQ(drive.mediumError(), "");
     EXPECT_EQ(none(drive, cdb6(0x00)).code(), "GOOD");
+}
+
+// Images of a given number of blocks, sparse, so that disc-sized ones cost no space.
+std::string sparseImage(const testsupport::TempDir& dir, const std::string& name, std::uint64_t blocks) {
+    const std::string path = dir.write(name, "");
+    std::filesystem::resize_file(path, blocks * 2048);
+    return path;
+}
+
+TEST(VirtualDriveImage, ImagesAreLaidOutWithinTheDisc) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* name;
+        Profile profile;
+        std::uint64_t blocks;
+        bool made;
+        std::uint32_t lastLba;       // of READ CAPACITY
+        const char* invisibleTrack;  // READ TRACK INFORMATION of track 0xFF
+        int discStatus;              // of READ DISC INFORMATION
+    };
+    const Case cases[] = {
+        {"cdrw leaving room for a session", Profile::CdRw, 300000, true, 299999, "GOOD", 1},
+        {"cdrw filled", Profile::CdRw, 330000, true, 329999, "05/24/00", 2},
+        {"cdrw past its lead-out", Profile::CdRw, 340000, false, 0, "", 0},
+        {"cdrom of 99 minutes", Profile::CdRom, 440000, true, 449149, "05/24/00", 2},
+        {"cdrom past 99 minutes", Profile::CdRom, 450000, false, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config config;
+        config.profile = c.profile;
+        config.imagePath = sparseImage(dir, "disc.iso", c.blocks);
+        VirtualDrive drive(config);
+        if (!c.made) {
+            EXPECT_NE(drive.mediumError(), "");
+            EXPECT_EQ(none(drive, cdb6(0x00)).code(), "02/3A/01");
+            continue;
+        }
+        ASSERT_EQ(drive.mediumError(), "");
+        EXPECT_EQ(in(drive, cdb10(0x25, 0, 0), 8).be32(0), c.lastLba) << "the audio tracks follow a pressed disc's data";
+        EXPECT_EQ(in(drive, cdb10(0x52, 0xFF, 0xFFFE, 1), 65534).code(), c.invisibleTrack);
+        EXPECT_EQ(in(drive, cdb10(0x51, 0, 0xFFFE), 65534).data[2] & 0x03, c.discStatus);
+    }
 }
 
 TEST(VirtualDriveProfiles, ParseProfileNames) {

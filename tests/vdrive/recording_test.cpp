@@ -190,6 +190,22 @@ TEST(VirtualDriveCdR, PressedAndRandomWritableMedia) {
     EXPECT_EQ(trackInfo(dvd, 2).code(), "05/24/00");
 }
 
+TEST(VirtualDriveCdR, AWriteProtectedDiscTakesNothingThatRecords) {
+    for (Profile profile : {Profile::CdR, Profile::CdRw}) {
+        SCOPED_TRACE(profileName(profile));
+        platform::vdrive::Config config = profileConfig(profile);
+        config.writeProtected = true;
+        VirtualDrive drive(config);
+        const Answer before = trackInfo(drive, 0xFF);
+        const std::uint32_t nwa = before.be32(12);
+        EXPECT_EQ(writeBlocks(drive, nwa, 1).code(), "07/27/00");
+        EXPECT_EQ(reserve(drive, 100).code(), "07/27/00");
+        EXPECT_EQ(closeSession(drive).code(), "07/27/00");
+        EXPECT_EQ(blankDisc(drive, 1).code(), profile == Profile::CdRw ? "07/27/00" : "05/30/05");
+        EXPECT_EQ(trackInfo(drive, 0xFF).data, before.data) << "nothing was reserved";
+    }
+}
+
 TEST(VirtualDriveCdRw, HoldsOneClosedSessionAndTakesAnother) {
     VirtualDrive drive(profileConfig(Profile::CdRw));
     const Answer disc = discInfo(drive);

@@ -53,7 +53,8 @@ TEST_P(Robustness, RandomCommandsGetWellFormedReplies) {
 
 INSTANTIATE_TEST_SUITE_P(Media, Robustness,
                          ::testing::Values(Profile::None, Profile::CdRom, Profile::CdR, Profile::CdRw, Profile::DvdRam,
-                                           Profile::Disk));
+                                           Profile::Disk),
+                         [](const auto& info) { return std::string(profileName(info.param)); });
 
 }  // namespace
 }  // namespace vdrivetest

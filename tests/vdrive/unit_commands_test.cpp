@@ -80,6 +80,7 @@ struct ReadinessCase {
 };
 
 class Readiness : public ::testing::TestWithParam<ReadinessCase> {};
+void PrintTo(const ReadinessCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(Readiness, TestUnitReadyAndRequestSenseAgree) {
     const ReadinessCase& c = GetParam();

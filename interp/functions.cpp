@@ -1,0 +1,324 @@
+// Script functions and calls: declarations, parameter sets and bodies, and every call of a built-in or script function.
+#include "interp/zarn.h"
+
+#include "interp/evaluator.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+using namespace interp;
+
+namespace {
+
+// The type letter a declaration word gives the declared variable, or 0 for any other token.
+int declaredType(int code) {
+    switch (code) {
+    case TK_LIST: return DT_LIST;
+    case TK_HASH: return DT_HASH;
+    case TK_VAR: return DT_STRING;
+    case TK_FUNC: return DT_VOID;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+// declaration -> word ['*'] name [ '=' value | '(' params ')' body ] { ',' ['*'] name [ '=' value ] } end
+bool Zarn::Engine::declarator(DeclMode mode, bool noinit) {
+    stmtStart = cur;
+    skipNewlines(*this);
+    Token const& word = advance(*this);
+    int type = declaredType(word.code);
+    if (!type) {
+        if (mode == DM_GLOBAL && word.code != TK_END && word.code != TK_STATEMENTS_END) {
+            DataVar detail = word.code == TK_IDENT ? identifiers[identifierOf(word)] : DataVar("item");
+            raise(*this, ERR_OUT_OF_PLACE, detail);
+        }
+        prevtoken();
+        return false;
+    }
+    if (mode == DM_DETECT) return true;
+
+    bool afterComma = false;
+    for (;;) {
+        accept(*this, '*');
+        Token const& name = need(*this, TK_IDENT);
+        Symbol symbol;
+        symbol.id = identifierOf(name);
+        symbol.value = 0;
+        symbol.value.type(static_cast<DataType>(type));
+        int found = -1;
+        int from = mode == DM_GLOBAL ? 0 : currentscope;
+        if (findsymbol(found, symbol.id, from)) raise(*this, ERR_DUPLICATE, identifiers[symbol.id]);
+
+        if (accept(*this, '(')) {
+            if (owner->option && std::strcmp(textOf(identifiers[symbol.id]), "main") != 0) {
+                DataVar path;
+                DataVar text = identifiers[symbol.id];
+                if (owner->FindFirstScript(owner->userPath, path, text) ||
+                    owner->FindFirstScript(owner->searchPath, path, text)) {
+                    identifiers[symbol.id] = path;
+                    symbol.kind = SK_SCRIPT_FILE;
+                    symbol.value = 0;
+                    prevtoken();
+                    skippair('(', ')');
+                    skippair('{', '}');
+                    symboltable.push_back(std::move(symbol));
+                    return true;
+                }
+            }
+            if (afterComma) raise(*this, ERR_SYNTAX);
+            symbol.kind = SK_FUNCTION;
+            symbol.value = 0;
+            prevtoken();
+            Token* open = cur;
+            bool inRun = !tokens.empty() && open >= tokens.data() && open < tokens.data() + tokens.size();
+            symbol.position = inRun ? static_cast<int>(open - tokens.data()) : 0;
+            buildproto(symbol);
+            cur = open;
+            compilefunction(symbol);
+            symboltable.push_back(std::move(symbol));
+            return true;
+        }
+
+        symbol.kind = SK_VARIABLE;
+        if (!noinit && accept(*this, '=')) {
+            ParamType kind = pType(static_cast<DataType>(type));
+            if (kind == PT_HASH && accept(*this, '{')) moveInto(symbol.value, accumhash());
+            else if (kind == PT_LIST && accept(*this, '{')) moveInto(symbol.value, accumlist());
+            else moveInto(symbol.value, expression(kind));
+        }
+        symboltable.push_back(std::move(symbol));
+        if (noinit || !accept(*this, ',')) break;
+        afterComma = true;
+    }
+    if (!noinit) need(*this, TK_STMT_END);
+    return true;
+}
+
+// params -> '(' [ word ['*'] name { ',' word ['*'] name } ] ')'
+void Zarn::Engine::buildproto(Symbol& symbol) {
+    need(*this, '(');
+    skipNewlines(*this);
+    if (accept(*this, ')')) {
+        symbol.params.clear();
+        return;
+    }
+    int count = 1;
+    for (Token* p = cur;; ++p) {
+        if (p >= rangeEnd || p->code == TK_END)
+            raise(*this, ERR_BAD_PARAM, DataVar("Mismatched function parens"));
+        if (p->code == ')') break;
+        if (p->code == ',') ++count;
+    }
+    // The count is one signed byte.
+    if (count > 127) raise(*this, ERR_BAD_PARAM, DataVar("Weird function prototype"));
+    symbol.params.allocate(count);
+    symbol.params.codes[0] = static_cast<char>(count);
+    for (int i = 0; i < count; ++i) {
+        Token const& word = advance(*this);
+        int letter;
+        switch (word.code) {
+        case TK_VAR: letter = PT_SCALAR; break;
+        case TK_LIST: letter = PT_LIST; break;
+        case TK_HASH: letter = PT_HASH; break;
+        default: raise(*this, ERR_BAD_PARAM, DataVar("Weird function prototype"));
+        }
+        skipNewlines(*this);
+        if (accept(*this, '*')) letter |= kByReference;
+        need(*this, TK_IDENT);
+        symbol.params.codes[i + 1] = static_cast<char>(letter);
+        if (!accept(*this, ',')) break;
+    }
+    skipNewlines(*this);
+    need(*this, ')');
+}
+
+// Copies the tokens from the '(' of the parameter list to the '}' of the body into the symbol.
+void Zarn::Engine::compilefunction(Symbol& symbol) {
+    Token* open = cur;
+    skippair('(', ')');
+    skippair('{', '}');
+    Token* after = cur;
+    cur = open;
+    symbol.body.clear();
+    while (cur < after) {
+        Token const& t = advance(*this);
+        if (t.code == TK_END) break;
+        symbol.body.push_back(t);
+    }
+    symbol.body.push_back(Token(TK_END));
+}
+
+namespace {
+
+// The value of a call passed over without effect, by the declared return type.
+Variant defaultValue(int type) {
+    switch (type) {
+    case DT_STRING: return Variant("");
+    case DT_FLOAT: {
+        double one = 1.0;
+        return Variant(one);
+    }
+    case DT_CHAR: return Variant(32);
+    case DT_LIST: return Variant(DataType(DT_LIST));
+    case DT_HASH: return Variant(DataType(DT_HASH));
+    default: return Variant(0);
+    }
+}
+
+bool isDeclarationWord(int code) { return code == TK_VAR || code == TK_LIST || code == TK_HASH || code == TK_FUNC; }
+
+// One argument, read for the parameter code of its slot.
+Variant argument(Zarn::Engine& e, int code, bool script) {
+    bool byReference = script && (code & kByReference);
+    int kind = code & 0x7f;
+    if (byReference) {
+        Variant v = e.expression(PT_ANY);
+        if (!isPointer(v)) valueError("parameter eval does not result in pointer.");
+        int t = typeOf(pointee(v));
+        if (isScalarType(t)) t = PT_SCALAR;
+        if (t != kind) valueError("parameter eval does not result in desired data type.");
+        return v;
+    }
+    Variant v;
+    switch (kind) {
+    case PT_HASH: moveInto(v, e.expression(PT_HASH)); break;
+    case PT_LIST: moveInto(v, e.expression(PT_LIST)); break;
+    case PT_SCALAR:
+    case DT_CHAR:
+    case DT_NIL:
+    case DT_FLOAT:
+    case DT_INT:
+    case DT_STRING: moveInto(v, e.expression(PT_SCALAR)); break;
+    case PT_ANY: moveInto(v, e.expression(PT_ANY)); break;
+    case PT_NOTHASH:
+        moveInto(v, e.expression(PT_ANY));
+        if (!isPointer(v) && typeOf(v) == DT_HASH) valueError("Cannot allow hash here.");
+        break;
+    default: valueError("function call with unknown type as parameter.");
+    }
+    if (script && isPointer(v)) valueError("parameter eval results in pointer.");
+    return v;
+}
+
+// The handler's result converted to the declared return type of a built-in.
+Variant convertResult(Variant const& r, int type) {
+    switch (type) {
+    case DT_INT: return Variant(int64Of(scalarOf(r)));
+    case DT_STRING: {
+        Variant s(scalarOf(r));
+        s.type(DT_STRING);
+        return s;
+    }
+    case DT_FLOAT: {
+        double f = floatOf(scalarOf(r));
+        return Variant(f);
+    }
+    case DT_CHAR: return Variant(static_cast<int>(static_cast<signed char>(std::atoi(textOf(scalarOf(r))) & 0xff)));
+    case DT_LIST: {
+        Variant copy = copyOf(r);
+        listOf(copy);
+        return copy;
+    }
+    case DT_HASH: {
+        Variant copy = copyOf(r);
+        hashOf(copy);
+        return copy;
+    }
+    default: return copyOf(r);
+    }
+}
+
+} // namespace
+
+Variant Zarn::Engine::function(Symbol& symbol) {
+    result = 0;
+    // The call works from its own copy of the symbol's call data: evaluating an argument or
+    // running the body may change the symbol table.
+    int kind = symbol.kind;
+    int returnType = typeOf(symbol.value);
+    ParamSet params = symbol.params;
+    bool hasParams = params.present();
+    int count = hasParams ? params.count() : 0;
+    Variant (*handler)(Stak*, int) = symbol.handler;
+    int selector = symbol.selector;
+
+    if (kind != SK_BUILTIN_FUNCTION && kind != SK_FUNCTION) raise(*this, ERR_NOT_FUNCTION);
+
+    bool noArgumentList = hasParams && (count == 0 || count == -1) && peekCode(*this) != '(';
+    if (quietDepth > 0) {
+        if (!noArgumentList) skippair('(', ')');
+        moveInto(result, defaultValue(kind == SK_FUNCTION ? DT_INT : returnType));
+        return copyOf(result);
+    }
+
+    bool script = kind == SK_FUNCTION;
+    Stak args;
+    if (!hasParams) {
+        need(*this, '(');
+        need(*this, ')');
+    } else if (!noArgumentList) {
+        need(*this, '(');
+        int magnitude = count < 0 ? -count : count;
+        for (int slot = 1;; ++slot) {
+            int code;
+            if (slot <= magnitude) code = params.code(slot);
+            else if (count < 0) code = params.code(magnitude);
+            else break;
+            if (peekCode(*this) == ')') break;
+            args.push_back(argument(*this, code, script));
+            if (!accept(*this, ',')) break;
+        }
+        skipNewlines(*this);
+        need(*this, ')');
+    }
+
+    if (!script) {
+        int n = static_cast<int>(args.size());
+        if (count >= 0 && n != count) raiseUnstamped(ERR_WRONG_PARAM_COUNT);
+        if (count < 0 && n < -count - 1) raiseUnstamped(ERR_TOO_FEW_PARAMS);
+        Variant r = handler(&args, selector);
+        moveInto(result, convertResult(r, returnType));
+        return copyOf(result);
+    }
+
+    RunNesting nesting;
+    // The body is run where the symbol keeps it: a symbol never moves, and the function's own symbol
+    // lies below the scope of the call, so nothing the body does can remove or change it (a
+    // redefinition adds a new symbol).
+    std::vector<Token>& body = symbol.body;
+    Token* savedCur = cur;
+    Token* savedEnd = rangeEnd;
+    int savedScope = currentscope;
+    int mark = static_cast<int>(symboltable.size());
+    currentscope = mark;
+    cur = body.data();
+    rangeEnd = body.data() + body.size();
+    need(*this, '(');
+    size_t bound = 0;
+    for (; bound < args.size(); ++bound) {
+        skipNewlines(*this);
+        if (!declarator(DM_LOCAL, true)) break;
+        moveInto(symboltable.back().value, std::move(args[bound]));
+        if (bound + 1 < args.size()) accept(*this, ',');
+    }
+    skipNewlines(*this);
+    int next = peekCode(*this);
+    if (bound < args.size() || next == ',' || (args.empty() && isDeclarationWord(next))) {
+        cur = savedCur;
+        rangeEnd = savedEnd;
+        raise(*this, ERR_MISMATCHED_ARGS);
+    }
+    need(*this, ')');
+    skipNewlines(*this);
+    need(*this, '{');
+    compound_statement(mark);
+    currentscope = savedScope;
+    cur = savedCur;
+    rangeEnd = savedEnd;
+    returnFlag = breakFlag = continueFlag = false;
+    return copyOf(result);
+}

@@ -1,0 +1,294 @@
+// Runs of the interpreter: the two entry points, the engine's run with main and ARGV/ARGC, script calls and stored bodies.
+#include "interp/zarn.h"
+
+#include "gen/display.h"
+#include "interp/evaluator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+using namespace interp;
+
+namespace {
+
+// Makes `engine` the current engine for the life of the object, then puts the previous one back.
+class CurrentEngine {
+public:
+    CurrentEngine(Zarn& z, Zarn::Engine* engine) : zarn_(z), saved_(z.currentEngine) { z.currentEngine = engine; }
+    ~CurrentEngine() { zarn_.currentEngine = saved_; }
+    CurrentEngine(CurrentEngine const&) = delete;
+    CurrentEngine& operator=(CurrentEngine const&) = delete;
+
+private:
+    Zarn& zarn_;
+    Zarn::Engine* saved_;
+};
+
+char const* cText(DataVar const& d) { return d.text ? d.text : ""; }
+
+// The integer a script run returns: the low 32 bits of its result's decimal reading; a list, a
+// hash or a pointer gives 0.
+int resultAsInt(Variant const& v) {
+    if (isPointer(v) || !isScalarType(typeOf(v))) return 0;
+    return int32Of(scalarOf(v));
+}
+
+} // namespace
+
+int Zarn::interpret(DataVar name, SiMode mode) {
+    Variant result(0);
+    FILE* fp = nullptr;
+    bool fromStdin = false;
+    bool pushed = false;
+    size_t depth = filenums.size();
+    std::unique_ptr<Engine> engine;
+    int value = 0;
+    try {
+        RunNesting nesting;
+        DataVar path;
+        if (name.length() == 0) {
+            fp = stdin;
+            fromStdin = true;
+            path = "stdin";
+        } else {
+            if (char const* z = std::getenv("ZPATH")) searchPath = z;
+            if (!FindFirstScript(searchPath, path, name)) throw ZaException(ERR_FILE_NOT_FOUND, -1, DataVar(""));
+            fp = std::fopen(path.text, "rb");
+            if (!fp) throw ZaException(ERR_FILE_NOT_FOUND, -1, DataVar(""));
+        }
+        filenumber = static_cast<int>(filenames.size());
+        filenames.push_back(path);
+        filenums.push_back(filenumber);
+        pushed = true;
+        engine = std::make_unique<Engine>(this);
+        {
+            FileSource source(fp);
+            engine->scan(&source, mode);
+        }
+        {
+            CurrentEngine current(*this, engine.get());
+            moveInto(result, engine->interpret(mode));
+        }
+        value = resultAsInt(result);
+    } catch (ZaBreakException const& e) {
+        if (e.line >= 1) display("User Break: line %d\n", e.line);
+        else display("User Break\n");
+    } catch (ZaExitException const& e) {
+        if (e.message.text && e.message.text[0]) display("\n%s\n", (std::string(" *** User Break: ") + e.message.text).c_str());
+    } catch (ZaException const& e) {
+        char const* place = filenumber >= 0 ? cText(e.location) : cText(name);
+        if (e.line < 0) display("\n *** %s: %s *** \n", cText(e.message), place);
+        else if (e.detail.length() == 0) display("\n *** %s in %s, line %d ***\n", cText(e.message), place, e.line);
+        else display("\n *** %s %s in %s, line %d ***\n", cText(e.message), cText(e.detail), place, e.line);
+    } catch (VarTypeException const& e) {
+        char const* file = filenumber >= 0 ? cText(filenames[filenumber]) : cText(name);
+        display("\n%s in %s, line %d\n", e.message, file, engine ? engine->LineNumber() : 0);
+    } catch (StrngTypeException const& e) {
+        char const* file = filenumber >= 0 ? cText(filenames[filenumber]) : cText(name);
+        display("\n%s in %s, line %d\n", e.message, file, engine ? engine->LineNumber() : 0);
+    } catch (...) {
+        // Internal errors and the device layer's own failures end the run without a further report.
+    }
+    if (fp && !fromStdin) std::fclose(fp);
+    if (pushed) {
+        filenums.resize(depth);
+        filenumber = filenums.empty() ? -1 : filenums.back();
+    }
+    return value;
+}
+
+Variant Zarn::evaluate(DataVar text, bool interactive) {
+    auto engine = std::make_unique<Engine>(this);
+    StringSource source(text);
+    Variant value(0);
+    SiMode mode = interactive ? SI_INTERACTIVE : SI_STATEMENTS;
+    try {
+        RunNesting nesting;
+        bi_ERR = 0;
+        engine->scan(&source, mode);
+        CurrentEngine current(*this, engine.get());
+        moveInto(value, engine->interpret(mode));
+    } catch (ZaBreakException const& e) {
+        if (e.line >= 1) display("User Break: line %d\n", e.line);
+        else display("User Break\n");
+    } catch (ZaExitException const& e) {
+        if (e.message.text && e.message.text[0]) display("\n%s\n", (std::string(" *** User Break: ") + e.message.text).c_str());
+    } catch (ZaException const& e) {
+        bi_ERR = 1;
+        if (e.line >= 1)
+            display("\nEval error: %s %s in %s, line %d\n", cText(e.message), cText(e.detail), cText(e.location), e.line);
+        else
+            display("\nEval error: %s %s: %s\n", cText(e.message), cText(e.detail), cText(e.location));
+    } catch (VarTypeException const& e) {
+        bi_ERR = 2;
+        display("\nVariable error: %s\n", e.message);
+    } catch (StrngTypeException const& e) {
+        bi_ERR = 2;
+        display("\nVariable error: %s\n", e.message);
+    } catch (...) {
+        // Internal errors and the device layer's own failures end the run without a further report.
+    }
+    return value;
+}
+
+namespace {
+
+// Puts the scope mark back when a run ends; a run that fails also removes what it declared
+// below the level it keeps, so that its parameters and locals cannot hide names later.
+class RunScope {
+public:
+    explicit RunScope(size_t kept) : saved_(currentscope), kept_(kept) {}
+    ~RunScope() {
+        if (failed_) eraseSymbolsFrom(static_cast<int>(kept_));
+        currentscope = saved_;
+    }
+    void keep(size_t n) { kept_ = n; }
+    void fail() { failed_ = true; }
+    RunScope(RunScope const&) = delete;
+    RunScope& operator=(RunScope const&) = delete;
+
+private:
+    int saved_;
+    size_t kept_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+Variant Zarn::Engine::interpret(SiMode mode) {
+    cur = tokens.data();
+    rangeEnd = tokens.data() + tokens.size();
+    size_t mark = symboltable.size();
+    RunScope scope(mark);
+    currentscope = static_cast<int>(mark);
+    try {
+        if (mode != SI_INTERACTIVE) owner->addparams();
+        DeclMode declMode;
+        switch (mode) {
+        case SI_MAIN: declMode = DM_GLOBAL; break;
+        case SI_INLINE:
+        case SI_STATEMENTS: declMode = DM_LOCAL; break;
+        case SI_SCRIPT: declMode = DM_SCRIPT; break;
+        case SI_INTERACTIVE: declMode = DM_INTERACTIVE; break;
+        default:
+            std::printf("\n @@@ Internal Error @@@ %s\n", "declaration mode error");
+            throw ProgrammingGoof();
+        }
+        declarators(declMode);
+        bool keeps = mode == SI_STATEMENTS || mode == SI_INTERACTIVE;
+        if (keeps) scope.keep(symboltable.size());
+
+        int index = -1;
+        bool hasMain = owner->findsymbol(index, DataVar("main")) && symboltable[index].kind == SK_FUNCTION &&
+                       index >= static_cast<int>(mark);
+        if (hasMain) {
+            cur = tokens.data() + symboltable[index].position;
+            need(*this, '(');
+            skipNewlines(*this);
+            need(*this, ')');
+            skipNewlines(*this);
+            need(*this, '{');
+            running = true;
+            compound_statement(static_cast<int>(symboltable.size()));
+            outofscope();
+        } else if (mode == SI_MAIN) {
+            throw ZaException(ERR_NO_MAIN, 0, DataVar(""));
+        } else {
+            running = true;
+            cur = stmtStart;
+            if (mode == SI_INTERACTIVE) {
+                interactive_statement(static_cast<int>(symboltable.size()));
+            } else {
+                compound_statement(static_cast<int>(symboltable.size()), false);
+                if (mode != SI_STATEMENTS) outofscope();
+            }
+        }
+    } catch (...) {
+        running = false;
+        scope.fail();
+        throw;
+    }
+    running = false;
+    return copyOf(result);
+}
+
+int Zarn::addargs(std::vector<DataVar>& arguments) {
+    Symbol argv;
+    argv.kind = SK_VARIABLE;
+    argv.id = addidentifier(DataVar("ARGV"));
+    argv.readOnly = true;
+    ListVar list;
+    for (DataVar const& a : arguments) list.push(a);
+    argv.value = list;
+    symboltable.push_back(argv);
+
+    Symbol argc;
+    argc.kind = SK_VARIABLE;
+    argc.id = addidentifier(DataVar("ARGC"));
+    argc.readOnly = true;
+    argc.value = static_cast<int>(arguments.size());
+    symboltable.push_back(argc);
+    return 0;
+}
+
+int Zarn::addparams() { return addargs(args); }
+
+// scriptcall -> name [ '(' ] { expression [ ',' ] } [ ')' ]
+Variant Zarn::Engine::scriptcall(DataVar name) {
+    Variant value(0);
+    accept(*this, '(');
+    std::vector<DataVar> arguments;
+    arguments.push_back(name);
+    for (;;) {
+        // The list ends at a statement end, a closing brace or the end of the text, which stay
+        // for the statement; a ')' is taken.
+        int c = peekCode(*this);
+        if (c == TK_INTERACTIVE_END || c == TK_END || c == TK_STATEMENTS_END || c == '}' || c == ';' || c == TK_NEWLINE)
+            break;
+        if (accept(*this, ')')) break;
+        Variant v = expression(PT_ANY);
+        if (quietDepth == 0) arguments.push_back(scalarOf(v));
+        accept(*this, ',');
+    }
+    if (quietDepth == 0) {
+        owner->args = arguments;
+        value = owner->interpret(name, SI_SCRIPT);
+    }
+    return value;
+}
+
+void Zarn::exeFunction(std::vector<Token>* body) {
+    Engine* saved = currentEngine;
+    int savedScope = currentscope;
+    size_t count = symboltable.size();
+    auto engine = std::make_unique<Engine>(this);
+    currentEngine = engine.get();
+    try {
+        RunNesting nesting;
+        engine->exeFunction(body);
+    } catch (...) {
+        eraseSymbolsFrom(static_cast<int>(count));
+        currentEngine = saved;
+        currentscope = savedScope;
+        throw;
+    }
+    currentEngine = saved;
+    currentscope = savedScope;
+}
+
+void Zarn::Engine::exeFunction(std::vector<Token>* body) {
+    std::vector<Token> copy(*body);
+    cur = copy.data();
+    rangeEnd = copy.data() + copy.size();
+    lineFromTokens = true;
+    need(*this, '(');
+    skipNewlines(*this);
+    need(*this, ')');
+    currentscope = static_cast<int>(symboltable.size());
+    skipNewlines(*this);
+    need(*this, '{');
+    compound_statement(currentscope);
+    cur = rangeEnd = nullptr;
+}

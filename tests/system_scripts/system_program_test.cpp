@@ -1,0 +1,74 @@
+// The system built-ins seen from outside the program: the process exit code after die, exit and quit in
+// nested runs, handle numbers from the program's start, files closed at exit, standard input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/program.h"
+#include "support/temp_dir.h"
+
+using testsupport::runProgram;
+
+namespace {
+
+TEST(SystemProgram, ExitCodeFollowsTheLastDieExitOrQuit) {
+    testsupport::TempDir dir;
+    dir.write("inner.zs", "quit(4); println(\"not reached\");");
+    struct Case {
+        std::string statement;
+        int code;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"exit(5);", 5, "\n *** User Break: 5\n"},
+        {"eval(\"exit(3);\"); println(errcode);", 3, "\n *** User Break: 3\n3\n"},
+        {"eval(\"exit(3);\"); die(\"done\", 6);", 6, "\n *** User Break: 3\n\n *** User Break: done\n"},
+        {"setpath(\"" + dir.path() + "\"); call(\"inner\"); println(\"back\");", 4, "\n *** User Break: 4\nback\n"},
+        {"println(1);", 0, "1\n"},
+    };
+    for (Case const& c : cases) {
+        testsupport::ProgramRun run = runProgram({"-e", c.statement});
+        EXPECT_EQ(run.exitCode, c.code) << c.statement;
+        EXPECT_EQ(run.out, c.printed) << c.statement;
+    }
+}
+
+TEST(SystemProgram, DieAtThePromptEndsTheConsoleLoop) {
+    testsupport::ProgramOptions options;
+    options.input = "die(7);\nprintln(\"not reached\");\n";
+    testsupport::ProgramRun run = runProgram({"-c", "-q"}, options);
+    EXPECT_EQ(run.exitCode, 7);
+    EXPECT_EQ(run.out.find("not reached"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("User Break"), std::string::npos) << "the message is not shown at the prompt";
+}
+
+TEST(SystemProgram, HandlesStartAtZeroAndCloseAtExit) {
+    testsupport::TempDir dir;
+    dir.write("in", "x");
+    std::string in = dir.file("in");
+    testsupport::ProgramRun run = runProgram(
+        {"-e", "var h; println(fopen(\"" + in + "\", \"r\")); println(fopen(\"" + dir.file("none") + "\", \"r\"));"
+               "h = fopen(\"" + dir.file("out") + "\", \"wb\"); println(h); fwrite(h, \"kept\");"});
+    EXPECT_EQ(run.out, "0\n-1\n1\n");
+    EXPECT_EQ(dir.read("out"), "kept") << "a handle left open is closed, and its data written, at exit";
+}
+
+TEST(SystemProgram, ConsoleInputFromAPipe) {
+    testsupport::ProgramOptions options;
+    options.input = "AB";
+    testsupport::ProgramRun run = runProgram({"-e", "println(getch); println(getch()); println(getch);"}, options);
+    EXPECT_EQ(run.out, "65\n66\n-1\n");
+}
+
+TEST(SystemProgram, ShellCommandsKeepTheCurrentDirectory) {
+    testsupport::TempDir dir;
+    testsupport::ProgramOptions options;
+    options.workDir = dir.path();
+    testsupport::ProgramRun run = runProgram(
+        {"-e", "var a = getcwd; var b = syscall(\"cd / && pwd\"); print(b); println(getcwd == a, system(\"exit 7\"));"},
+        options);
+    EXPECT_EQ(run.out, "/\n17\n");
+    EXPECT_EQ(dir.read("za-syscall"), "") << "no capture file";
+}
+
+}  // namespace
