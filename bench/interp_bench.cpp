@@ -47,6 +47,10 @@ Workload const workloads[] = {
     {"script function calls, 200000 calls",
      "func inc(var a) { return a + 1; }\nvar x = 0; var i;\nfor (i = 0; i < 200000; i++) x = inc(x);\nprint(x);",
      "200000"},
+    {"list and hash copies, 4000 of 500 elements",
+     "list l; list m; hash h; var i;\nfor (i = 0; i < 500; i++) push(&l, i);\n"
+     "for (i = 0; i < 4000; i++) { m = l; h[i % 50] = m[i % 500]; m[3] = i; }\nprint(h[49], m[3]);",
+     "4993999"},
 };
 
 // The script with each iteration bound (the number after "i < ") divided by `divisor`.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "builtins/script_files.h"
@@ -85,6 +87,20 @@ std::string readToEnd(std::FILE* stream, bool text) {
     return out;
 }
 
+// Opens a file as the run-time library does, but refuses a directory (which Linux would open for
+// reading, to fail on every read): null then, as for a file that cannot be opened. The descriptor
+// is closed on exec, so commands that system and syscall start do not inherit a script's files.
+std::FILE* openScriptFile(const char* name, const char* mode) {
+    std::FILE* stream = std::fopen(name, mode);
+    if (stream != nullptr) ::fcntl(::fileno(stream), F_SETFD, FD_CLOEXEC);
+    struct stat st;
+    if (stream != nullptr && ::fstat(::fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
 // The value a pointer argument points to; null when the argument is no pointer.
 Variant* pointee(Variant& value) { return arg::isPointer(value) ? &*value : nullptr; }
 
@@ -130,7 +146,7 @@ Variant bi_fopen(Stak* argp, int) {
     Stak& args = *argp;
     std::string name = arg::text(args[0]);
     std::string mode = arg::text(args[1]);
-    std::FILE* stream = std::fopen(name.c_str(), mode.c_str());
+    std::FILE* stream = openScriptFile(name.c_str(), mode.c_str());
     if (stream == nullptr) return Variant(-1);
     filePointers.push_back({stream, mode.find('b') == std::string::npos});
     return Variant(filePointerIndex++);
@@ -269,7 +285,7 @@ Variant bi_filerd(Stak* argp, int) {
     Stak& args = *argp;
     std::string name = arg::text(args[0]);
     bool text = args.size() == 2 && arg::int32(args[1]) == 0;
-    std::FILE* stream = std::fopen(name.c_str(), "rb");
+    std::FILE* stream = openScriptFile(name.c_str(), "rb");
     if (stream == nullptr) arg::fail("file not found");
     std::string content = readToEnd(stream, text);
     std::fclose(stream);

@@ -30,6 +30,63 @@ bool equalIgnoringCase(std::string const& a, std::string const& b) {
     return true;
 }
 
+// Matches the rest of a pattern against the rest of a name. After a '*', the next character of the
+// pattern is tried at each of its occurrences in the name; each (pattern position, name position) pair
+// is worked out once, so patterns with many stars take polynomial time, not exponential.
+class SuffixMatcher {
+public:
+    SuffixMatcher(std::string const& pattern, std::string const& name)
+        : pattern_(pattern), name_(name), memo_((pattern.size() + 1) * (name.size() + 1), kUnknown) {}
+
+    // The walk over the pattern from position p and the name from position at.
+    bool walk(std::size_t p, std::size_t at) {
+        bool starSeen = false;
+        for (; p < pattern_.size(); ++p) {
+            char c = pattern_[p];
+            if (c == '?') {
+                if (at >= name_.size()) return false;
+                ++at;
+            } else if (c == '*') {
+                starSeen = true;
+            } else if (!starSeen) {
+                if (at >= name_.size() || name_[at] != c) return false;
+                ++at;
+            } else {
+                for (std::size_t k = name_.find(c, at); k != std::string::npos; k = name_.find(c, k + 1))
+                    if (rest(p, k)) return true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr signed char kUnknown = -1;
+
+    // The rest of the pattern from p against the rest of the name from at, as a match of its own.
+    bool rest(std::size_t p, std::size_t at) {
+        signed char& known = memo_[p * (name_.size() + 1) + at];
+        if (known == kUnknown) known = compute(p, at) ? 1 : 0;
+        return known == 1;
+    }
+
+    bool compute(std::size_t p, std::size_t at) {
+        std::size_t length = pattern_.size() - p;
+        if (length == name_.size() - at && equalIgnoringCase(pattern_.substr(p), name_.substr(at))) return true;
+        if (pattern_.find('*', p) == std::string::npos) {
+            if (length != name_.size() - at) return false;
+            for (std::size_t i = 0; i < length; ++i)
+                if (pattern_[p + i] != '?' && pattern_[p + i] != name_[at + i]) return false;
+            return true;
+        }
+        return walk(p, at);
+    }
+
+    std::string const& pattern_;
+    std::string const& name_;
+    std::vector<signed char> memo_;
+};
+
 int matchFrom(std::string pattern, std::string name, int caseFold) {
     if (pattern.size() > kLongestMatchedName || name.size() > kLongestMatchedName) return 0;
     if (equalIgnoringCase(pattern, name)) return 1;
@@ -44,27 +101,7 @@ int matchFrom(std::string pattern, std::string name, int caseFold) {
         return 1;
     }
     if (pattern == "*.*") pattern = "*";
-    bool starSeen = false;
-    std::size_t at = 0;
-    for (std::size_t p = 0; p < pattern.size(); ++p) {
-        char c = pattern[p];
-        if (c == '?') {
-            if (at >= name.size()) return 0;
-            ++at;
-        } else if (c == '*') {
-            starSeen = true;
-        } else if (!starSeen) {
-            if (at >= name.size() || name[at] != c) return 0;
-            ++at;
-        } else {
-            // The rest of the pattern must match the rest of the name from some occurrence of c on.
-            std::string rest = pattern.substr(p);
-            for (std::size_t k = name.find(c, at); k != std::string::npos; k = name.find(c, k + 1))
-                if (matchFrom(rest, name.substr(k), caseFold)) return 1;
-            return 0;
-        }
-    }
-    return 1;
+    return SuffixMatcher(pattern, name).walk(0, 0) ? 1 : 0;
 }
 
 // The current directory as the system gives it, or "" when it cannot be read; no length limit.
@@ -77,12 +114,14 @@ std::string currentDirectory() {
 }
 
 // The absolute form of a path: '\\' read as '/', a relative path put after the current directory. The
-// system resolves "." and ".." when the directory is opened.
+// system resolves "." and ".." when the directory is opened. When the current directory cannot be named
+// (it was removed), a relative path stays relative, so it never turns into a path from the root.
 std::string fullPath(std::string path) {
     for (char& c : path)
         if (c == '\\') c = '/';
     if (!path.empty() && path[0] == '/') return path;
     std::string cwd = currentDirectory();
+    if (cwd.empty()) return "./" + path;
     if (cwd.empty() || cwd.back() != '/') cwd += '/';
     return cwd + path;
 }

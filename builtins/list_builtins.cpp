@@ -132,7 +132,7 @@ Variant bi_split(Stak* args, int) {
         else if (p >= subject.size())
             found = std::string::npos;
         else
-            found = subject.find(sep, p);
+            found = arg::find(subject, sep, p);
         if (found == std::string::npos) break;
         result.push(arg::string(std::string_view(subject).substr(p, found - p)));
         p = found + sep.size();

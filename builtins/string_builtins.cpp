@@ -88,7 +88,7 @@ Conversion parse(std::string_view f, std::size_t& at) {
     return c;
 }
 
-// Formats one conversion of a value whose specification is fully checked, in the "C" locale whatever the
+// Formats one fully checked conversion of a value, in the "C" locale whatever the
 // process locale is.
 void append(std::string& out, const char* spec, ...) {
     va_list ap;
@@ -310,23 +310,16 @@ Variant bi_index(Stak* args, int) {
     std::string sub = arg::text(argAt(args, 1));
     if (args->size() >= 3) arg::text(argAt(args, 2));  // read for its text only; the value is not used
     if (sub.empty()) return Variant(0);
-    if (s.size() < sub.size()) return Variant(-1);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != sub[0]) continue;
-        if (s.size() - i < sub.size()) return Variant(-1);
-        if (s.compare(i, sub.size(), sub) == 0) return Variant(static_cast<long long>(i));
-    }
-    return Variant(-1);
+    std::size_t at = arg::find(s, sub);
+    return Variant(at == std::string::npos ? -1LL : static_cast<long long>(at));
 }
 
 Variant bi_rindex(Stak* args, int) {
     std::string s = arg::text(argAt(args, 0));
     std::string sub = arg::text(argAt(args, 1));
     if (sub.empty()) return Variant(0);
-    if (s.size() < sub.size()) return Variant(-1);
-    for (std::size_t i = s.size() - sub.size() + 1; i-- > 0;)
-        if (s.compare(i, sub.size(), sub) == 0) return Variant(static_cast<long long>(i));
-    return Variant(-1);
+    std::size_t at = arg::findLast(s, sub);
+    return Variant(at == std::string::npos ? -1LL : static_cast<long long>(at));
 }
 
 Variant bi_substr(Stak* args, int) {

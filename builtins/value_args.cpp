@@ -1,6 +1,8 @@
 // Reading the arguments of the value built-ins: the scalar test, texts, numbers, pointees and new values.
 #include "builtins/value_args.h"
 
+#include <cstring>
+
 #include "values/longint.h"
 
 namespace builtins::arg {
@@ -53,6 +55,23 @@ double real(DataVar const& value) { return readFloat(value.getstr()); }
 double real(Variant& value) { return real(scalar(value)); }
 
 Variant& target(Variant& value) { return value.isPointer() ? *value : value; }
+
+std::size_t find(std::string_view s, std::string_view sub, std::size_t from) {
+    if (from > s.size()) return std::string_view::npos;
+    if (sub.empty()) return from;
+    // The C library's memmem searches in linear time.
+    const void* hit = memmem(s.data() + from, s.size() - from, sub.data(), sub.size());
+    return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+}
+
+std::size_t findLast(std::string_view s, std::string_view sub) {
+    if (sub.size() > s.size()) return std::string_view::npos;
+    // The last occurrence is the first one in both texts read backwards.
+    std::string rs(s.rbegin(), s.rend());
+    std::string rsub(sub.rbegin(), sub.rend());
+    std::size_t at = find(rs, rsub);
+    return at == std::string_view::npos ? at : s.size() - sub.size() - at;
+}
 
 DataVar string(std::string_view bytes) {
     if (bytes.empty()) return DataVar("");

@@ -46,6 +46,13 @@ double real(Variant& value);
 // The handle a pointer argument points to, or the argument itself when it is no pointer.
 Variant& target(Variant& value);
 
+// The first position at or after `from` where `sub` occurs in `s`, and the last position where it occurs; npos
+// when it does not. Both take time linear in the lengths whatever the texts, where a plain search is quadratic
+// on texts such as a long run of 'a' searched for a long run of 'a' ended by 'b'. An empty `sub` is found at
+// `from` (at the end for the last position) as long as `from` lies within `s`.
+std::size_t find(std::string_view s, std::string_view sub, std::size_t from = 0);
+std::size_t findLast(std::string_view s, std::string_view sub);
+
 // A string value of exactly these bytes, NUL bytes included.
 DataVar string(std::string_view bytes);
 

@@ -1,10 +1,10 @@
 // The evaluator's shared helpers: value tests, number readings of texts, errors and run nesting.
 #include "interp/evaluator.h"
 
+#include "values/longint.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 namespace interp {
@@ -72,21 +72,14 @@ char const* textOf(DataVar const& d) {
     return d.text;
 }
 
-long long readInt64(char const* s) {
-    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\f' || *s == '\v') ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    unsigned long long v = 0;
-    while (*s >= '0' && *s <= '9') v = v * 10 + static_cast<unsigned>(*s++ - '0');
-    return static_cast<long long>(negative ? 0 - v : v);
-}
-
 long long int64Of(DataVar const& d) {
     textOf(d);
     return d.text ? d.toInt64() : 0;
 }
 
-double floatOf(DataVar const& d) { return std::strtod(textOf(d), nullptr); }
+double floatOf(DataVar const& d) { return readFloat(textOf(d)); }
+
+int atoiOf(DataVar const& d) { return readInt32(textOf(d)); }
 
 bool conditionHolds(Variant const& v) { return truthOf(scalarOf(v)); }
 
@@ -105,7 +98,9 @@ void setScalar(Variant& v, DataVar&& d) {
         std::swap(own.text, d.text);
         std::swap(own.capacity, d.capacity);
         std::swap(own.len, d.len);
-        std::swap(own.type, d.type);
+        DataType const type = own.type;  // a bit-field: swapped by hand
+        own.type = d.type;
+        d.type = type;
         return;
     }
     v = d;
@@ -118,27 +113,20 @@ void stepScalar(Variant& v, int step) {
 
 namespace {
 
-std::unordered_set<Variant const*> addressed;
-
 std::uintptr_t stackUsed(std::uintptr_t address) {
     return stackBase > address ? stackBase - address : address - stackBase;
 }
 
 } // namespace
 
-void checkStack() {
+void checkStack(Zarn::Engine& e) {
     char here = 0;
     if (nesting > 0 && stackUsed(reinterpret_cast<std::uintptr_t>(&here)) > kStackBudget)
-        throw ZaException(ERR_INTERNAL, 0, DataVar("calls nested too deeply"));
+        raise(e, ERR_INTERNAL, DataVar("calls nested too deeply"));
 }
 
-void noteAddressed(Variant const* holder) { addressed.insert(holder); }
-
-Variant& pointee(Variant const& pointer) {
-    Variant* target = pointer.target();
-    if (addressed.count(target) && !isSymbolValue(target)) valueError("Pointer to a variable that no longer exists");
-    return *target;
-}
+// The value library keeps track of what pointers name and refuses one whose place has ended.
+Variant& pointee(Variant const& pointer) { return *pointer; }
 
 RunNesting::RunNesting() {
     char here = 0;

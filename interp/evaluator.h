@@ -3,7 +3,6 @@
 
 #include "interp/zarn.h"
 
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <utility>
@@ -30,10 +29,12 @@ HashVar& hashOf(Variant& v, char const* text = "Not a hash variable.");
 
 // Readings of a scalar's text; a scalar without text raises "Invalid  element".
 char const* textOf(DataVar const& d);
-long long readInt64(char const* s);
 long long int64Of(DataVar const& d);
 inline int int32Of(DataVar const& d) { return static_cast<int>(static_cast<unsigned long long>(int64Of(d))); }
+// The float reading: decimal only and independent of the locale ("0x10", "inf" and "nan" read 0).
 double floatOf(DataVar const& d);
+// The 32-bit reading of a character store and a 'c' result, saturating at the 32-bit extremes.
+int atoiOf(DataVar const& d);
 inline bool truthOf(DataVar const& d) { return int32Of(d) != 0; }
 
 // The truth of a condition: a scalar with text, read as a decimal integer, low 32 bits not zero.
@@ -96,13 +97,13 @@ inline void skipNewlines(Zarn::Engine& e) {
 }
 
 
-// Raises the nesting error when an expression nests so deeply that the machine stack would run out.
-void checkStack();
+// Raises the nesting error, with the engine's line, when expressions or statements nest so deeply
+// that the machine stack would run out.
+void checkStack(Zarn::Engine& e);
 
-// Notes that `holder`, a symbol's value holder, had its address taken by '&'.
-void noteAddressed(Variant const* holder);
 // The Variant a pointer designates. A pointer to a variable whose scope has ended raises the value
-// error "Pointer to a variable that no longer exists" instead of reaching freed storage.
+// error "Pointer to a variable that no longer exists", one to a list element or hash item value that
+// was removed or replaced "Pointer to a value that no longer exists", instead of reaching freed storage.
 Variant& pointee(Variant const& pointer);
 
 // Counts the nesting of runs and script function calls. Too deep a nesting (by count, or by the

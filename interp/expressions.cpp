@@ -2,6 +2,7 @@
 #include "interp/zarn.h"
 
 #include "interp/evaluator.h"
+#include "values/longint.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,7 +22,7 @@ Variant conditional(Zarn::Engine& e, ParamType kind);
 // expression -> log_and { '||' log_and | '?' expression ':' expression }
 Variant Zarn::Engine::expression(ParamType kind) {
     try {
-        checkStack();
+        checkStack(*this);
         return conditional(*this, kind);
     } catch (ZaException& e) {
         // An error raised without a line gets the line of the token the expression reached.
@@ -264,7 +265,7 @@ Variant Zarn::Engine::powr() {
 
 int interp::identifierOf(Token const& t) {
     if (!t.value.text) invalidElement();
-    return static_cast<int>(readInt64(t.value.text));
+    return static_cast<int>(::readInt64(t.value.text));
 }
 
 namespace {
@@ -293,7 +294,10 @@ Variant nameOperand(Zarn::Engine& e, Token const& name, RefMarkers markers) {
         if (markers.addressOf || markers.contentsOf) raise(e, ERR_UNEXPECTED, DataVar("pointer token"));
         symbol.value = e.evar(symbol);
         return variableReference(e, index, markers);
-    default: return variableReference(e, index, markers);
+    default:
+        // A read-only script variable (ARGV, ARGC) gives out no pointer that could write to it.
+        if (markers.addressOf && symbol.kind == SK_VARIABLE && symbol.readOnly && e.quietDepth == 0) valueError("Variable is Read Only");
+        return variableReference(e, index, markers);
     }
 }
 

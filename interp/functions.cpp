@@ -217,7 +217,7 @@ Variant convertResult(Variant const& r, int type) {
         double f = floatOf(scalarOf(r));
         return Variant(f);
     }
-    case DT_CHAR: return Variant(static_cast<int>(static_cast<signed char>(std::atoi(textOf(scalarOf(r))) & 0xff)));
+    case DT_CHAR: return Variant(static_cast<int>(static_cast<signed char>(atoiOf(scalarOf(r)) & 0xff)));
     case DT_LIST: {
         Variant copy = copyOf(r);
         listOf(copy);

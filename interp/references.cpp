@@ -84,10 +84,7 @@ private:
 Variant addressOf(Variant* target, Place const& p) {
     Variant r(0);
     switch (p.form) {
-    case 0:
-        noteAddressed(target);
-        r = target;
-        break;
+    case 0: r = target; break;
     case 2: {
         if (isPointer(*target)) valueError("Variant is pointer. not object.");
         if (!target->obj) valueError("No object declared");
@@ -313,7 +310,7 @@ char& byteAt(DataVar& d, int position) {
 }
 
 // The low byte of a new value read as a 32-bit decimal integer, for a character store.
-char byteOf(Variant const& value) { return static_cast<char>(std::atoi(textOf(scalarOf(value)))); }
+char byteOf(Variant const& value) { return static_cast<char>(atoiOf(scalarOf(value))); }
 
 DataVar& itemScalar(HashItem* item) {
     VarObj* obj = item->value.obj;

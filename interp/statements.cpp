@@ -25,6 +25,7 @@ bool Zarn::Engine::declarators(DeclMode mode) {
 
 // statements -> '{' compound | statement
 void Zarn::Engine::statements() {
+    checkStack(*this);
     skipNewlines(*this);
     if (accept(*this, '{')) compound_statement(static_cast<int>(symboltable.size()));
     else statement();

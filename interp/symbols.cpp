@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "gen/display.h"
+#include "interp/evaluator.h"
 #include "interp/zarn.h"
 
 std::deque<Symbol> symboltable;
@@ -177,13 +178,17 @@ void DumpSymbols() {
         display("\n %s", name.text ? name.text : "");
         int printed = 2 + static_cast<int>(name.text ? std::strlen(name.text) : 0);
 
-        // Pointers may form cycles: stop at a handle already passed for this variable.
+        // Pointers may form cycles: stop at a handle already passed for this variable, and at a pointer
+        // whose place has ended.
         const Variant* value = &symbol.value;
         std::unordered_set<const Variant*> passed{value};
         while (value->isPointer()) {
             const Variant* next = value->target();
             display("%x -> ", interp::objectIdentity(next));
             if (!passed.insert(next).second) break;
+            // A pointer whose place has ended designates nothing any more: the walk ends at it, as the engine
+            // refuses to follow it.
+            if (value->reachesEnded()) break;
             value = next;
         }
         for (; printed < 20; ++printed) display(" ");

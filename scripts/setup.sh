@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages), then configures and builds.
-#   scripts/setup.sh            the normal build in build/
-#   scripts/setup.sh --sanitize the AddressSanitizer + UBSan build in build-asan/
+#   scripts/setup.sh [target...]             the normal build in build/ (every target, or those named)
+#   scripts/setup.sh --sanitize [target...]  the AddressSanitizer + UBSan build in build-asan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +24,9 @@ flags=()
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   flags=(-DTOLVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  shift
 fi
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"

@@ -69,6 +69,24 @@ void reportEscaped(const char* message) { display("\n%s\n", message ? message : 
 
 }  // namespace
 
+void reportEscapedException() {
+    try {
+        throw;
+    } catch (const ui_error&) {
+        // Its reason was written where it was raised.
+    } catch (const VarTypeException& e) {
+        reportEscaped(e.message);
+    } catch (const StrngTypeException& e) {
+        reportEscaped(e.message);
+    } catch (const ZaException& e) {
+        reportEscaped(e.message.text);
+    } catch (const std::exception& e) {
+        reportEscaped(e.what());
+    } catch (...) {
+        reportEscaped("Unexpected error");
+    }
+}
+
 int FindParams(const std::string& text, std::vector<DataVar>& words) {
     std::size_t at = 0;
     int count = 0;
@@ -132,18 +150,8 @@ void interact() {
             if (!runStatementLine(trimmed(line), result)) continue;
             pr(result);
             lastResult = result;
-        } catch (const ui_error&) {
-            // Its reason was written where it was raised.
-        } catch (const VarTypeException& e) {
-            reportEscaped(e.message);
-        } catch (const StrngTypeException& e) {
-            reportEscaped(e.message);
-        } catch (const ZaException& e) {
-            reportEscaped(e.message.text);
-        } catch (const std::exception& e) {
-            reportEscaped(e.what());
         } catch (...) {
-            reportEscaped("Unexpected error");
+            reportEscapedException();
         }
     }
     std::fputs(" Quitting...\n", stdout);

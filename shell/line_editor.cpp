@@ -154,6 +154,12 @@ void RemoveThisLine(History* h) {
     int oldBrowse = h->browse;
     int removed = 0;
     while (h->items[static_cast<std::size_t>(removed)] != shown) ++removed;
+    // The slot of the line being edited is no history line: erasing it would make the newest line the slot that
+    // the next Enter overwrites.
+    if (removed == h->head) {
+        beep();
+        return;
+    }
     h->items.erase(h->items.begin() + removed);
     // The head moves back only when the removed slot lay before it, so that
     // after the ring has wrapped it stays on the line being edited.
@@ -265,6 +271,8 @@ void historyFilePrompt(History* h, bool save, const char* prompt) {
     char name[1024];
     char* got = getinputline(name, 1022, " ", &fileHist);
     busyflag = false;
+    // A Ctrl-D there cancels the question only; this prompt reads on (at a closed pipe it meets the end again).
+    endOfInput = false;
     line.clear();
     cursor_offset = 0;
     if (got) {
@@ -286,6 +294,7 @@ bool recallByNumber(History* h, char* dst, int max) {
     char answer[30];
     char* got = getinputline(answer, 30, "", &exeHist);
     busyflag = false;
+    endOfInput = false;  // as for the file-name question
     line.clear();
     cursor_offset = 0;
     long n = got ? std::strtol(answer, nullptr, 10) : 0;
@@ -407,6 +416,8 @@ void LoadHistory(History* h, const char* path) {
 
 char* getinputline(char* dst, int max, const char* prompt, History* h) {
     RawModeScope raw;
+    // Only the end of this prompt's own input counts: a Ctrl-D on an earlier or a nested prompt is no end.
+    endOfInput = false;
     if (!h) h = &miscHist;
     CheckLimits(h);
     h->limit = max - 1;
@@ -419,6 +430,8 @@ char* getinputline(char* dst, int max, const char* prompt, History* h) {
         int key = inchardos();
         switch (key) {
             case kEndOfInput:
+                // A last line without its line end is entered; the next prompt then meets the end.
+                if (!line.empty()) return enterLine(h, dst, max);
                 endOfInput = true;
                 line.clear();
                 dst[0] = '\0';

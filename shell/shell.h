@@ -51,6 +51,10 @@ extern bool HaltApp;
 // The history of the console prompt (saved and loaded by savehistory and loadhistory).
 extern History lineHistory;
 
+// Reports the exception being handled, which escaped a run or a typed line, through display (an interface
+// error's reason was written where it was raised, so it adds nothing). Call only inside a catch block.
+void reportEscapedException();
+
 // The read-run-print loop of console mode; returns once bDone is set (die, exit, quit or the end of input).
 void interact();
 // Reads one non-blank line at the prompt " ? ". Returns 16 when its first word names a script file (line is then

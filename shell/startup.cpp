@@ -167,8 +167,6 @@ void printBanner(int adapter, int target) {
     display(" Device set to %d, %d, %d\n", adapter, target, 0);
 }
 
-void reportEscaped(const char* message) { display("\n%s\n", message ? message : ""); }
-
 // Runs the statement, the script or the console loop. Whatever escapes the run is reported here, never an abort;
 // an interface error was reported where it was raised.
 void run(Zarn& za, const Options& options) {
@@ -183,17 +181,8 @@ void run(Zarn& za, const Options& options) {
         } else {
             interact();
         }
-    } catch (const ui_error&) {
-    } catch (const VarTypeException& e) {
-        reportEscaped(e.message);
-    } catch (const StrngTypeException& e) {
-        reportEscaped(e.message);
-    } catch (const ZaException& e) {
-        reportEscaped(e.message.text);
-    } catch (const std::exception& e) {
-        reportEscaped(e.what());
     } catch (...) {
-        reportEscaped("Unexpected error");
+        reportEscapedException();
     }
 }
 

@@ -1,6 +1,8 @@
 // Path routines: slashes, splitting, absolute and relative paths, extensions.
 #include "values/fileutils.h"
 
+#include <cerrno>
+
 #include <unistd.h>
 
 #include <cctype>
@@ -44,8 +46,12 @@ namespace {
 bool hasDrive(const std::string& s) { return s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':'; }
 
 std::string currentDirectory() {
-    std::vector<char> buf(2049, '\0');
-    if (!::getcwd(buf.data(), buf.size() - 1)) return "/";
+    // The buffer grows until the path fits: deep directories resolve against themselves, not the root.
+    std::vector<char> buf(1024, '\0');
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE) return "/";
+        buf.resize(buf.size() * 2);
+    }
     std::string cwd = buf.data();
     for (char& c : cwd)
         if (c == '\\') c = '/';

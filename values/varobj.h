@@ -27,19 +27,37 @@ struct VarTypeException {
     explicit VarTypeException(const char* text);
 };
 
+class VarObj;
+
+// Called when a pinned object ends: the pointers made to it learn that it no longer exists (see Variant).
+void pinnedObjectEnds(VarObj* v);
+
 // The abstract base of DataVar, ListVar, HashVar and NullVar. Assigning one VarObj to another copies the letter only.
 class VarObj {
 public:
-    DataType type = DT_NIL;
+    // Sixteen bits leave room for the pin flag without growing any value object.
+    DataType type : 16 = DT_NIL;
 
     VarObj() = default;
     explicit VarObj(DataType t) : type(t) {}
-    VarObj(const VarObj&) = default;
-    VarObj& operator=(const VarObj&) = default;
+    VarObj(const VarObj& o) : type(o.type) {}
+    VarObj& operator=(const VarObj& o) {
+        type = o.type;
+        return *this;
+    }
 
     virtual void vfunction() = 0;
     virtual void clear() = 0;
-    virtual ~VarObj() = default;
+    virtual ~VarObj() {
+        if (pinned_) pinnedObjectEnds(this);
+    }
+
+private:
+    friend class Variant;
+    friend void pinnedObjectEnds(VarObj* v);
+    // Set while a pointer made by taking this object's address (a list element, a hash item's value) exists. Never
+    // copied: a copy of the object is a new place that no pointer names.
+    bool pinned_ = false;
 };
 
 // A byte range assigned into a DataVar as a byte-exact string.

@@ -1,7 +1,41 @@
 // Variant: owning, pointing and referring handles of script values; NullVar.
 #include "values/vartype.h"
 
+#include <memory>
+#include <unordered_map>
+
+// What pointers to one place share. Every pointer to one handle (a variable's value holder) shares one Share, and
+// every pointer made by taking the address of one value object (a list element, a hash item's value) shares one
+// intermediate reference handle and its Share; the handle or object is pinned while they exist. When it ends
+// first, the Share is marked gone, and a pointer raises "Pointer to a variable that no longer exists" (a handle)
+// or "Pointer to a value that no longer exists" (an object) instead of reaching freed memory. What nobody took
+// the address of costs nothing.
+struct Variant::Share {
+    int count = 1;               // pointers sharing this
+    bool intermediate = false;   // they point to an intermediate handle, freed with the last of them
+    bool gone = false;           // the place ended while pointers remained
+    VarObj* object = nullptr;    // intermediate: the pinned object while it exists
+    Variant* holder = nullptr;   // otherwise: the pinned handle while it exists
+};
+
 namespace {
+
+// A pinned object's intermediate handle and its share.
+struct Pin {
+    Variant* handle;
+    Variant::Share* share;
+};
+
+// The pinned objects and the pinned handles. Kept for the whole run (never destroyed), so that what ends during
+// program exit still finds them.
+std::unordered_map<const VarObj*, Pin>& pins() {
+    static auto* table = new std::unordered_map<const VarObj*, Pin>();
+    return *table;
+}
+std::unordered_map<const Variant*, Variant::Share*>& holders() {
+    static auto* table = new std::unordered_map<const Variant*, Variant::Share*>();
+    return *table;
+}
 
 VarTypeException typeError(const char* text) { return VarTypeException(text); }
 
@@ -105,7 +139,7 @@ Variant::Variant(const Variant& o) : obj(nullptr), degree(o.degree) {
     }
     obj = o.obj;
     refs_ = o.refs_;
-    if (refs_) ++*refs_;
+    if (refs_) ++refs_->count;
 }
 
 Variant::Variant(Variant&& o) noexcept : obj(o.obj), degree(o.degree), refs_(o.refs_) {
@@ -114,19 +148,46 @@ Variant::Variant(Variant&& o) noexcept : obj(o.obj), degree(o.degree), refs_(o.r
     o.refs_ = nullptr;
 }
 
-Variant::Variant(Variant* p) : obj(nullptr), degree(1) { pointTo(p, nullptr); }
+Variant::Variant(Variant* p) : obj(nullptr), degree(1) { pointTo(p, shareOf(p)); }
 
-Variant::Variant(VarObj* v) : obj(nullptr), degree(0) {
-    auto* ref = new Variant(static_cast<Variant*>(nullptr));
+Variant::Share* Variant::shareOf(Variant* p) {
+    if (!p) return nullptr;
+    if (p->pinned_) {
+        Share* share = holders().at(p);
+        ++share->count;
+        return share;
+    }
+    auto share = std::make_unique<Share>();
+    share->holder = p;
+    holders().emplace(p, share.get());
+    p->pinned_ = true;
+    return share.release();
+}
+
+Variant::Variant(VarObj* v) : obj(nullptr), degree(1) {
+    if (v && v->pinned_) {
+        const Pin& pin = pins().at(v);
+        ++pin.share->count;
+        pointTo(pin.handle, pin.share);
+        return;
+    }
+    auto ref = std::make_unique<Variant>(static_cast<Variant*>(nullptr));
     ref->degree = 2;
     ref->obj = v;
-    degree = 1;
-    pointTo(ref, new int(1));
+    auto share = std::make_unique<Share>();
+    share->intermediate = true;
+    if (v) {
+        pins().emplace(v, Pin{ref.get(), share.get()});
+        v->pinned_ = true;
+        share->object = v;
+    }
+    pointTo(ref.release(), share.release());
 }
 
 Variant::Variant(HashValue* hv) : Variant(hv ? hv->obj : static_cast<VarObj*>(nullptr)) {}
 
 Variant::~Variant() {
+    if (pinned_) pinnedHolderEnds();
     if (degree == 0)
         deallocate();
     else
@@ -142,10 +203,19 @@ void Variant::deallocate() {
 }
 
 void Variant::dropPointer() {
-    if (refs_ && --*refs_ == 0) {
-        if (degree == 1)
+    if (refs_ && --refs_->count == 0) {
+        if (degree == 1 && refs_->intermediate) {
+            if (VarObj* pinned = refs_->object) {  // the object outlived its last pointer
+                pins().erase(pinned);
+                pinned->pinned_ = false;
+            }
             delete reinterpret_cast<Variant*>(obj);
-        else
+        } else if (degree == 1) {
+            if (Variant* pinned = refs_->holder) {  // the handle outlived its last pointer
+                holders().erase(pinned);
+                pinned->pinned_ = false;
+            }
+        } else
             delete obj;  // the string wrapper made by refer(bytes, n)
         delete refs_;
     }
@@ -153,7 +223,7 @@ void Variant::dropPointer() {
     obj = nullptr;
 }
 
-void Variant::pointTo(Variant* p, int* refs) {
+void Variant::pointTo(Variant* p, Share* refs) {
     degree = 1;
     obj = reinterpret_cast<VarObj*>(p);
     refs_ = refs;
@@ -177,10 +247,11 @@ Variant& Variant::operator=(const Variant& src) {
     }
     if (src.degree == 1) {
         Variant* target = src.target();
-        int* refs = src.refs_;
+        Share* refs = src.refs_;
         // A pointer into this handle's own value (p = &l[1]; l = p) would outlive what it points to.
-        if (degree == 0 && refs && target && holds(obj, target->obj)) throw typeError("Cannot point to self");
-        if (refs) ++*refs;  // before letting go of our own, which may be the same intermediate
+        if (degree == 0 && refs && refs->intermediate && holds(obj, target->obj))
+            throw typeError("Cannot point to self");
+        if (refs) ++refs->count;  // before letting go of our own, which may be the same intermediate
         if (degree == 0)
             deallocate();
         else
@@ -296,8 +367,9 @@ Variant& Variant::operator=(const HashValue& hv) {
 Variant& Variant::operator=(Variant* p) {
     if (p == this) throw typeError("Cannot point to self");
     if (degree == 1 && target() == p) return *this;
+    Share* share = shareOf(p);
     release(*this);
-    pointTo(p, nullptr);
+    pointTo(p, share);
     return *this;
 }
 
@@ -333,7 +405,7 @@ void Variant::refer(const char* bytes, unsigned n) {
     wrapper->len = bytes ? n : 0;
     wrapper->type = DT_STRING;
     refer(static_cast<VarObj*>(wrapper));
-    refs_ = new int(1);
+    refs_ = new Share();
 }
 
 void Variant::self() {
@@ -347,7 +419,12 @@ void Variant::self() {
 
 Variant& Variant::operator*() const {
     switch (degree) {
-    case 1: return *target();
+    case 1:
+        // An intermediate handle that refers to nothing any more: its object ended while pointers to it remained.
+        if (refs_ && refs_->gone)
+            throw typeError(refs_->intermediate ? "Pointer to a value that no longer exists"
+                                                : "Pointer to a variable that no longer exists");
+        return *target();
     case 0: throw typeError("Not a pointer.");
     case 2: throw typeError("Not a pointer");
     default: throw typeError("Unknown degree");
@@ -390,3 +467,27 @@ DataVar* Variant::scalar() const { return degree == 1 ? nullptr : dynamic_cast<D
 ListVar* Variant::list() const { return degree == 1 ? nullptr : dynamic_cast<ListVar*>(obj); }
 
 HashVar* Variant::hash() const { return degree == 1 ? nullptr : dynamic_cast<HashVar*>(obj); }
+
+void pinnedObjectEnds(VarObj* v) {
+    auto& table = pins();
+    const auto it = table.find(v);
+    if (it == table.end()) return;
+    const Pin pin = it->second;
+    table.erase(it);
+    pin.share->gone = true;
+    pin.share->object = nullptr;
+    // The handle normally still refers to v; one repurposed through a pointer is left alone.
+    if (pin.handle->degree == 2 && pin.handle->obj == v) pin.handle->obj = nullptr;
+}
+
+void Variant::pinnedHolderEnds() {
+    auto& table = holders();
+    const auto it = table.find(this);
+    if (it == table.end()) return;
+    it->second->gone = true;
+    it->second->holder = nullptr;
+    table.erase(it);
+    pinned_ = false;
+}
+
+bool Variant::reachesEnded() const { return degree == 1 && refs_ && refs_->gone; }

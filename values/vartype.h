@@ -20,6 +20,12 @@ public:
     VarObj* obj = nullptr;  // the value object; for degree 1 the Variant pointed to (as a VarObj-sized address)
     int degree = 0;         // 0 owns obj, 1 points to a Variant, 2 refers to an object owned elsewhere
 
+private:
+    // Set while a pointer to this handle exists (in what would be padding). Never copied: a copy is a new place.
+    bool pinned_ = false;
+
+public:
+
     Variant();  // owns a NullVar
     Variant(int v);
     Variant(long v);
@@ -65,7 +71,12 @@ public:
     void self();                                  // degree 0, a new integer 0
 
     // The Variant pointed to; "Not a pointer." for degree 0, "Not a pointer" for degree 2, else "Unknown degree".
+    // A pointer to a handle that has since ended (a local variable after its function returned) raises "Pointer
+    // to a variable that no longer exists"; one to a list element or hash item value that has since been removed,
+    // replaced or freed with its container raises "Pointer to a value that no longer exists".
     Variant& operator*() const;
+    // True for a pointer whose place has ended (operator* would raise).
+    bool reachesEnded() const;
     // Retags a scalar in place when both letters are scalars (the text stays), else replaces what the handle holds
     // (a pointer or a reference included) by a new empty object of type t.
     void type(DataType t);
@@ -91,11 +102,17 @@ public:
     HashVar* hash() const;        // the HashVar named (degree 0 or 2), or null
     Variant* target() const { return degree == 1 ? reinterpret_cast<Variant*>(obj) : nullptr; }
 
-private:
-    void dropPointer();                  // degree 1: let go of the target (an intermediate is freed by its last pointer)
-    void pointTo(Variant* p, int* refs);  // becomes degree 1; refs: the shared count of an intermediate target
+    // The state that the pointers to one place (a handle, or an intermediate handle) share; defined with the code.
+    struct Share;
 
-    // Degree 1 to an intermediate reference handle (made by taking the address of a value object): the count of
-    // pointers that share it. The last one to let go frees it, so copies of a pointer stay valid.
-    int* refs_ = nullptr;
+private:
+    void dropPointer();                     // degree 1: let go of the target (an intermediate goes with the last)
+    static Share* shareOf(Variant* p);      // the share of the pointers to p, pinning p (null for a null p)
+    void pinnedHolderEnds();                // this pinned handle ends: the pointers to it learn so
+    void pointTo(Variant* p, Share* refs);  // becomes degree 1 with the share of the pointers to p
+
+    // Degree 1: the count of pointers to the same place, and whether that place still exists. For an intermediate
+    // reference handle (made by taking the address of a value object) the last one to let go frees the handle, so
+    // copies of a pointer stay valid; the end of the handle or object is noted here, so no pointer reaches it.
+    Share* refs_ = nullptr;
 };

@@ -32,6 +32,7 @@ TEST_F(FileHandles, HandlesCountUpAndAreNeverReused) {
     ASSERT_GE(first, 0);
     EXPECT_EQ(open("missing", "rb"), -1);
     EXPECT_EQ(open("a", "z"), -1) << "a mode the system rejects";
+    EXPECT_EQ(open(".", "r"), -1) << "a directory is no file to read";
     int second = open("a", "rb");
     EXPECT_EQ(second, first + 1);
     close(first);
@@ -176,6 +177,7 @@ TEST_F(FileHandles, GetfileAndPutfile) {
     EXPECT_EQ(bytesOf(call(bi_filerd, {Variant(path.c_str()), Variant(0), Variant(0)})), std::string("a\r\nb\0c", 6))
         << "with three arguments the mode is binary";
     EXPECT_EQ(errorOf([&] { call(bi_filerd, {Variant(dir.file("none").c_str())}); }), "file not found");
+    EXPECT_EQ(errorOf([&] { call(bi_filerd, {Variant(dir.path().c_str())}); }), "file not found");
 
     dir.write("keep", "old");
     EXPECT_EQ(errorOf([&] { call(bi_filewt, {Variant(dir.file("keep").c_str()), Variant(ListVar())}); }),

@@ -37,6 +37,13 @@ TEST(WildcardMatch, Cases) {
     };
     for (MatchCase const& c : cases)
         EXPECT_EQ(wildcard_match(c.pattern, c.name, 1), c.expected) << c.pattern << " vs " << c.name;
+    // Many stars against a long name: each must come back at once, not after exponential backtracking.
+    std::string manyStars;
+    for (int i = 0; i < 24; ++i) manyStars += "*a";
+    const std::string run200(200, 'a');
+    EXPECT_EQ(wildcard_match((manyStars + "*b").c_str(), run200.c_str(), 1), 0);
+    EXPECT_EQ(wildcard_match((manyStars + "*").c_str(), run200.c_str(), 1), 1);
+    EXPECT_EQ(wildcard_match((manyStars + "?b").c_str(), (run200 + "xb").c_str(), 1), 1);
     EXPECT_EQ(wildcard_match("ABC", "abc", 0), 1) << "equal ignoring case matches whatever the flag";
     EXPECT_EQ(wildcard_match("A?C", "abc", 0), 0);
 }
@@ -93,6 +100,12 @@ TEST_F(InTempDir, ListsByPattern) {
     EXPECT_EQ(textOf(call(bi_List, {Variant("*.none")}, 1)), "");
     EXPECT_EQ(textOf(call(bi_List, {Variant("nodir/*")}, 1)), "No files\n");
     EXPECT_EQ(errorOf([] { call(bi_List, {Variant(ListVar())}, 1); }), "Not a data variable");
+
+    // In a current directory that was removed, a relative pattern must not list the root instead.
+    ASSERT_EQ(::chdir("sub"), 0);
+    ASSERT_EQ(::unlink("inner.zs"), 0);
+    ASSERT_EQ(::rmdir((dir.path() + "/sub").c_str()), 0);
+    EXPECT_EQ(textOf(call(bi_List, {Variant("*")}, 1)), "");
 }
 
 TEST_F(InTempDir, GlobSeparatorsAndDirectory) {

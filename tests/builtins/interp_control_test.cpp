@@ -168,6 +168,13 @@ TEST_F(Scripts, SyscallLeavesTheCurrentDirectoryAndItsFilesAlone) {
     (void)::chdir(saved.c_str());
 }
 
+TEST_F(Scripts, ShellCommandsDoNotInheritScriptFiles) {
+    std::string path = dir.file("open-marker.txt");
+    std::string out = run("var f = fopen(\"" + path + "\", \"w\"); "
+                          "print(syscall(\"ls -l /proc/self/fd/ | grep -c open-marker\")); fclose(f);");
+    EXPECT_EQ(out.substr(0, 2), "0\n") << out;
+}
+
 TEST_F(Scripts, EnvironmentPathAndSelfCheck) {
     setenv("TOLVO_TEST_VALUE", "set here", 1);
     unsetenv("TOLVO_TEST_UNSET");

@@ -58,6 +58,15 @@ TEST_F(SystemScripts, LinesUntilEndOfFile) {
               "one\r\n\n\nVariable error: invalid file handle.\n");
 }
 
+TEST_F(SystemScripts, TextModeReadsDropTheCrBeforeLf) {
+    dir.write("crlf", "ab\r\ncd\r\r\n");
+    EXPECT_EQ(run("var h = fopen(\"@/crlf\", \"r\"); var b = \"\"; var g = fopen(\"@/crlf\", \"rb\");"
+                  "fread(h, &b, 100); println(length(b)); rewind(h); println(getch(h), getch(h), getch(h), getch(h));"
+                  "rewind(h); b = \"wxyz\"; fscan(h, &b); println(length(b), b == \"ab\\nc\", fsize(h));"
+                  "fread(g, &b, 100); println(length(b)); fclose(h); fclose(g);"),
+              "7\n97981099\n419\n9\n");
+}
+
 TEST_F(SystemScripts, ReadAndWriteThroughPointers) {
     dir.write("data", "abcdef");
     EXPECT_EQ(run("var h = fopen(\"@/data\", \"rb\"); var b = \"\"; fseek(h, 2); fread(h, &b, 3); println(b);"

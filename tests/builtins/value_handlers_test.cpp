@@ -92,6 +92,18 @@ TEST(StringHandlers, IndexRindexAndSubstr) {
     EXPECT_EQ(intOf(call(bi_index, {Variant("hello"), Variant("l"), Variant(4)})), 2);
     EXPECT_EQ(intOf(call(bi_index, {Variant("abcab"), Variant("cab")})), 2);
     EXPECT_EQ(intOf(call(bi_rindex, {Variant("abab"), Variant("ab")})), 2);
+    // Overlapping and repeated texts, where a search that skips ahead goes wrong.
+    EXPECT_EQ(intOf(call(bi_index, {Variant("aaab"), Variant("aab")})), 1);
+    EXPECT_EQ(intOf(call(bi_rindex, {Variant("aaaa"), Variant("aa")})), 2);
+    EXPECT_EQ(intOf(call(bi_rindex, {Variant("abc"), Variant("abc")})), 0);
+    EXPECT_EQ(intOf(call(bi_rindex, {Variant("xabcx"), Variant("x")})), 4);
+    // Long runs of one letter ended by another: the search takes linear time, not quadratic.
+    std::string run(1 << 20, 'a');
+    std::string needle = std::string(1 << 19, 'a') + 'b';
+    EXPECT_EQ(intOf(call(bi_index, {Variant(run.c_str()), Variant(needle.c_str())})), -1);
+    EXPECT_EQ(intOf(call(bi_rindex, {Variant(run.c_str()), Variant(needle.c_str())})), -1);
+    EXPECT_EQ(call(bi_split, {Variant(needle.c_str()), Variant(run.c_str())}).list()->count, 1);
+    EXPECT_EQ(intOf(call(bi_index, {Variant((run + 'b').c_str()), Variant(needle.c_str())})), 1 << 19);
     struct Case { long long start, length; const char* want; } cases[] = {
         {1, 3, "ell"}, {3, 10, "lo"}, {9, 2, ""}, {2, -1, "llo"}, {-1, 2, ""}, {0, 0, ""},
     };

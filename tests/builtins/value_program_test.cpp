@@ -38,3 +38,26 @@ TEST(ValueProgram, ScriptFileWritesBackThroughPointers) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "c b+a+ /a/b\n[  pad]201\n");
 }
+
+// Pointers to elements that the list built-ins took away, and pointers to a function's local variable after it
+// returned handed to built-ins, are refused instead of reaching freed memory.
+TEST(ValueProgram, PointersToPlacesThatEndedAreRefused) {
+    std::string locals;  // enough of them that their storage is given back when the function returns
+    for (int i = 0; i < 40; ++i) locals += "var v" + std::to_string(i) + "; ";
+    const std::string local = "func f() { " + locals + "return &v39; } var p; p = f(); ";
+    const std::string value = "\nVariable error: Pointer to a value that no longer exists\n";
+    const std::string variable = "\nVariable error: Pointer to a variable that no longer exists\n";
+    struct Case { std::string statement; std::string out; } cases[] = {
+        {"{ list l = {1, 2, 3}; var p = &l[2]; pop(&l); println(*p); }", value},
+        {"{ list l = {1, 2, 3}; var p = &l[1]; clear(&l); *p = 4; }", value},
+        {"{ hash h = {\"a\" => 1}; var p = &h[\"a\"][0]; clear(&h); println(*p); }", value},
+        {local + "println(hex(p));", variable},
+        {local + "chop(p);", variable},
+    };
+    for (const Case& c : cases) {
+        auto run = runProgram({"-e", c.statement});
+        EXPECT_EQ(run.exitCode, 0) << c.statement;
+        EXPECT_EQ(run.out, c.out) << c.statement;
+        EXPECT_EQ(run.err, "") << c.statement;
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace scripttest {
 namespace {
@@ -157,6 +158,47 @@ TEST_F(FileRuns, UserBreakEndsTheRunWithItsLine) {
     EXPECT_EQ(runFile(script("loop.zs", "var i = 0;\n\nwhile (1) i++;\n")), "User Break: line 3\n");
     breakCountdown = 0;
     EXPECT_EQ(run("print(1);"), "User Break: line 1\n");
+    interp::userBreakHook = nullptr;
+}
+
+int tokenBudget = 0;
+bool outOfTokens() { return --tokenBudget < 0; }
+
+// Random token soup and truncated or mangled scripts end with a report or normally, never with a
+// crash or a hang (each run is bounded by a user break after a number of tokens).
+TEST_F(ScriptTest, MalformedTextsNeverCrashOrHang) {
+    static char const* const words[] = {
+        "var", "list", "hash", "func", "if", "else", "while", "for", "do", "switch", "case", "default", "break",
+        "continue", "return", "x", "l", "h", "p", "f", "seven", "print", "callback", "aschr", "ARGV", "RO", "main",
+        "0", "-1", "99999999999999999999", "1.5", "\"ab\"", "'a'", "+", "-", "*", "/", "%", "**", "==", "!=", "<",
+        "<<", "&", "|", "&&", "||", "!", "~", "++", "--", "=", "+=", "/=", "<<=", "?", ":", "(", ")", "{", "}", "[",
+        "]", ";", "\n", ",", "=>", "`x`", "q{ a b }", "./a/b"};
+    static char const* const scripts[] = {
+        "func add(var a, var b) { return a + b; }\nprint(add(2, 3));",
+        "var i; for (i = 0; i < 5; i++) { if (i == 2) continue; print(i); }",
+        "switch (x) { case 1: print(1); break; case 2: print(2); default: break; }",
+        "list m = {1, 2, 3}; hash g = {\"a\" => 1, \"b\" => {2, 3}}; print(m[1], g[\"b\"]);",
+        "var q = &x; *q = 3; *q += 1; print(*q++, x); func r(list *z) { *z[0] = 9; }\nr(&l);",
+        "var i = 0; do { i++; if (i < 3) continue; print(i); } while (i < 5);",
+    };
+    run("var x = 1; list l = {1, 2}; hash h = {\"k\" => 1}; var p = &x; func f(var a) { return f(a); }\n");
+    std::mt19937 random(4);
+    interp::userBreakHook = outOfTokens;
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        if (round % 2 == 0) {
+            for (unsigned n = 1 + random() % 30; n > 0; --n) text += std::string(words[random() % std::size(words)]) + " ";
+        } else {
+            text = scripts[random() % std::size(scripts)];
+            text.resize(random() % (text.size() + 1));
+            if (!text.empty()) text.insert(random() % text.size(), words[random() % std::size(words)]);
+        }
+        tokenBudget = 20000;
+        run(text);
+        tokenBudget = 20000;
+        zarn.evaluate(DataVar(BinArray{text.data(), static_cast<unsigned>(text.size())}), true);
+        ASSERT_EQ(zarn.currentEngine, nullptr) << text;
+    }
     interp::userBreakHook = nullptr;
 }
 

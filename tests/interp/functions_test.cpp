@@ -1,78 +1,61 @@
 // Script functions: declaration, parameters by value and by reference, results, recursion, main and stored bodies.
-#include "case_names.h"
-#include "script_fixture.h"
+#include "script_cases.h"
 
 namespace scripttest {
 namespace {
 
-struct Case {
-    char const* script;
-    char const* output;
-};
-void PrintTo(Case const& c, std::ostream* os) { *os << interptest::readableName(c.script); }
+class Functions : public ScriptCaseTest {};
 
-class Functions : public ScriptTest, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(Functions, PrintsExpected) {
-    EXPECT_EQ(run(GetParam().script), GetParam().output) << GetParam().script;
-}
+TEST_P(Functions, PrintsExpected) { expectOutput(); }
 
 INSTANTIATE_TEST_SUITE_P(Calls, Functions, ::testing::Values(
-    Case{"func add(var a, var b) { return a + b; }\nprint(add(2, 3));", "5"},
-    Case{"func f() { 7 * 6; }\nprint(f());", "42"},
-    Case{"func f() { }\nprint(f());", "0"},
-    Case{"func f() { var i = 0; while (1) { i++; if (i == 3) return i * 10; } }\nprint(f());", "30"},
-    Case{"func f() { var i = 0; while (i < 5) { i++; if (i == 2) return 99; } i; }\nprint(f());", "2"},
-    Case{"func fact(var n) { if (n <= 1) return 1; return n * fact(n - 1); }\nprint(fact(10));", "3628800"},
-    Case{"func f(list l) { l[0] = 9; return l; }\nlist m = {1, 2}; print(f(m), m);", "[9,2][1,2]"},
-    Case{"func f(list *l) { *l[0] = 9; }\nlist m = {1, 2}; f(&m); print(m);", "[9,2]"},
-    Case{"func f(var *x) { *x += 5; }\nvar v = 1; f(&v); f(&v); print(v);", "11"},
-    Case{"func f(hash h) { return h[\"k\"]; }\nhash g = {\"k\" => 3}; print(f(g));", "[3]"},
-    Case{"var g = 1; func f() { return g + 1; }\nprint(f());", "2"},
-    Case{"func f() { return caller + 1; }\nfunc h() { var caller = 41; return f(); }\nprint(h());", "42"},
-    Case{"var x = 5; func f(var x) { return x * 2; }\nprint(f(1), x);", "25"},
-    Case{"func f(\n var a, var b\n) { return a - b; }\nprint(f(5, 3));", "2"},
-    Case{"func f(var n) { var i; for (i = 0; i < 3; i++) { if (i == n) return i; } return -1; }\nprint(f(1), f(7));",
+    ScriptCase{"func add(var a, var b) { return a + b; }\nprint(add(2, 3));", "5"},
+    ScriptCase{"func f() { 7 * 6; }\nprint(f());", "42"},
+    ScriptCase{"func f() { }\nprint(f());", "0"},
+    ScriptCase{"func f() { var i = 0; while (1) { i++; if (i == 3) return i * 10; } }\nprint(f());", "30"},
+    ScriptCase{"func f() { var i = 0; while (i < 5) { i++; if (i == 2) return 99; } i; }\nprint(f());", "2"},
+    ScriptCase{"func fact(var n) { if (n <= 1) return 1; return n * fact(n - 1); }\nprint(fact(10));", "3628800"},
+    ScriptCase{"func f(list l) { l[0] = 9; return l; }\nlist m = {1, 2}; print(f(m), m);", "[9,2][1,2]"},
+    ScriptCase{"func f(list *l) { *l[0] = 9; }\nlist m = {1, 2}; f(&m); print(m);", "[9,2]"},
+    ScriptCase{"func f(var *x) { *x += 5; }\nvar v = 1; f(&v); f(&v); print(v);", "11"},
+    ScriptCase{"func f(hash h) { return h[\"k\"]; }\nhash g = {\"k\" => 3}; print(f(g));", "[3]"},
+    ScriptCase{"var g = 1; func f() { return g + 1; }\nprint(f());", "2"},
+    ScriptCase{"func f() { return caller + 1; }\nfunc h() { var caller = 41; return f(); }\nprint(h());", "42"},
+    ScriptCase{"var x = 5; func f(var x) { return x * 2; }\nprint(f(1), x);", "25"},
+    ScriptCase{"func f(\n var a, var b\n) { return a - b; }\nprint(f(5, 3));", "2"},
+    ScriptCase{"func f(var n) { var i; for (i = 0; i < 3; i++) { if (i == n) return i; } return -1; }\nprint(f(1), f(7));",
          "-1-1"},  // a return inside a loop only leaves the loop
-    Case{"func f() { continue; }\nvar i; for (i = 0; i < 3; i++) { f(); print(i); }", "012"},
-    Case{"func f() { break; }\nvar i; for (i = 0; i < 3; i++) { f(); print(i); }", "012"},
-    Case{"func f(var a) { return a; }\nprint(f(f(f(3))));", "3"},
-    Case{"func f() { return 1; }\nvar x = 0; if (x) f(); print(\"ok\");", "ok"},
-    Case{"func main() { print(\"main\"); }\nprint(\"top\");", "main"},
-    Case{"var main = 1; print(\"top\");", "top"},
-    Case{"func f() { func f() { return 2; } return 1 + f(); }\nprint(f(), f());", "33"}));
+    ScriptCase{"func f() { continue; }\nvar i; for (i = 0; i < 3; i++) { f(); print(i); }", "012"},
+    ScriptCase{"func f() { break; }\nvar i; for (i = 0; i < 3; i++) { f(); print(i); }", "012"},
+    ScriptCase{"func f(var a) { return a; }\nprint(f(f(f(3))));", "3"},
+    ScriptCase{"func f() { return 1; }\nvar x = 0; if (x) f(); print(\"ok\");", "ok"},
+    ScriptCase{"func main() { print(\"main\"); }\nprint(\"top\");", "main"},
+    ScriptCase{"var main = 1; print(\"top\");", "top"},
+    ScriptCase{"func f() { func f() { return 2; } return 1 + f(); }\nprint(f(), f());", "33"}));
 
-struct ErrorCase {
-    char const* script;
-    char const* report;
-};
-void PrintTo(ErrorCase const& c, std::ostream* os) { *os << interptest::readableName(c.script); }
+class FunctionErrors : public ScriptCaseTest {};
 
-class FunctionErrors : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
-
-TEST_P(FunctionErrors, ReportsTheError) {
-    EXPECT_EQ(run(GetParam().script), GetParam().report) << GetParam().script;
-}
+TEST_P(FunctionErrors, ReportsTheError) { expectOutput(); }
 
 INSTANTIATE_TEST_SUITE_P(Reports, FunctionErrors, ::testing::Values(
-    ErrorCase{"func f(var a, var b) { }\n\nf(1);", "\nEval error: Mismatched arguments  in input, line 3\n"},
-    ErrorCase{"func f(var a) { }\nf();", "\nEval error: Mismatched arguments  in input, line 2\n"},
-    ErrorCase{"func f(var a) { }\nf(1, 2);", "\nEval error: Missing ')' in input, line 2\n"},
-    ErrorCase{"func f() { }\nf;", "\nEval error: Missing '(' in input, line 2\n"},
-    ErrorCase{"func f(var a, var a) { }\nf(1, 2);", "\nEval error: Duplicate identifier a in input, line 1\n"},
-    ErrorCase{"func f(list *l) { }\nlist m; f(m);", "\nVariable error: parameter eval does not result in pointer.\n"},
-    ErrorCase{"func f(list *l) { }\nvar s; f(&s);",
+    ScriptCase{"func f(var a, var b) { }\n\nf(1);", "\nEval error: Mismatched arguments  in input, line 3\n"},
+    ScriptCase{"func f(var a) { }\nf();", "\nEval error: Mismatched arguments  in input, line 2\n"},
+    ScriptCase{"func f(var a) { }\nf(1, 2);", "\nEval error: Missing ')' in input, line 2\n"},
+    ScriptCase{"func f() { }\nf;", "\nEval error: Missing '(' in input, line 2\n"},
+    ScriptCase{"func f(var a, var a) { }\nf(1, 2);", "\nEval error: Duplicate identifier a in input, line 1\n"},
+    ScriptCase{"func f(list *l) { }\nlist m; f(m);", "\nVariable error: parameter eval does not result in pointer.\n"},
+    ScriptCase{"func f(list *l) { }\nvar s; f(&s);",
               "\nVariable error: parameter eval does not result in desired data type.\n"},
-    ErrorCase{"func f(var a) { }\nvar s; f(&s);", "\nVariable error: parameter eval results in pointer.\n"},
-    ErrorCase{"func f(list l) { }\nf(1);", "\nVariable error: Not a list variable\n"},
-    ErrorCase{"func f(var a,\nvar b) { }", "\nEval error: Bad param in function call Weird function prototype in input, line 2\n"},
-    ErrorCase{"func f(a) { }", "\nEval error: Bad param in function call Weird function prototype in input, line 1\n"},
-    ErrorCase{"func f(var a { }", "\nEval error: Bad param in function call Mismatched function parens in input, line 1\n"},
-    ErrorCase{"var a, f() { }", "\nEval error: Syntax Error  in input, line 1\n"},
-    ErrorCase{"func f() print(1);", "\nEval error: Unmatched Braces  in input, line 1\n"},
-    ErrorCase{"func main(var a) { }", "\nEval error: Missing ')' in input, line 1\n"},
-    ErrorCase{"var x; print(x());", "\nEval error: Missing ')' in input, line 1\n"},
-    ErrorCase{"func f(var n) { return f(n + 1); }\nf(1);",
+    ScriptCase{"func f(var a) { }\nvar s; f(&s);", "\nVariable error: parameter eval results in pointer.\n"},
+    ScriptCase{"func f(list l) { }\nf(1);", "\nVariable error: Not a list variable\n"},
+    ScriptCase{"func f(var a,\nvar b) { }", "\nEval error: Bad param in function call Weird function prototype in input, line 2\n"},
+    ScriptCase{"func f(a) { }", "\nEval error: Bad param in function call Weird function prototype in input, line 1\n"},
+    ScriptCase{"func f(var a { }", "\nEval error: Bad param in function call Mismatched function parens in input, line 1\n"},
+    ScriptCase{"var a, f() { }", "\nEval error: Syntax Error  in input, line 1\n"},
+    ScriptCase{"func f() print(1);", "\nEval error: Unmatched Braces  in input, line 1\n"},
+    ScriptCase{"func main(var a) { }", "\nEval error: Missing ')' in input, line 1\n"},
+    ScriptCase{"var x; print(x());", "\nEval error: Missing ')' in input, line 1\n"},
+    ScriptCase{"func f(var n) { return f(n + 1); }\nf(1);",
               "\nEval error: Internal program error calls nested too deeply in input, line 1\n"}));
 
 TEST_F(ScriptTest, PointerToAVariableWhoseScopeEndedIsRefused) {
@@ -85,6 +68,16 @@ TEST_F(ScriptTest, PointerToAVariableWhoseScopeEndedIsRefused) {
 TEST_F(ScriptTest, DeeplyNestedExpressionEndsWithAnErrorInsteadOfOverflowing) {
     std::string text = "print(" + std::string(100000, '(') + "1" + std::string(100000, ')') + ");";
     EXPECT_EQ(run(text), "\nEval error: Internal program error calls nested too deeply in input, line 1\n");
+}
+
+TEST_F(ScriptTest, DeeplyNestedStatementsEndWithAnErrorInsteadOfOverflowing) {
+    std::string blocks = std::string(100000, '{') + std::string(100000, '}');
+    EXPECT_EQ(run(blocks), "\nEval error: Internal program error calls nested too deeply in input, line 1\n");
+    std::string loops = "var x;\n";
+    for (int i = 0; i < 50000; ++i) loops += "do ";
+    loops += "x;";
+    for (int i = 0; i < 50000; ++i) loops += " while (0);";
+    EXPECT_EQ(run(loops), "\nEval error: Internal program error calls nested too deeply in input, line 2\n");
 }
 
 TEST_F(ScriptTest, FailedRunRemovesTheParametersAndLocalsItDeclared) {

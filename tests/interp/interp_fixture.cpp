@@ -1,6 +1,8 @@
 // The shared fixture of the interpreter tests.
 #include "interp_fixture.h"
 
+#include <dirent.h>
+
 #include <cstdio>
 
 namespace interptest {
@@ -15,6 +17,16 @@ void resetInterpreterState() {
     filenumber = -1;
     interp::userBreakHook = nullptr;
     interp::generalBuiltins = {};
+}
+
+// The entries of /proc/self/fd, one for each open descriptor (and the listing's own).
+int openDescriptors() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int count = 0;
+    while (readdir(dir)) ++count;
+    closedir(dir);
+    return count;
 }
 
 std::string describe(const Token& t) {

@@ -14,6 +14,9 @@ namespace interptest {
 // Clears the process-wide tables and include stack so each test starts from nothing.
 void resetInterpreterState();
 
+// The number of open file descriptors of this process (-1 when it cannot be read).
+int openDescriptors();
+
 // "C(i:1)", "I(x)", "K(a/b)", "y(ls)", "NL", "END", "X", "J", or the token's printable name.
 std::string describe(const Token& t);
 std::string describe(const std::vector<Token>& tokens);

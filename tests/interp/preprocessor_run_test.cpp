@@ -1,19 +1,9 @@
 // Directives in script files that run: included code runs in place, errors name the file they came from.
-#include <dirent.h>
-
+#include "interp_fixture.h"
 #include "script_fixture.h"
 
 namespace scripttest {
 namespace {
-
-int openDescriptors() {
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return -1;
-    int count = 0;
-    while (readdir(dir)) ++count;
-    closedir(dir);
-    return count;
-}
 
 class PreprocessedRuns : public ScriptTest {
 protected:
@@ -33,7 +23,7 @@ TEST_F(PreprocessedRuns, RunsIncludedCodeWhereTheDirectiveStood) {
 TEST_F(PreprocessedRuns, NamesTheIncludedFileInReports) {
     script("runtime.zs", "var q = 1;\n\nprint(nosuch);\n");
     script("scan.zs", "print(1);\n@\n");
-    const int before = openDescriptors();
+    const int before = interptest::openDescriptors();
     EXPECT_EQ(runFile(script("a.zs", "#include \"runtime.zs\"\nprint(2);\n")),
               "\n *** Undeclared identifier nosuch in file runtime.zs, line 3 ***\n");
     EXPECT_EQ(runFile(script("b.zs", "\n#include \"scan.zs\"\n")),
@@ -41,7 +31,7 @@ TEST_F(PreprocessedRuns, NamesTheIncludedFileInReports) {
     EXPECT_EQ(runFile(script("c.zs", "#include \"none.zs\"\n")),
               "\n *** File not found none.zs in file " + dir.file("c.zs") + ", line 1 ***\n");
     EXPECT_TRUE(filenums.empty());  // the include stack is back at its depth
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(interptest::openDescriptors(), before);
 }
 
 TEST_F(PreprocessedRuns, DefinesOfATopLevelScriptOutliveItsRun) {

@@ -1,8 +1,6 @@
 // The preprocessor: directives of script files on a fixture folder, with every error text and no leaked file.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <string>
 
 #include "interp_fixture.h"
@@ -10,16 +8,6 @@
 
 namespace interptest {
 namespace {
-
-// The number of open file descriptors of this process.
-int openDescriptors() {
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return -1;
-    int count = 0;
-    while (readdir(dir)) ++count;
-    closedir(dir);
-    return count;
-}
 
 class PreprocessorTest : public InterpTest {
 protected:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gen/display.h"
+#include "interp_fixture.h"
 
 namespace scripttest {
 
@@ -106,14 +107,7 @@ Constant const testConstants[] = {
 };
 
 void resetState() {
-    symboltable.clear();
-    identifiers.clear();
-    currentscope = 0;
-    tabletop = 0;
-    filenames.clear();
-    filenums.clear();
-    filenumber = -1;
-    interp::userBreakHook = nullptr;
+    interptest::resetInterpreterState();
     bi_ERR = 0;
     roValue = 5;
     rwValue = 0;

@@ -139,6 +139,7 @@ TEST(ConsoleLoop, QAndTypedExitEndTheLoop) {
              {"exit(9)\n1\n", 9, " ? exit(9)\n Quitting...\n"},
              {"die(\"gone\", 2)\n", 2, " ? die(\"gone\", 2)\n Quitting...\n"},
              {"1\n", 0, " ? 1\n1\n ?  Quitting...\n"},  // the end of input quits
+             {"2*3", 0, " ? 2*3\n6\n ?  Quitting...\n"},   // after a last line without its line end
              {"var quit = 1\n", 0, " ? var quit = 1\n0\n ?  Quitting...\n"},  // also with quit renamed
          }) {
         ProgramRun run = typeLines(c.lines, dir);

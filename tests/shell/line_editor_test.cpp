@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,9 @@ struct KeyCase {
     bool rings;         // the bell was written
 };
 
+// ctest shows a case by what it types.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
+
 std::vector<int> text(const std::string& t) { return std::vector<int>(t.begin(), t.end()); }
 const std::vector<int> kCtrlLeft = ext(0x73), kCtrlRight = ext(0x74), kPgUp = ext(0x49), kPgDn = ext(0x51);
 const std::vector<int> kCtrlR = {18}, kCtrlT = {20}, kEnterKey = {10}, kTab = {9}, kF3 = {0, 0x3D};
@@ -220,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"page up", {kPgUp}, "one", "one\ntwo\nthree\none\n", false},
         KeyCase{"page up and down", {text("x"), kPgUp, kPgDn}, "x", "one\ntwo\nthree\nx\n", false},
         KeyCase{"remove the shown line", {kUp, kCtrlR}, "two", "one\ntwo\n\n", false},  // stored once
+        KeyCase{"remove at the prompt", {kCtrlR, text("four")}, "four", "one\ntwo\nthree\nfour\n", true},
         KeyCase{"remove with F3", {kUp, kUp, kF3}, "one", "one\nthree\none\n", false},
         KeyCase{"clear", {text("zz"), kCtrlT, kUp}, "", "\n", true},
         KeyCase{"tab", {text("a"), kTab, text("b")}, "ab", "one\ntwo\nthree\nab\n", true}),
@@ -241,6 +246,25 @@ TEST_F(Editor, F10ShowsTheHeadAndTheBrowseSlot) {
 
 TEST_F(Editor, EndOfInputAndCtrlDOnAnEmptyLine) {
     press(4);
+    EXPECT_EQ(read(), "<null>");
+    EXPECT_TRUE(inputEnded());
+    // A later cancelled line is no end of input, nor is a Ctrl-D that cancels the file-name question of F11.
+    press(27);
+    EXPECT_EQ(read(), "<null>");
+    EXPECT_FALSE(inputEnded());
+    press(ext(0x85));
+    press(4);
+    press(27);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read(), "<null>");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Save history in file: ");
+    EXPECT_FALSE(inputEnded());
+    // At the end of the keys every prompt meets it, after a last line without its line end is handed back.
+    type("last");
+    EXPECT_EQ(read(), "last");
+    EXPECT_FALSE(inputEnded());
+    EXPECT_EQ(read(), "<null>");
+    EXPECT_TRUE(inputEnded());
     EXPECT_EQ(read(), "<null>");
     EXPECT_TRUE(inputEnded());
 }

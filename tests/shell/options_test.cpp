@@ -1,6 +1,7 @@
 // The option scanner: grouping, values in the same or the next word, the end of the options.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct Case {
     std::string values;
     int firstOperand;
 };
+
+// ctest names each case by its words.
+void PrintTo(const Case& c, std::ostream* os) {
+    for (std::size_t k = 0; k < c.words.size(); ++k) *os << (k ? " " : "") << c.words[k];
+}
 
 class OptionScannerTest : public testing::TestWithParam<Case> {};
 

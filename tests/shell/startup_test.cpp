@@ -100,6 +100,24 @@ TEST(Runs, ScriptGetsItsNameAndTheOperandsAsArguments) {
     EXPECT_EQ(run.out, "2x|y");
 }
 
+TEST(Runs, ScriptExitCodesComeFromExitDieAndQuit) {
+    testsupport::TempDir dir;
+    struct Case {
+        std::string body;
+        int code;
+        std::string out;
+    };
+    for (const Case& c : std::vector<Case>{{"print(1);\n", 0, "1"},
+                                           {"exit(7);\nprint(2);\n", 7, "\n *** User Break: 7\n"},
+                                           {"die(\"x\", 4);\n", 4, "\n *** User Break: x\n"},
+                                           {"quit(258);\n", 2, "\n *** User Break: 258\n"}}) {
+        dir.write("end.zs", c.body);
+        ProgramRun run = runProgram({"-f", "end.zs"}, in(dir.path()));
+        EXPECT_EQ(run.exitCode, c.code) << c.body;
+        EXPECT_EQ(run.out, c.out) << c.body;
+    }
+}
+
 TEST(Runs, ScriptIsFoundOnZpathWithTheExtension) {
     testsupport::TempDir dir;
     dir.write("found.zs", "print(\"from zpath\");\ndie(\"done\", 12);\n");
@@ -159,7 +177,9 @@ TEST(Banner, QuietAndRunOptionsLeaveItOut) {
 }
 
 TEST(Banner, DefaultModeRunsAsConsoleModeAndSaysSoOnce) {
-    ProgramRun run = runProgram({}, ProgramOptions{"1+1\n"});
+    ProgramOptions options;
+    options.input = "1+1\n";
+    ProgramRun run = runProgram({}, options);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.rfind(kBannerHead, 0), 0u);
     EXPECT_NE(run.out.find(" ? 1+1\n2\n ?  Quitting...\n"), std::string::npos) << run.out;

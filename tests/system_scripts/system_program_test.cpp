@@ -69,6 +69,13 @@ TEST(SystemProgram, ShellCommandsKeepTheCurrentDirectory) {
         options);
     EXPECT_EQ(run.out, "/\n17\n");
     EXPECT_EQ(dir.read("za-syscall"), "") << "no capture file";
+
+    // A user's file of the old capture file's name is neither overwritten nor deleted, and nothing is added.
+    dir.write("za-syscall", "mine");
+    run = runProgram({"-e", "print(syscall(\"echo out; echo more\"), `echo tick`);"}, options);
+    EXPECT_EQ(run.out, "out\nmore\ntick\n");
+    EXPECT_EQ(dir.read("za-syscall"), "mine");
+    EXPECT_EQ(runProgram({"-e", "print(ls);"}, options).out, "za-syscall\n");
 }
 
 }  // namespace

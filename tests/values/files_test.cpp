@@ -1,5 +1,6 @@
 // The C text routines, paths, file queries and text-mode reads, the token reader and the time routines.
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -96,6 +97,18 @@ TEST(Paths, FullPathResolvesDots) {
         std::vector<char> dst(8192);
         EXPECT_EQ(std::string(strFullpath(dst.data(), src.data())), c.expected) << c.src;
     }
+}
+
+TEST(Paths, FullPathInADirectoryDeeperThanAnyFixedBuffer) {
+    testsupport::TempDir dir;
+    std::string deep = dir.path();
+    for (int i = 0; i < 14; ++i) deep += "/" + std::string(200, static_cast<char>('a' + i));
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(deep);
+    const std::string full = fullPath("x");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(full, deep + "/x");
 }
 
 TEST(Paths, SizedFullPathNeverWritesPastTheBuffer) {

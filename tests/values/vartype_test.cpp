@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "test_helpers.h"
@@ -281,6 +282,106 @@ TEST(VariantMisc, ValueFromInsideItsOwnObject) {
     Variant v(l);
     v = (*v.list())(0);  // the source lives inside the object being replaced
     EXPECT_EQ(textOf(v), "inner");
+}
+
+// A pointer to a list element or a hash item's value whose object has since ended (removed, replaced, or freed with
+// its container) raises an error instead of reaching freed memory, as do all copies of it.
+TEST(VariantPointer, APointerToAnObjectThatEndedIsRefused) {
+    const std::string gone = "Pointer to a value that no longer exists";
+    struct Case {
+        const char* name;
+        bool hash;                              // the handle holds {k => [x, y]}, else [x, y]
+        std::function<VarObj*(Variant&)> take;  // the object pointed to, inside the handle's value
+        std::function<void(Variant&)> end;      // ends that object
+    };
+    auto element = [](unsigned i) { return [i](Variant& v) -> VarObj* { return &(*v.list())(i); }; };
+    auto item = [](Variant& v) -> VarObj* { return v.hash()->Exists(DataVar("k"))->value.obj; };
+    auto itemElement = [](Variant& v) -> VarObj* { return &(*v.hash()->Exists(DataVar("k"))->value.list())(1); };
+    const Case cases[] = {
+        {"list freed", false, element(1), [](Variant& v) { v = 0; }},
+        {"list replaced", false, element(1), [](Variant& v) { v = l2(); }},
+        {"list cleared", false, element(0), [](Variant& v) { v.list()->clear(); }},
+        {"list assigned through a reference", false, element(0), [](Variant& v) {
+             Variant r;
+             r.refer(v.obj);
+             r = l2();
+         }},
+        {"element shifted out", false, element(0), [](Variant& v) { v.list()->shift(); }},
+        {"element popped", false, element(1), [](Variant& v) { v.list()->pop(); }},
+        {"hash freed", true, item, [](Variant& v) { v = 0; }},
+        {"item value replaced", true, item, [](Variant& v) { v.hash()->Exists(DataVar("k"))->value = DataVar("new"); }},
+        {"item destroyed", true, item, [](Variant& v) { v.hash()->destroy(DataVar("k")); }},
+        {"item's list replaced", true, itemElement, [](Variant& v) { v.hash()->Exists(DataVar("k"))->value = l2(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HashVar h;
+        h.FindIt(DataVar("k"))->value = l2();
+        Variant v = c.hash ? Variant(h) : Variant(l2());
+        Variant p(c.take(v));
+        Variant q(DT_INT);
+        q = p;
+        c.end(v);
+        EXPECT_EQ(varError([&] { *p; }), gone);
+        EXPECT_EQ(varError([&] { *q = 5; }), gone);
+        EXPECT_EQ(varError([&] { Variant copy(q); *copy; }), gone);
+    }
+}
+
+// Only what a pointer was taken to is pinned: copies of it are new places, every pointer to one object shares one
+// handle, and an object outliving its pointers can be pointed to again.
+TEST(VariantPointer, PinsFollowTheObjectNotItsCopies) {
+    ListVar l = l2();
+    Variant p(static_cast<VarObj*>(&l(1)));
+    Variant q(static_cast<VarObj*>(&l(1)));
+    EXPECT_EQ(&*p, &*q);
+    {
+        ListVar copy(l);
+        copy.pop();
+        HashValue held(l);
+    }
+    l(1) = DataVar("kept");  // writing into the element keeps its place
+    l.push(DataVar("z"));
+    EXPECT_EQ(textOf(*q), "kept");
+    p = 0;
+    q = 0;
+    Variant again(static_cast<VarObj*>(&l(1)));
+    EXPECT_EQ(textOf(*again), "kept");
+    again = 0;
+    l.pop();
+    l.pop();  // ends the element that is no longer pinned
+    EXPECT_EQ(l.count, 1);
+}
+
+// A pointer to a handle that has ended (a local variable after its function returned) raises an error, as do all
+// copies of it; a copy of the handle is a new place, and a handle outliving its pointers can be pointed to again.
+TEST(VariantPointer, APointerToAHandleThatEndedIsRefused) {
+    const std::string gone = "Pointer to a variable that no longer exists";
+    auto local = std::make_unique<Variant>(1);
+    Variant p(local.get());
+    Variant q(DT_INT);
+    q = local.get();
+    {
+        Variant copy(*local);
+        Variant moved(std::move(copy));
+    }
+    *p = 2;
+    EXPECT_EQ(textOf(*q), "2");
+    Variant chain(&p);  // a pointer to the pointer
+    local.reset();
+    EXPECT_TRUE(p.reachesEnded());
+    EXPECT_EQ(varError([&] { *p; }), gone);
+    EXPECT_EQ(varError([&] { *q = 5; }), gone);
+    EXPECT_EQ(varError([&] { **chain; }), gone);
+    EXPECT_FALSE(chain.reachesEnded());
+
+    Variant kept(3);
+    Variant r(&kept);
+    r = 0;
+    r = &kept;
+    Variant s(r);
+    r = 0;
+    EXPECT_EQ(textOf(*s), "3");
 }
 
 }  // namespace
