@@ -122,18 +122,7 @@ int Zarn::Engine::isDataType() {
 
 int Zarn::Engine::isAssignment() {
     const Token t = nexttoken();
-    switch (t.code) {
-    case '=':
-    case TK_MUL_ASSIGN:
-    case TK_DIV_ASSIGN:
-    case TK_ADD_ASSIGN:
-    case TK_SUB_ASSIGN:
-    case TK_MOD_ASSIGN:
-    case TK_OR_ASSIGN:
-    case TK_AND_ASSIGN:
-    case TK_XOR_ASSIGN:
-    case TK_SHL_ASSIGN:
-    case TK_SHR_ASSIGN: return t.code;
-    default: prevtoken(); return 0;
-    }
+    if (isAssignmentToken(t.code)) return t.code;
+    prevtoken();
+    return 0;
 }

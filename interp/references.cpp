@@ -10,23 +10,6 @@ using namespace interp;
 
 namespace {
 
-bool isAssignmentCode(int c) {
-    switch (c) {
-    case '=':
-    case TK_MUL_ASSIGN:
-    case TK_DIV_ASSIGN:
-    case TK_ADD_ASSIGN:
-    case TK_SUB_ASSIGN:
-    case TK_MOD_ASSIGN:
-    case TK_OR_ASSIGN:
-    case TK_AND_ASSIGN:
-    case TK_XOR_ASSIGN:
-    case TK_SHL_ASSIGN:
-    case TK_SHR_ASSIGN: return true;
-    default: return false;
-    }
-}
-
 // The storage a reference writes to, located afresh from the symbol's index: evaluating a
 // subscript or a right-hand side may have changed the table.
 Variant* locate(Zarn::Engine& e, int index, bool contentsOf) {
@@ -257,7 +240,7 @@ Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
     bool postInc = accept(e, TK_INC);
     bool postDec = accept(e, TK_DEC);
     int op = 0;
-    if (isAssignmentCode(peekCode(e))) op = advance(e).code;
+    if (isAssignmentToken(peekCode(e))) op = advance(e).code;
 
     if (quiet) {
         if (op) {

@@ -91,6 +91,9 @@ extern const TokenName token_names[];
 // The printable name of a token code (its low byte), "unknown-token" when the code has no row.
 const char* find_tok_name(unsigned char code);
 
+// True for the codes of '=' and the compound assignment operators.
+bool isAssignmentToken(int code);
+
 // A reserved word and the token it gives; an empty name ends a table.
 struct KeywordEntry {
     DataVar name;

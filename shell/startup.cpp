@@ -117,14 +117,15 @@ bool readOptions(MyApp& app, int argc, char** argv, Options& options) {
     return true;
 }
 
-// Selects the target of the first unit on the first adapter that has units, LUN 0. False when no adapter has one.
-bool selectFirstDevice(int& adapter, int& target) {
+// Selects the target of the first unit on the first adapter that has units, LUN 0. False when no adapter has one;
+// selected tells whether the unit could be selected after the rescan.
+bool selectFirstDevice(int& adapter, int& target, bool& selected) {
     for (std::size_t a = 0; a < tap->adapters.size(); ++a) {
         if (tap->adapters[a].units.empty()) continue;
         adapter = static_cast<int>(a);
         target = tap->adapters[a].units.front().target;
         tap->ScanAll();
-        tap->SetDevice(adapter, target, 0);
+        selected = tap->SetDevice(adapter, target, 0);
         return true;
     }
     return false;
@@ -154,7 +155,8 @@ void registerTables(Zarn& za, bool consoleMode) {
     za.AddConstants(cons);
 }
 
-void printBanner(int adapter, int target) {
+// The device line names the selected unit only when it was selected: a unit that vanished at the rescan is not.
+void printBanner(int adapter, int target, bool selected) {
     display("Tolvo exerciser program: Rev. %s", progRev.scalar()->getstr());
     display("\n");
     display("Read buffer has %d bytes\n", ibuf.size);
@@ -164,7 +166,7 @@ void printBanner(int adapter, int target) {
         for (const Unit& unit : host.units) unit.Print();
     }
     display("\n");
-    display(" Device set to %d, %d, %d\n", adapter, target, 0);
+    if (selected) display(" Device set to %d, %d, %d\n", adapter, target, 0);
 }
 
 // Runs the statement, the script or the console loop. Whatever escapes the run is reported here, never an abort;
@@ -233,7 +235,8 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     }
     lastcdb.refer(&tap->lastCdb);
     int adapter = 0, target = 0;
-    if (!selectFirstDevice(adapter, target)) {
+    bool selected = false;
+    if (!selectFirstDevice(adapter, target, selected)) {
         display("\nDevice access not available.\n");
         return false;
     }
@@ -258,7 +261,7 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     scripting = false;
     interp::userBreakHook = CheckUserBreak;
 
-    if (!quiet) printBanner(adapter, target);
+    if (!quiet) printBanner(adapter, target, selected);
     run(za, options);
 
     delete logger;
