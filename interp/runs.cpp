@@ -28,6 +28,16 @@ private:
 
 char const* cText(DataVar const& d) { return d.text ? d.text : ""; }
 
+// The reports both entry points give for a user break and for die, exit or quit inside a run.
+void reportBreak(ZaBreakException const& e) {
+    if (e.line >= 1) display("User Break: line %d\n", e.line);
+    else display("User Break\n");
+}
+
+void reportExit(ZaExitException const& e) {
+    if (e.message.text && e.message.text[0]) display("\n%s\n", (std::string(" *** User Break: ") + e.message.text).c_str());
+}
+
 // The integer a script run returns: the low 32 bits of its result's decimal reading; a list, a
 // hash or a pointer gives 0.
 int resultAsInt(Variant const& v) {
@@ -45,6 +55,11 @@ int Zarn::interpret(DataVar name, SiMode mode) {
     size_t depth = filenums.size();
     std::unique_ptr<Engine> engine;
     int value = 0;
+    // A value or string error names the file being read and the line the run had reached.
+    auto reportValueError = [&](char const* message) {
+        char const* file = filenumber >= 0 ? cText(filenames[filenumber]) : cText(name);
+        display("\n%s in %s, line %d\n", message, file, engine ? engine->LineNumber() : 0);
+    };
     try {
         RunNesting nesting;
         DataVar path;
@@ -73,21 +88,18 @@ int Zarn::interpret(DataVar name, SiMode mode) {
         }
         value = resultAsInt(result);
     } catch (ZaBreakException const& e) {
-        if (e.line >= 1) display("User Break: line %d\n", e.line);
-        else display("User Break\n");
+        reportBreak(e);
     } catch (ZaExitException const& e) {
-        if (e.message.text && e.message.text[0]) display("\n%s\n", (std::string(" *** User Break: ") + e.message.text).c_str());
+        reportExit(e);
     } catch (ZaException const& e) {
         char const* place = filenumber >= 0 ? cText(e.location) : cText(name);
         if (e.line < 0) display("\n *** %s: %s *** \n", cText(e.message), place);
         else if (e.detail.length() == 0) display("\n *** %s in %s, line %d ***\n", cText(e.message), place, e.line);
         else display("\n *** %s %s in %s, line %d ***\n", cText(e.message), cText(e.detail), place, e.line);
     } catch (VarTypeException const& e) {
-        char const* file = filenumber >= 0 ? cText(filenames[filenumber]) : cText(name);
-        display("\n%s in %s, line %d\n", e.message, file, engine ? engine->LineNumber() : 0);
+        reportValueError(e.message);
     } catch (StrngTypeException const& e) {
-        char const* file = filenumber >= 0 ? cText(filenames[filenumber]) : cText(name);
-        display("\n%s in %s, line %d\n", e.message, file, engine ? engine->LineNumber() : 0);
+        reportValueError(e.message);
     } catch (...) {
         // Internal errors and the device layer's own failures end the run without a further report.
     }
@@ -111,10 +123,9 @@ Variant Zarn::evaluate(DataVar text, bool interactive) {
         CurrentEngine current(*this, engine.get());
         moveInto(value, engine->interpret(mode));
     } catch (ZaBreakException const& e) {
-        if (e.line >= 1) display("User Break: line %d\n", e.line);
-        else display("User Break\n");
+        reportBreak(e);
     } catch (ZaExitException const& e) {
-        if (e.message.text && e.message.text[0]) display("\n%s\n", (std::string(" *** User Break: ") + e.message.text).c_str());
+        reportExit(e);
     } catch (ZaException const& e) {
         bi_ERR = 1;
         if (e.line >= 1)
