@@ -2,6 +2,8 @@
 #include "device/intf.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "device/aspi.h"
@@ -10,6 +12,23 @@
 #include "gen/display.h"
 
 Intf* tap = nullptr;
+
+namespace device {
+
+bool (*userBreakHook)() = nullptr;
+
+int timeLimit(int normal) {
+    static const int limit = [] {
+        const char* text = std::getenv("TOLVO_TEST_TIMEOUT");
+        if (text == nullptr) return 0;
+        char* end = nullptr;
+        long seconds = std::strtol(text, &end, 10);
+        return end != text && *end == '\0' && seconds >= 1 && seconds < 100000 ? static_cast<int>(seconds) : 0;
+    }();
+    return limit != 0 && limit < normal ? limit : normal;
+}
+
+}  // namespace device
 
 void Unit::Print() const {
     display("\n  %s [%s]  Type %d [%s]", name.c_str(), path.c_str(), type, description.c_str());
@@ -140,11 +159,17 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
     beginAttempts();
     CmdRet result;
     for (int attempt = 0; attempt < device::kAttempts; ++attempt) {
+        cause.clear();
         result = exec_command(buffer, length);
         if (!retryWanted(result)) break;
     }
     settle(result);
     status = result.targetStatus;
+    // The failure status alone cannot tell a refused request from a missing drive: say what happened.
+    if (status != 0 && !cause.empty()) {
+        std::fprintf(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), cause.c_str());
+        std::fflush(stderr);
+    }
     if (errorCount > 5000)
         errorCount = 0;
     else if (status != 0)

@@ -19,7 +19,7 @@ void sleepMs(long milliseconds) {
 
 std::time_t calendarTime() {
     const std::time_t now = calendarClock ? calendarClock() : std::time(nullptr);
-    internal::expireAspiRequests(now);
+    internal::serviceAspiRequests(now);
     return now;
 }
 

@@ -229,6 +229,9 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
         autoshow = 2;
     }
 
+    // A device list that cannot be read ends start-up before any device is opened.
+    if (const std::string& problem = platform::deviceSetError(); !problem.empty())
+        bail(("TOLVO_DEVICES: " + problem).c_str());
     if (!cmd.InitIntf(options.preference)) {
         display("\nCould not construct Interface to device.");
         return false;
@@ -260,6 +263,7 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     bDone = false;
     scripting = false;
     interp::userBreakHook = CheckUserBreak;
+    device::userBreakHook = CheckUserBreak;
 
     if (!quiet) printBanner(adapter, target, selected);
     run(za, options);

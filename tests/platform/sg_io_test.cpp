@@ -55,14 +55,18 @@ protected:
     void SetUp() override {
         fake = FakeSgIo{};
         platform::linux_system::setSgIoForTesting(fakeSgIo);
+        platform::linux_system::setNodeCheckForTesting(anyPathIsANode);
         ASSERT_TRUE(platform::configureDevices("/dev/null"));
         handle = platform::openDevice("/dev/null");
         ASSERT_NE(handle, platform::kInvalidHandle);
     }
     void TearDown() override {
         platform::linux_system::setSgIoForTesting(nullptr);
+        platform::linux_system::setNodeCheckForTesting(nullptr);
         ASSERT_TRUE(platform::configureDevices("virtual"));
     }
+
+    static bool anyPathIsANode(const std::string&) { return true; }
 
     platform::PassThroughRecord record(std::uint32_t length, bool in) {
         platform::PassThroughRecord r;
