@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "devcmds/handler_args.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "devcmds/handler_args.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 DataVar cmdfile("");
 Variant cmdhash(DT_HASH);
