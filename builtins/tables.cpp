@@ -3,7 +3,7 @@
 
 #include "builtins/system_builtins.h"
 #include "builtins/value_builtins.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 Variant bi_EOF(-1);
 Variant bi_FS("");
