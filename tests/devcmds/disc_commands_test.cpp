@@ -8,7 +8,7 @@
 
 #include "devcmds_fixture.h"
 #include "platform/vdrive/virtual_drive.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace devcmdstest {
 namespace {
