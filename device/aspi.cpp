@@ -223,8 +223,8 @@ void Aspi::spawn_command(unsigned char* buffer, long length) {
 bool Aspi::command_done() { return readStatus(&srb.SRB_Status) != aspi::SS_PENDING; }
 
 bool Aspi::wait_command_done() {
-    int limit = device::timeLimit(kGeneralLimit);
-    if (cdb[0] == 0x28) limit = device::timeLimit(kRead10Limit);
+    int limit = platform::timeLimit(kGeneralLimit);
+    if (cdb[0] == 0x28) limit = platform::timeLimit(kRead10Limit);
     if (cdb[0] == 0x04 || cdb[0] == 0xA1) limit = 0;  // FORMAT UNIT and BLANK take as long as they take
     for (;;) {
         if (command_done()) return true;

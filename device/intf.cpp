@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "device/aspi.h"
@@ -16,17 +15,6 @@ Intf* tap = nullptr;
 namespace device {
 
 bool (*userBreakHook)() = nullptr;
-
-int timeLimit(int normal) {
-    static const int limit = [] {
-        const char* text = std::getenv("TOLVO_TEST_TIMEOUT");
-        if (text == nullptr) return 0;
-        char* end = nullptr;
-        long seconds = std::strtol(text, &end, 10);
-        return end != text && *end == '\0' && seconds >= 1 && seconds < 100000 ? static_cast<int>(seconds) : 0;
-    }();
-    return limit != 0 && limit < normal ? limit : normal;
-}
 
 }  // namespace device
 

@@ -35,10 +35,6 @@ inline constexpr int kMaxCdbLength = 16;
 // own in (null: a request is never given up).
 extern bool (*userBreakHook)();
 
-// A time limit in seconds for waiting on a device request: `normal`, unless the test-only environment variable
-// TOLVO_TEST_TIMEOUT names a shorter one (whole seconds, at least 1).
-int timeLimit(int normal);
-
 }  // namespace device
 
 // A 16-byte command descriptor block; byte 0 is the operation code.

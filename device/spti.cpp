@@ -145,7 +145,7 @@ void Spti::spawn_command(unsigned char* buffer, long length) {
     transferLength = transferFor(buffer, length);
     record.dataTransferLength = static_cast<std::uint32_t>(transferLength);
     record.senseInfoLength = kSenseInfoLength;
-    record.timeOutValue = static_cast<std::uint32_t>(device::timeLimit(kTimeOutSeconds));
+    record.timeOutValue = static_cast<std::uint32_t>(platform::timeLimit(kTimeOutSeconds));
     record.dataBuffer = buffer;
     recordCdb(cdbLength);
     started_ = std::chrono::steady_clock::now();

@@ -20,7 +20,7 @@ using namespace aspi;
 constexpr std::uint8_t kHostScsiId = 7;
 constexpr std::uint8_t kMaxTargets = 8;
 constexpr std::uint32_t kMaxTransfer = 16u << 20;
-constexpr std::uint32_t kRealTimeoutSeconds = 3600;  // a request's time-out, as the pass-through back-end's
+constexpr int kRealTimeoutSeconds = 3600;  // a request's time-out, as the pass-through back-end's
 constexpr std::uint8_t kNoDeviceType = 0x1F;
 
 // A request that has not completed: one a virtual drive left unanswered, or one under way on a real drive.
@@ -185,7 +185,7 @@ std::uint32_t executeCommand(SRB_ExecSCSICmd& srb) {
     record->dataIn = direction == SRB_DIR_IN ? 1 : 0;
     record->dataBuffer = hasData ? srb.SRB_BufPointer : nullptr;
     record->dataTransferLength = hasData ? srb.SRB_BufLen : 0;
-    record->timeOutValue = kRealTimeoutSeconds;
+    record->timeOutValue = static_cast<std::uint32_t>(timeLimit(kRealTimeoutSeconds));
     const std::uint32_t requested = record->dataTransferLength;
     const bool reportResidual = (srb.SRB_Flags & SRB_ENABLE_RESIDUAL_COUNT) != 0;
 
@@ -194,7 +194,7 @@ std::uint32_t executeCommand(SRB_ExecSCSICmd& srb) {
         if (!internal::startRealRequest(handle, *record)) return completeCommand(srb, false, *record, requested, false);
         bool ok = false;
         if (internal::pollRealRequest(handle, 0, &ok) != 0) return completeCommand(srb, ok, *record, requested, reportResidual);
-        const std::time_t deadline = calendarTime() + kRealTimeoutSeconds;  // a reading services the others
+        const std::time_t deadline = calendarTime() + timeLimit(kRealTimeoutSeconds);  // a reading services the others
         Pending& request = m.pending[&srb];
         request.deadline = deadline;
         request.realHandle = handle;
@@ -206,7 +206,7 @@ std::uint32_t executeCommand(SRB_ExecSCSICmd& srb) {
     const bool ok = passThrough(handle, *record);
     if (!ok && lastError() == ETIMEDOUT) {
         // A virtual drive that does not answer leaves its request pending, as a real drive's would be.
-        const std::time_t deadline = calendarTime() + kRealTimeoutSeconds;
+        const std::time_t deadline = calendarTime() + timeLimit(kRealTimeoutSeconds);
         m.pending[&srb].deadline = deadline;
         return srb.SRB_Status = SS_PENDING;
     }
@@ -273,7 +273,7 @@ void serviceAspiRequests(std::time_t now) {
             continue;
         }
         if (request.realHandle != kInvalidHandle) internal::abandonRealRequest(request.realHandle);
-        internal::setLastFailure("the drive did not answer within " + std::to_string(kRealTimeoutSeconds) + " s");
+        internal::setLastFailure("the drive did not answer within " + std::to_string(timeLimit(kRealTimeoutSeconds)) + " s");
         srb.SRB_HaStat = HASTAT_COMMAND_TIMEOUT;
         srb.SRB_Status = SS_ERR;
         it = m.pending.erase(it);

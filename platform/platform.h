@@ -281,6 +281,11 @@ void leaveRawMode();
 // ---------------------------------------------------------------- the rest
 
 void sleepMs(long milliseconds);     // a negative value sleeps not at all
+// A time limit in seconds for a device request: normalSeconds, unless the
+// environment variable TOLVO_TEST_TIMEOUT (for tests only: whole seconds, at
+// least 1) names a shorter one. It shortens the ASPI back-end's limits and the
+// time-outs real drives' requests carry.
+int timeLimit(int normalSeconds);
 std::time_t calendarTime();          // seconds; tests may replace the clock
 void setCalendarClockForTesting(std::time_t (*clock)());  // null restores the real one
 void freeConsole();                  // detaching from the console: nothing to do here

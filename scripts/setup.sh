@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev locales)
+# The real-drive rig (tests/qemu): a QEMU guest with a kernel, busybox and an ISO image.
+packages+=(qemu-system-x86 linux-image-amd64 busybox-static genisoimage cpio)
 
 missing=()
 for pkg in "${packages[@]}"; do
