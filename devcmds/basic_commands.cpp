@@ -6,7 +6,7 @@
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "devcmds/handlers.h"
 #include "gen/display.h"
 #include "platform/platform.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace {
 
