@@ -117,10 +117,11 @@ Variant bi_SendCDB(Stak* args, int) {
     CDB cdb;
     for (int n = 0; n < 16; ++n) cdb[n] = static_cast<unsigned char>(userCdbValue(n) & 0xFF);
     const int dataLength = devcmds::intArgOr(args, 1, 0);
-    devcmds::clearFilled();
     if (dataLength > 0)
         return devcmds::sendDataIn([&] { return tap->command(ibuf.data, dataLength, cdbLength, &cdb); },
                                    std::min(dataLength, kShownAtMost));
+    // The marked stretch is cleared whatever the direction.
+    devcmds::clearFilled();
     if (dataLength < 0)
         return devcmds::sendNoData([&] { return tap->command(obuf.data, dataLength, cdbLength, &cdb); });
     return devcmds::sendNoData([&] { return tap->command(cdbLength, &cdb); });
