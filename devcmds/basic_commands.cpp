@@ -31,7 +31,7 @@ long long transferLength(int blocks, int blockSize) {
 }
 
 Variant startStopShown(int mode, Stak* args) {
-    devcmds::StartStop(mode, devcmds::intArgOr(args, 0, 0));
+    devcmds::StartStop(mode, devcmds::optionalInt(args, 0, 0));
     noDataDisplay();
     return devcmds::targetStatus();
 }
@@ -61,7 +61,7 @@ Variant bi_TUR(Stak*, int) {
 }
 
 Variant bi_Inquiry(Stak* args, int) {
-    int length = devcmds::intArgOr(args, 0, 255);
+    int length = devcmds::optionalInt(args, 0, 255);
     if (length >= 1 && length <= 4) length = 5;
     requireAllocationLength(length);
     devcmds::clearFilled();
@@ -75,7 +75,7 @@ Variant bi_Inquiry(Stak* args, int) {
 }
 
 Variant bi_ReqSense(Stak* args, int) {
-    int length = devcmds::intArgOr(args, 0, 18);
+    int length = devcmds::optionalInt(args, 0, 18);
     if (length >= 1 && length <= 7) length = 8;
     if (length > 18) length = 18;
     requireAllocationLength(length);
@@ -114,13 +114,13 @@ Variant bi_MsfSeek(Stak* args, int) {
     if (args->size() >= 4) return Variant(1);
     const int minute = intArg((*args)[0]) & 0xFF;
     const int second = intArg((*args)[1]) & 0xFF;
-    const int frame = devcmds::intArgOr(args, 2, 0) & 0xFF;
+    const int frame = devcmds::optionalInt(args, 2, 0) & 0xFF;
     // No 150-block offset: seek_msf(0, 2, 0) seeks block 150.
     return devcmds::seek((minute * 60L + second) * 75 + frame);
 }
 
 Variant bi_SyncCache(Stak* args, int) {
-    devcmds::synccache(devcmds::intArgOr(args, 0, 0));
+    devcmds::synccache(devcmds::optionalInt(args, 0, 0));
     return Variant(0);
 }
 

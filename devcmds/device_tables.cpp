@@ -222,7 +222,7 @@ long long int64Arg(Variant& value) { return scalarArg(value).toInt64(); }
 
 int intArg(Variant& value) { return scalarArg(value).toInt32(); }
 
-int intArgOr(Stak* args, std::size_t index, int fallback) {
+int optionalInt(Stak* args, std::size_t index, int fallback) {
     return index < args->size() ? intArg((*args)[index]) : fallback;
 }
 

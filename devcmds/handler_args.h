@@ -17,8 +17,8 @@ std::string textArg(Variant& value);
 long long int64Arg(Variant& value);
 // The low 32 bits of a scalar argument's integer reading.
 int intArg(Variant& value);
-// Argument `index` read as intArg when the call has it, otherwise `fallback`.
-int intArgOr(Stak* args, std::size_t index, int fallback);
+// The argument at `index` as a 32-bit number, or `fallback` when the call gave fewer arguments.
+int optionalInt(Stak* args, std::size_t index, int fallback);
 // The integer a setting variable (autoshow, showtime, blksize, ...) holds now, read through its text.
 int settingInt(Variant& setting);
 

@@ -72,7 +72,7 @@ Variant bi_SetDevice(Stak* args, int) {
     }
     if (args->size() >= 4) interfaceError("Incorrect number of parameters.");
     const int adapter = intArg((*args)[0]);
-    const int target = devcmds::intArgOr(args, 1, 0);
+    const int target = devcmds::optionalInt(args, 1, 0);
     // A third argument is accepted and not used: the LUN is always 0.
     if (tap->SetDevice(adapter, target, 0)) {
         gBlockSize = tap->unit.type == 0 ? 512 : 2048;
@@ -116,7 +116,7 @@ Variant bi_SendCDB(Stak* args, int) {
     userCDBsize = cdbLength;
     CDB cdb;
     for (int n = 0; n < 16; ++n) cdb[n] = static_cast<unsigned char>(userCdbValue(n) & 0xFF);
-    const int dataLength = devcmds::intArgOr(args, 1, 0);
+    const int dataLength = devcmds::optionalInt(args, 1, 0);
     if (dataLength > 0)
         return devcmds::sendDataIn([&] { return tap->command(ibuf.data, dataLength, cdbLength, &cdb); },
                                    std::min(dataLength, kShownAtMost));
