@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Real-drive checks in a QEMU guest (see rig.sh): odd-length transfers do not block, a request the drive never
+# Real-drive checks in a QEMU guest (see rig.sh): odd-length transfers (INQUIRY of 5 bytes) do not block, a request the drive never
 # finishes ends on the ASPI time-out and on ESC with a cause line and leaves the drive usable, and an image's READ
 # CAPACITY and end match between the real drive and the virtual drive made from it.
 #   real_drive_test.sh TOLVO_EXE PTYRUN_EXE     exit 0 passed, 1 failed, 77 skipped (the guest cannot run here)
@@ -36,7 +36,7 @@ run_case() {
   echo "-- end"
 }
 feed() { printf 'loadcmds("/work/cmds")\n'; printf '%s\n' "$@"; }
-feed oddinq tu > /tmp/odd.txt
+feed oddinq 'inq(1)' tu > /tmp/odd.txt
 feed rcap past > /tmp/cap.txt
 feed short tu tu tu tu > /tmp/short.txt
 run_case odd-spti timeout 60 tolvo -cq < /tmp/odd.txt
@@ -78,6 +78,7 @@ status_after() {  # the result printed for the Nth run of a user command: the li
 for c in odd-spti odd-aspi; do
   check "$c: INQUIRY of 5 bytes answers at once" has "$(console $c)" "00000000:  05 "
   check "$c: it ends with good status" test "$(status_after $c oddinq 1)" = 0
+  check "$c: so does inq(1), sent as INQUIRY of 5 bytes" test "$(status_after $c 'inq(1)' 1)" = 0
   check "$c: the drive still answers" test "$(status_after $c tu 1)" = 0
   check "$c: the program was not stuck" has "$(section $c)" "rc=0"
 done
