@@ -1,4 +1,4 @@
-// Readings shared by the handlers whose shown length comes from the header of the device's answer.
+// Argument, CDB field and answer header readings shared by the disc, mode page and drive buffer handlers.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,11 @@ namespace devcmds {
 // The argument at `index` as a 32-bit number, or `fallback` when the call gave fewer arguments.
 inline int optionalInt(Stak* args, std::size_t index, int fallback) {
     return index < args->size() ? intArg((*args)[index]) : fallback;
+}
+
+// Writes the low `width` bytes of value into the CDB from byte `at`, most significant first.
+inline void putField(CDB& cdb, int at, int width, unsigned long long value) {
+    for (int i = 0; i < width; ++i) cdb[at + i] = static_cast<unsigned char>(value >> (8 * (width - 1 - i)));
 }
 
 // The shown length a big-endian header field gives: the field of `width` bytes at `at` in the read buffer, plus
