@@ -1,17 +1,10 @@
 // Argument, CDB field and answer header readings shared by the disc, mode page and drive buffer handlers.
 #pragma once
 
-#include <cstddef>
-
 #include "devcmds/devcmds.h"
 #include "devcmds/handler_args.h"
 
 namespace devcmds {
-
-// The argument at `index` as a 32-bit number, or `fallback` when the call gave fewer arguments.
-inline int optionalInt(Stak* args, std::size_t index, int fallback) {
-    return index < args->size() ? intArg((*args)[index]) : fallback;
-}
 
 // Writes the low `width` bytes of value into the CDB from byte `at`, most significant first.
 inline void putField(CDB& cdb, int at, int width, unsigned long long value) {

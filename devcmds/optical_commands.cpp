@@ -102,7 +102,7 @@ Variant bi_PlayCD(Stak* args, int selector) {
 
 // rdstruct([format[, ...]]): READ DISC STRUCTURE; what follows the format depends on it (layer, AGID, address).
 Variant bi_RdStruct(Stak* args, int) {
-    const long long format = args->empty() ? 0 : devcmds::scalarArg((*args)[0]).toInt64();
+    const long long format = args->empty() ? 0 : devcmds::int64Arg((*args)[0]);
     if (format < 0 || format > 255) interfaceError("Format parameter out of range");
     CDB cdb;
     cdb[0] = 0xAD;
