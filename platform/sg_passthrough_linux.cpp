@@ -400,7 +400,8 @@ int pollSystemCommand(int systemHandle, int waitMs, bool* ok, int* error) {
     const std::uint32_t length = header.dxfer_len;
     const int residual = std::clamp(header.resid, 0, static_cast<int>(std::min<std::uint32_t>(length, INT_MAX)));
     record.dataTransferLength = std::min(requested, length - static_cast<std::uint32_t>(residual));
-    if (!node->bounce.empty() && record.dataIn) std::memcpy(record.dataBuffer, node->bounce.data(), requested);
+    if (!node->bounce.empty() && record.dataIn)
+        std::memcpy(record.dataBuffer, node->bounce.data(), record.dataTransferLength);
 
     const unsigned driver = header.driver_status & kDriverMask;
     if (header.host_status != 0 || (driver != 0 && driver != kDriverSense)) {

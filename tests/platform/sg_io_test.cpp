@@ -138,8 +138,8 @@ TEST_F(SgIoTest, LengthsGoOutAsMultiplesOfSixteen) {
         EXPECT_EQ(r.dataTransferLength, c.moved) << c.length;
         EXPECT_EQ(fake.cdbSeen, (std::vector<std::uint8_t>{r.cdb, r.cdb + 10})) << "the CDB is unchanged";
         if (c.in) {
-            EXPECT_EQ(buffer[c.length - 1], 0x5A) << c.length;
-            if (c.length < sizeof buffer) EXPECT_EQ(buffer[c.length], 0xEE) << "nothing past the caller's length";
+            EXPECT_EQ(buffer[c.moved - 1], 0x5A) << c.length;
+            if (c.moved < sizeof buffer) EXPECT_EQ(buffer[c.moved], 0xEE) << "nothing past what the drive sent";
         } else {
             ASSERT_EQ(fake.outSeen.size(), c.sent);
             EXPECT_EQ(fake.outSeen[c.length - 1], static_cast<std::uint8_t>(c.length - 1));
