@@ -98,6 +98,8 @@ std::string textArg(Variant& value) { return scalarArg(value).getstr(); }
 
 int intArg(Variant& value) { return scalarArg(value).toInt32(); }
 
+long long wideArg(Variant& value) { return scalarArg(value).toInt64(); }
+
 int settingInt(Variant& setting) { return intArg(setting); }
 
 }  // namespace devcmds

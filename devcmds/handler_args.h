@@ -13,6 +13,8 @@ DataVar& scalarArg(Variant& value);
 std::string textArg(Variant& value);
 // The low 32 bits of a scalar argument's integer reading.
 int intArg(Variant& value);
+// The full 64-bit integer reading of a scalar argument, for sizes and counts that must not be cut to 32 bits.
+long long wideArg(Variant& value);
 // The integer a setting variable (autoshow, showtime, blksize, ...) holds now, read through its text.
 int settingInt(Variant& setting);
 
