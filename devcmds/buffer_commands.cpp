@@ -1,6 +1,6 @@
 // The buffer built-ins: dumps, bytes, byte strings and 1- to 4-byte values, fill, clear, copy, compare and the
 // data pointers. Every index counts from the buffer's data pointer; every stretch is range-checked first.
-#include "devcmds/buffer_handlers.h"
+#include "devcmds/handlers.h"
 
 #include <algorithm>
 #include <cstring>

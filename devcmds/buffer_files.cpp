@@ -1,5 +1,5 @@
 // Buffer files: raw bytes and hex text, saved from and loaded into the read or write buffer.
-#include "devcmds/buffer_handlers.h"
+#include "devcmds/handlers.h"
 
 #include <cstdio>
 #include <memory>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devcmds/handler_args.h"
+#include "devcmds/handlers.h"
 #include "shell/shell_state.h"
 
 namespace {

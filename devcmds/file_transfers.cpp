@@ -1,6 +1,6 @@
 // File transfers between a file and consecutive blocks, alternating two halves of a buffer so that the device
 // works on one packet while the file is read into or written from the other; and block ranges in packets.
-#include "devcmds/buffer_handlers.h"
+#include "devcmds/handlers.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "devcmds/buffer_bytes.h"
-#include "devcmds/devcmds.h"
+#include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
 #include "devcmds/transfer_support.h"
 #include "gen/display.h"
@@ -51,6 +51,7 @@ long long readHalf(std::FILE* file, unsigned char* half, long long want, long lo
 Variant bi_FileWrite(Stak* args, int) {
     const std::string name = textArg((*args)[0]);
     long long lba = intArg((*args)[1]);
+    devcmds::requireInterface();
     File file(std::fopen(name.c_str(), "rb"));
     const long long size = file ? devcmds::regularFileSize(name) : -1;
     if (size < 0) {
@@ -95,6 +96,7 @@ Variant bi_FileRead(Stak* args, int) {
     const long long total = wideArg((*args)[2]);
     if (total < 0) interfaceError("Cannot read negative number of bytes");
     if (total == 0) return Variant(0);
+    devcmds::requireInterface();
     File file(std::fopen(name.c_str(), "wb"));
     if (!file) return Variant(0);
     const int blockSize = settingInt(gBlockSize);
@@ -175,7 +177,7 @@ void sendSeries(const BlockSeries& series, unsigned char* data, Send send) {
     const long long packetBytes = series.packet * series.blockSize;
     while (remaining > 0) {
         const long long blocks = std::min(series.packet, remaining);
-        cs = send(data, static_cast<long>(lba), static_cast<int>(blocks), series.blockSize);
+        devcmds::keep([&] { return send(data, static_cast<long>(lba), static_cast<int>(blocks), series.blockSize); });
         data += packetBytes;
         lba += blocks;
         remaining -= blocks;

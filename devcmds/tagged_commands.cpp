@@ -1,12 +1,12 @@
 // Tagged write-and-verify over a block range, and the search of blocks for a byte string.
-#include "devcmds/buffer_handlers.h"
+#include "devcmds/handlers.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "devcmds/buffer_bytes.h"
-#include "devcmds/devcmds.h"
+#include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
 #include "devcmds/transfer_support.h"
 #include "gen/display.h"
@@ -62,7 +62,7 @@ Variant bi_TagWrite(Stak* args, int) {
         const int blocks = static_cast<int>(std::min(range.packet, range.count - done));
         const long long first = range.lba + done;
         devcmds::buildTagPattern(obuf.data, blocks, range.blockSize, first);
-        cs = cmd.write10(obuf.data, static_cast<long>(first), blocks, range.blockSize);
+        devcmds::keep([&] { return cmd.write10(obuf.data, static_cast<long>(first), blocks, range.blockSize); });
         if (cs.targetStatus != 0) {
             reportDriveError(range.packet, first, "written");
             return Variant(2);
@@ -86,7 +86,7 @@ Variant bi_TagRead(Stak* args, int) {
         devcmds::buildTagPattern(obuf.data, blocks, range.blockSize, first);
         // A read that brings nothing must not compare equal to what an earlier packet left here.
         std::memset(ibuf.data, 0, static_cast<std::size_t>(bytes));
-        cs = cmd.read10(ibuf.data, static_cast<long>(first), blocks, range.blockSize);
+        devcmds::keep([&] { return cmd.read10(ibuf.data, static_cast<long>(first), blocks, range.blockSize); });
         if (cs.targetStatus != 0) {
             reportDriveError(range.packet, first, "read");
             return Variant(2);
@@ -115,6 +115,7 @@ Variant bi_Search(Stak* args, int) {
     const int blockSize = settingInt(gBlockSize);
     if (end <= lba) return Variant(0);
     if (blockSize <= 0) interfaceError("block size must be 1 or more");
+    devcmds::requireInterface();
     const bool anywhere = offset < 0 || offset > blockSize;
     const long long length = static_cast<long long>(pattern.size());
     for (long long block = lba; block < end; ++block) {

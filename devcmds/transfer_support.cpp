@@ -1,7 +1,7 @@
 // The closing SYNCHRONIZE CACHE and the packet test of the tagged and file-transfer built-ins.
 #include "devcmds/transfer_support.h"
 
-#include "devcmds/devcmds.h"
+#include "devcmds/device_frame.h"
 
 namespace devcmds {
 
@@ -14,8 +14,7 @@ constexpr int kRequestCompleted = 1;
 void synchronizeCache() {
     CDB cdb;
     cdb[0] = 0x35;
-    cs = tap->command(10, &cdb);
-    noDataDisplay();
+    sendNoData([&] { return tap->command(10, &cdb); });
 }
 
 bool packetFailed(const CmdRet& result, long long packetBytes) {
