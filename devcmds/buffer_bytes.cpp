@@ -107,7 +107,7 @@ HexLoad readHexBytes(std::FILE* file, unsigned char* at, long long room) {
     HexLoad load;
     TokenFinder tokens(file);
     while (char* token = tokens.Get()) {
-        // Read unsigned: a long token whose digits wrap into a negative number is no byte either.
+        // Read unsigned: a token of eight digits with the top bit set is no byte either.
         const auto value = static_cast<unsigned>(ahtoi(token));
         if (value > 255) {
             load.end = HexLoad::End::ValueTooLarge;
