@@ -12,7 +12,7 @@
 
 #include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 DataVar cmdfile("");
 Variant cmdhash(DT_HASH);

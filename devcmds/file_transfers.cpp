@@ -14,7 +14,7 @@
 #include "devcmds/handler_args.h"
 #include "devcmds/transfer_support.h"
 #include "gen/display.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 using devcmds::intArg;
 using devcmds::settingInt;
