@@ -14,7 +14,7 @@
 using devcmds::bufferOf;
 using devcmds::intArg;
 using devcmds::rangeFails;
-using devcmds::wideArg;
+using devcmds::int64Arg;
 
 namespace {
 
@@ -55,7 +55,7 @@ Variant bi_Buffer(Stak* args, int selector) {
 Variant bi_ClearBuf(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
     const std::size_t n = argCount(args);
-    const long long amount = n >= 1 ? wideArg(arg(args, 0)) : buffer.space;
+    const long long amount = n >= 1 ? int64Arg(arg(args, 0)) : buffer.space;
     const int index = n >= 2 ? intArg(arg(args, 1)) : 0;
     last_size = 0;
     if (rangeFails(buffer, amount, index)) return Variant(1);
@@ -67,8 +67,8 @@ Variant bi_FillBuf(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
     const std::size_t n = argCount(args);
     const int value = intArg(arg(args, 0));
-    const bool ramp = n >= 2 && wideArg(arg(args, 1)) != 0;
-    const long long amount = n >= 3 ? wideArg(arg(args, 2)) : buffer.space;
+    const bool ramp = n >= 2 && int64Arg(arg(args, 1)) != 0;
+    const long long amount = n >= 3 ? int64Arg(arg(args, 2)) : buffer.space;
     const int index = n >= 4 ? intArg(arg(args, 3)) : 0;
     last_size = 0;
     if (rangeFails(buffer, amount, index)) return Variant(1);
@@ -79,7 +79,7 @@ Variant bi_FillBuf(Stak* args, int selector) {
 Variant bi_GetBuf(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
     const int index = intArg(arg(args, 0));
-    const long long count = wideArg(arg(args, 1));
+    const long long count = int64Arg(arg(args, 1));
     if (rangeFails(buffer, count, index)) return Variant(1);
     return Variant(DataVar(BinArray{buffer.data + index, static_cast<unsigned>(count)}));
 }
@@ -109,7 +109,7 @@ Variant bi_GetBufVal(Stak* args, int) {
 Variant bi_PutBufVal(Stak* args, int) {
     const int index = intArg(arg(args, 0));
     const int width = intArg(arg(args, 1));
-    const auto value = static_cast<std::uint32_t>(wideArg(arg(args, 2)));
+    const auto value = static_cast<std::uint32_t>(int64Arg(arg(args, 2)));
     const int order = argCount(args) >= 4 ? intArg(arg(args, 3)) : devcmds::settingInt(gEndian);
     if (width < 0) return dataSizeError();
     if (rangeFails(obuf, width, index)) return Variant(1);
@@ -126,7 +126,7 @@ Variant bi_CompareBuf(Stak* args, int) {
         display("Need 2 offset parameters for Compare\n");
         return listOf({-1, 0});
     }
-    const long long length = wideArg(arg(args, 0));
+    const long long length = int64Arg(arg(args, 0));
     const long long rd = n == 3 ? intArg(arg(args, 1)) : 0;
     const long long wt = n == 3 ? intArg(arg(args, 2)) : 0;
     const bool backwards = length < 0;
@@ -152,7 +152,7 @@ Variant bi_WriteBuffer(Stak* args, int) {
 
 Variant bi_CopyBuffer(Stak* args, int) {
     const std::size_t n = argCount(args);
-    const long long amount = wideArg(arg(args, 0));
+    const long long amount = int64Arg(arg(args, 0));
     const int rd = n >= 2 ? intArg(arg(args, 1)) : 0;
     const int wt = n >= 3 ? intArg(arg(args, 2)) : 0;
     if (amount > std::min(ibuf.space, obuf.space)) {

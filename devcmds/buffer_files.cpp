@@ -14,7 +14,7 @@ using devcmds::bufferOf;
 using devcmds::intArg;
 using devcmds::rangeFails;
 using devcmds::textArg;
-using devcmds::wideArg;
+using devcmds::int64Arg;
 
 namespace {
 
@@ -35,9 +35,9 @@ SaveRequest saveRequest(Stak* args) {
     SaveRequest request;
     const std::size_t n = args->size();
     request.name = textArg((*args)[0]);
-    request.length = wideArg((*args)[1]);
+    request.length = int64Arg((*args)[1]);
     request.index = n >= 3 ? intArg((*args)[2]) : 0;
-    request.append = n >= 4 && wideArg((*args)[3]) != 0;
+    request.append = n >= 4 && int64Arg((*args)[3]) != 0;
     return request;
 }
 

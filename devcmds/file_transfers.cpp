@@ -12,14 +12,13 @@
 #include "devcmds/buffer_bytes.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
-#include "devcmds/transfer_support.h"
 #include "gen/display.h"
 #include "state/shell_state.h"
 
 using devcmds::intArg;
 using devcmds::settingInt;
 using devcmds::textArg;
-using devcmds::wideArg;
+using devcmds::int64Arg;
 
 namespace {
 
@@ -33,6 +32,14 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 long long transferPacket(long long wanted, const Buffer& buffer, int blockSize) {
     if (blockSize <= 0) return 0;
     return std::min<long long>(wanted, (buffer.size / 4) / blockSize);
+}
+
+constexpr int kRequestCompleted = 1;
+
+// Whether a started packet failed: a non-zero target status, a request that failed without one (the started path
+// turns no transport failure into a pseudo status), or fewer bytes moved than the packet holds.
+bool packetFailed(const CmdRet& result, long long packetBytes) {
+    return result.targetStatus != 0 || result.status != kRequestCompleted || result.bytes < packetBytes;
 }
 
 long long blocksFor(long long bytes, int blockSize) { return (bytes + blockSize - 1) / blockSize; }
@@ -74,7 +81,7 @@ Variant bi_FileWrite(Stak* args, int) {
         if (remaining > 0)
             fromFile += readHalf(file.get(), halves[1 - current], std::min(halfBytes, remaining), halfBytes);
         cs = tap->finish_command();
-        if (devcmds::packetFailed(cs, halfBytes)) {
+        if (packetFailed(cs, halfBytes)) {
             display("Early Drive Error termination:\n %s\n", cs.GetSense());
             display("  %lld bytes not written, Last LBA = 0x%x\n", remaining, static_cast<unsigned>(lba));
             return Variant(size - remaining);
@@ -82,7 +89,7 @@ Variant bi_FileWrite(Stak* args, int) {
         current = 1 - current;
     }
     file.reset();
-    devcmds::synchronizeCache();
+    devcmds::synccache(0);
     last_size = static_cast<int>(std::min<long long>(size, INT_MAX));
     if (!scripting) display("%lld bytes written\n", fromFile);
     return Variant(size);
@@ -93,7 +100,7 @@ Variant bi_FileWrite(Stak* args, int) {
 Variant bi_FileRead(Stak* args, int) {
     const std::string name = textArg((*args)[0]);
     long long lba = intArg((*args)[1]);
-    const long long total = wideArg((*args)[2]);
+    const long long total = int64Arg((*args)[2]);
     if (total < 0) interfaceError("Cannot read negative number of bytes");
     if (total == 0) return Variant(0);
     devcmds::requireInterface();
@@ -113,7 +120,7 @@ Variant bi_FileRead(Stak* args, int) {
     for (;;) {
         cs = tap->finish_command();
         const long long brings = std::min(packetBlocks * blockSize, remaining);
-        if (devcmds::packetFailed(cs, brings)) {
+        if (packetFailed(cs, brings)) {
             display("Drive Error. \n");
             display("  %lld bytes not read, Last LBA = 0x%x\n", total - written, static_cast<unsigned>(lba));
             return Variant(written);
@@ -154,7 +161,7 @@ struct BlockSeries {
 BlockSeries blockSeries(Stak* args, const Buffer& buffer) {
     BlockSeries series;
     series.lba = intArg((*args)[0]);
-    series.count = wideArg((*args)[1]);
+    series.count = int64Arg((*args)[1]);
     series.packet = settingInt(gPacketSize);
     series.blockSize = settingInt(gBlockSize);
     if (devcmds::blockBytes(series.count, series.blockSize) > buffer.space ||
@@ -163,7 +170,7 @@ BlockSeries blockSeries(Stak* args, const Buffer& buffer) {
         return series;
     }
     if (series.count > 0 && (series.packet <= 0 || series.blockSize <= 0))
-        interfaceError("packet size and block size must be 1 or more");
+        interfaceError("Packet size and block size must be 1 or more");
     series.fits = true;
     return series;
 }
@@ -193,7 +200,7 @@ Variant bi_Writes(Stak* args, int) {
     sendSeries(series, obuf.data, [](unsigned char* data, long lba, int blocks, int blockSize) {
         return cmd.write10(data, lba, blocks, blockSize);
     });
-    devcmds::synchronizeCache();
+    devcmds::synccache(0);
     return Variant(std::max(series.count, 0LL));
 }
 

@@ -8,13 +8,12 @@
 #include "devcmds/buffer_bytes.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
-#include "devcmds/transfer_support.h"
 #include "gen/display.h"
 
 using devcmds::intArg;
 using devcmds::rangeFails;
 using devcmds::settingInt;
-using devcmds::wideArg;
+using devcmds::int64Arg;
 
 namespace {
 
@@ -32,8 +31,8 @@ struct TagRange {
 TagRange tagRange(Stak* args, long long defaultPacket) {
     TagRange range;
     range.lba = intArg((*args)[0]);
-    range.count = wideArg((*args)[1]);
-    range.packet = args->size() >= 3 ? wideArg((*args)[2]) : defaultPacket;
+    range.count = int64Arg((*args)[1]);
+    range.packet = args->size() >= 3 ? int64Arg((*args)[2]) : defaultPacket;
     range.blockSize = settingInt(gBlockSize);
     return range;
 }
@@ -41,7 +40,7 @@ TagRange tagRange(Stak* args, long long defaultPacket) {
 // A range of blocks in packets only ends when packet and block size are positive.
 void requirePositiveSizes(const TagRange& range) {
     if (range.count > 0 && (range.packet <= 0 || range.blockSize <= 0))
-        interfaceError("packet size and block size must be 1 or more");
+        interfaceError("Packet size and block size must be 1 or more");
 }
 
 void reportDriveError(long long packet, long long firstLba, const char* what) {
@@ -68,7 +67,7 @@ Variant bi_TagWrite(Stak* args, int) {
             return Variant(2);
         }
     }
-    devcmds::synchronizeCache();
+    devcmds::synccache(0);
     return Variant(0);
 }
 
@@ -114,7 +113,7 @@ Variant bi_Search(Stak* args, int) {
     const long long end = n >= 4 ? intArg((*args)[3]) : kSearchEnd;
     const int blockSize = settingInt(gBlockSize);
     if (end <= lba) return Variant(0);
-    if (blockSize <= 0) interfaceError("block size must be 1 or more");
+    if (blockSize <= 0) interfaceError("Block size must be 1 or more");
     devcmds::requireInterface();
     const bool anywhere = offset < 0 || offset > blockSize;
     const long long length = static_cast<long long>(pattern.size());

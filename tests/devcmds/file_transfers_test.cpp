@@ -121,7 +121,7 @@ TEST_F(FileTransfersTest, AnOverLargeSeriesSendsNothing) {
                                                         "28 480 32"}));
     std::string shown;
     const std::string out = standardOutputOf([&] { shown = run("pktsize = 0; reads(0, 1); print(\"not reached\");"); });
-    EXPECT_EQ(out, " Program Interface error - packet size and block size must be 1 or more\n");
+    EXPECT_EQ(out, " Program Interface error - Packet size and block size must be 1 or more\n");
 }
 
 TEST_F(FileTransfersTest, AFailureInTheSeriesDoesNotStopIt) {

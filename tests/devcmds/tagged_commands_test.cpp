@@ -112,7 +112,7 @@ TEST_F(TaggedTest, APacketOutsideTheBuffersOrOfNoBlocksIsRefused) {
 
     std::string shown;
     const std::string out = standardOutputOf([&] { shown = run("tagwrite(0, 1, 0); print(\"not reached\");"); });
-    EXPECT_EQ(out, " Program Interface error - packet size and block size must be 1 or more\n");
+    EXPECT_EQ(out, " Program Interface error - Packet size and block size must be 1 or more\n");
     EXPECT_EQ(shown, "");
     EXPECT_TRUE(cmdhistory.empty());
 }
