@@ -12,9 +12,9 @@
 #include "gen/display.h"
 
 using devcmds::bufferOf;
+using devcmds::int64Arg;
 using devcmds::intArg;
 using devcmds::rangeFails;
-using devcmds::int64Arg;
 
 namespace {
 

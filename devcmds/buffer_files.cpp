@@ -11,10 +11,10 @@
 #include "gen/display.h"
 
 using devcmds::bufferOf;
+using devcmds::int64Arg;
 using devcmds::intArg;
 using devcmds::rangeFails;
 using devcmds::textArg;
-using devcmds::int64Arg;
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "gen/display.h"
 #include "state/shell_state.h"
 
+using devcmds::int64Arg;
 using devcmds::intArg;
 using devcmds::settingInt;
 using devcmds::textArg;
-using devcmds::int64Arg;
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "devcmds/handler_args.h"
 #include "gen/display.h"
 
+using devcmds::int64Arg;
 using devcmds::intArg;
 using devcmds::rangeFails;
 using devcmds::settingInt;
-using devcmds::int64Arg;
 
 namespace {
 
