@@ -18,6 +18,13 @@ bool (*userBreakHook)() = nullptr;
 
 }  // namespace device
 
+namespace {
+
+// The failed-command count starts again from 0 once it has passed this.
+constexpr int kErrorCountLimit = 5000;
+
+}  // namespace
+
 void Unit::Print() const {
     display("\n  %s [%s]  Type %d [%s]", name.c_str(), path.c_str(), type, description.c_str());
 }
@@ -158,7 +165,7 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
         std::fprintf(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), cause.c_str());
         std::fflush(stderr);
     }
-    if (errorCount > 5000)
+    if (errorCount > kErrorCountLimit)
         errorCount = 0;
     else if (status != 0)
         ++errorCount;
@@ -196,7 +203,7 @@ void Intf::logCdb() const {
 }
 
 bool SetIntf(Intf** where, int preference) {
-    if (preference == 'b') {
+    if (preference == kPreferAspi) {
         if (Aspi* aspi = TryAspi()) {
             *where = aspi;
             return true;

@@ -47,7 +47,7 @@ DeviceSet& state() {
     return set;
 }
 
-const char* const kDefaultSpec = "real,virtual";
+const char* const kDefaultList = "real,virtual";
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -199,7 +199,7 @@ DeviceSet& configuredState() {
     std::vector<DeviceItem> items;
     std::string error;
     std::vector<Device> made;
-    if (internal::parseDeviceSpec(value ? value : "", items, error)) made = buildDevices(items);
+    if (internal::parseDeviceList(value ? value : "", items, error)) made = buildDevices(items);
     if (!error.empty() || !mediaMade(made, error)) {
         made.clear();
         set.error = error;
@@ -252,10 +252,10 @@ bool sendToVirtual(vdrive::VirtualDrive& drive, PassThroughRecord& record) {
 
 namespace internal {
 
-bool parseDeviceSpec(const std::string& spec, std::vector<DeviceItem>& items, std::string& error) {
+bool parseDeviceList(const std::string& list, std::vector<DeviceItem>& items, std::string& error) {
     items.clear();
-    std::string text = trimmed(spec);
-    if (text.empty()) text = kDefaultSpec;
+    std::string text = trimmed(list);
+    if (text.empty()) text = kDefaultList;
     if (text == "none") return true;
     for (const std::string& raw : split(text, ',')) {
         const std::string item = trimmed(raw);
@@ -313,11 +313,11 @@ const std::vector<DeviceEntry>& devices() { return configuredState().entries; }
 
 const std::string& deviceSetError() { return configuredState().error; }
 
-bool configureDevices(const std::string& spec, std::string* error) {
+bool configureDevices(const std::string& list, std::string* error) {
     std::vector<DeviceItem> items;
     std::string message;
     std::vector<Device> made;
-    if (internal::parseDeviceSpec(spec, items, message)) made = buildDevices(items);
+    if (internal::parseDeviceList(list, items, message)) made = buildDevices(items);
     if (!message.empty() || !mediaMade(made, message)) {
         if (error) *error = message;
         return false;
