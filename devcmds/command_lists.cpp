@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "devcmds/handler_args.h"
-#include "shell/shell_state.h"
+#include "devcmds/handlers.h"
+#include "state/shell_state.h"
 
 namespace {
 

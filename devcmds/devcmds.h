@@ -95,12 +95,3 @@ int showbuffer(RDWT which, int index, int amount);
 // Installed in Intf::errorCallback by on_error: runs the chosen script function's stored body through
 // Zarn::exeFunction on pInterp; nothing when none is chosen or the choice no longer names it.
 void ErrorCallback();
-
-// ---- handlers of the rows built here
-
-Variant bi_Logging(Stak* args, int selector);
-Variant bi_setLogFile(Stak* args, int selector);
-Variant bi_OnErrorFn(Stak* args, int selector);
-Variant bi_LoadCmds(Stak* args, int selector);
-Variant bi_SaveCmds(Stak* args, int selector);
-Variant bi_CmdStat(Stak* args, int selector);

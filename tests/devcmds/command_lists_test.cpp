@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "devcmds_fixture.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace devcmdstest {
 namespace {

@@ -4,7 +4,7 @@
 #include "builtins/builtins.h"
 #include "gen/display.h"
 #include "platform/platform.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace devcmdstest {
 
