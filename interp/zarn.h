@@ -196,6 +196,9 @@ extern bool (*userBreakHook)();
 extern DataVar (*syscallHook)(const char* command);
 // Closes every script file handle; called first by ~Zarn. Null: nothing to close.
 extern void (*cleanupHook)();
+// The flag that tells die, exit and quit that a script runs, so that they end only that script: set while a
+// script named in an expression runs and put back afterwards. Null: no such flag.
+extern bool* scriptingFlag;
 
 // The general built-in tables that Zarn::AddBuiltIns registers, installed by the general built-ins.
 struct BuiltinTables {
