@@ -56,28 +56,6 @@ Variant bi_Command(Stak*, int) { notAvailable("bi_Command"); }
 Variant bi_ReadCmd(Stak*, int) { notAvailable("bi_ReadCmd"); }
 Variant bi_WriteCmd(Stak*, int) { notAvailable("bi_WriteCmd"); }
 
-// Mode pages, capacities and drive buffers; optical disc commands (i15).
-Variant bi_ModeSense(Stak*, int) { notAvailable("bi_ModeSense"); }
-Variant bi_ModeSelect(Stak*, int) { notAvailable("bi_ModeSelect"); }
-Variant bi_RdFmtCap(Stak*, int) { notAvailable("bi_RdFmtCap"); }
-Variant bi_RdBufCap(Stak*, int) { notAvailable("bi_RdBufCap"); }
-Variant bi_SetRA(Stak*, int) { notAvailable("bi_SetRA"); }
-Variant bi_Speed(Stak*, int) { notAvailable("bi_Speed"); }
-Variant bi_WriteDriveBuffer(Stak*, int) { notAvailable("bi_WriteDriveBuffer"); }
-Variant bi_ReadDriveBuffer(Stak*, int) { notAvailable("bi_ReadDriveBuffer"); }
-Variant bi_ReadSubChan(Stak*, int) { notAvailable("bi_ReadSubChan"); }
-Variant bi_ReadCD(Stak*, int) { notAvailable("bi_ReadCD"); }
-Variant bi_ReadCD_MSF(Stak*, int) { notAvailable("bi_ReadCD_MSF"); }
-Variant bi_PlayCD(Stak*, int) { notAvailable("bi_PlayCD"); }
-Variant bi_ReadTrackInfo(Stak*, int) { notAvailable("bi_ReadTrackInfo"); }
-Variant bi_ReadDiscInfo(Stak*, int) { notAvailable("bi_ReadDiscInfo"); }
-Variant bi_ReadTOC(Stak*, int) { notAvailable("bi_ReadTOC"); }
-Variant bi_Close(Stak*, int) { notAvailable("bi_Close"); }
-Variant bi_ReserveTrack(Stak*, int) { notAvailable("bi_ReserveTrack"); }
-Variant bi_Blank(Stak*, int) { notAvailable("bi_Blank"); }
-Variant bi_RdStruct(Stak*, int) { notAvailable("bi_RdStruct"); }
-Variant bi_GetConfig(Stak*, int) { notAvailable("bi_GetConfig"); }
-
 // Buffer built-ins and buffer files; tagged write-and-verify and search; file transfers and multi-block commands (i16).
 Variant bi_ShowBuf(Stak*, int) { notAvailable("bi_ShowBuf"); }
 Variant bi_Buffer(Stak*, int) { notAvailable("bi_Buffer"); }
