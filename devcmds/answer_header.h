@@ -8,11 +8,6 @@
 
 namespace devcmds {
 
-// The argument at `index` as a 32-bit number, or `fallback` when the call gave fewer arguments.
-inline int optionalInt(Stak* args, std::size_t index, int fallback) {
-    return index < args->size() ? intArg((*args)[index]) : fallback;
-}
-
 // The shown length a big-endian header field gives: the field of `width` bytes at `at` in the read buffer, plus
 // `extra`, at most 256. The field is read only when the command succeeded and brought it into the buffer (the
 // `received` bytes, within the buffer's room); otherwise the length is `failure`.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
 #include "state/shell_state.h"
@@ -294,27 +295,19 @@ Variant exeCmdList(DataVar name, DataVar args) {
 
     if (transfer.direction != 0 && transfer.length < 0)
         interfaceError(("Negative data length: " + std::to_string(transfer.length)).c_str());
-    if (tap == nullptr) interfaceError("No device interface");
-
     CDB cdb;
     SetCDB(cdb, entry);
     const int cdbLength = entry.count;
-    if (last_size > 0) ibuf.clear(0, std::min(last_size, ibuf.space));
-    try {
-        if (transfer.direction == 'r')
-            cs = tap->command(ibuf.data, static_cast<long>(transfer.length), cdbLength, &cdb);
-        else if (transfer.direction == 'w')
-            cs = tap->command(obuf.data, -static_cast<long>(transfer.length), cdbLength, &cdb);
-        else
-            cs = tap->command(cdbLength, &cdb);
-    } catch (const device::InterfaceError& e) {
-        interfaceError(e.what());
-    }
     if (transfer.direction == 'r')
-        dataInDisplay(static_cast<int>(std::min<long long>(transfer.length, INT_MAX)));
-    else
-        noDataDisplay();
-    return Variant(cs.targetStatus);
+        return devcmds::sendDataIn(
+            [&] { return tap->command(ibuf.data, static_cast<long>(transfer.length), cdbLength, &cdb); },
+            static_cast<int>(std::min<long long>(transfer.length, INT_MAX)));
+    // The marked stretch is cleared before every user command, whatever its direction.
+    devcmds::clearFilled();
+    if (transfer.direction == 'w')
+        return devcmds::sendNoData(
+            [&] { return tap->command(obuf.data, -static_cast<long>(transfer.length), cdbLength, &cdb); });
+    return devcmds::sendNoData([&] { return tap->command(cdbLength, &cdb); });
 }
 
 Variant bi_LoadCmds(Stak* args, int) {

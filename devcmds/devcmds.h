@@ -36,6 +36,8 @@ extern Variant lastcdb;
 // cdb0 ... cdb15.
 extern Variant uCDB0, uCDB1, uCDB2, uCDB3, uCDB4, uCDB5, uCDB6, uCDB7;
 extern Variant uCDB8, uCDB9, uCDBa, uCDBb, uCDBc, uCDBd, uCDBe, uCDBf;
+// The CDB length of sendcdb and the number of bytes showcdb prints; makecdb sets it to its argument count.
+extern int userCDBsize;
 // Position in the symbol table of the script function chosen with on_error; 0 when none is chosen.
 extern int onErrorFunctionIndex;
 

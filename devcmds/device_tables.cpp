@@ -18,6 +18,7 @@ Variant lastcdb(0);
 Variant uCDB0(0), uCDB1(0), uCDB2(0), uCDB3(0), uCDB4(0), uCDB5(0), uCDB6(0), uCDB7(0);
 Variant uCDB8(0), uCDB9(0), uCDBa(0), uCDBb(0), uCDBc(0), uCDBd(0), uCDBe(0), uCDBf(0);
 int onErrorFunctionIndex = 0;
+int userCDBsize = 0;
 
 namespace {
 
@@ -217,7 +218,13 @@ DataVar& scalarArg(Variant& value) {
 
 std::string textArg(Variant& value) { return scalarArg(value).getstr(); }
 
+long long int64Arg(Variant& value) { return scalarArg(value).toInt64(); }
+
 int intArg(Variant& value) { return scalarArg(value).toInt32(); }
+
+int optionalInt(Stak* args, std::size_t index, int fallback) {
+    return index < args->size() ? intArg((*args)[index]) : fallback;
+}
 
 int settingInt(Variant& setting) { return intArg(setting); }
 

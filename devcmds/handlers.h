@@ -114,3 +114,14 @@ Variant bi_FileWrite(Stak* args, int selector);
 Variant bi_FileRead(Stak* args, int selector);
 Variant bi_Writes(Stak* args, int selector);
 Variant bi_Reads(Stak* args, int selector);
+
+// Operations of the basic commands that other handlers share.
+namespace devcmds {
+// SEEK(10) to the block: result in cs, the no-data display, the target status.
+Variant seek(long lba);
+// SYNCHRONIZE CACHE(10) of the whole cache, with IMMED when `immediate` is not 0: result in cs, the no-data
+// display, the target status. Callers that need the outcome read cs.
+Variant synccache(int immediate);
+// START STOP UNIT with byte 4 = mode & 3: result in cs, nothing shown, the target status.
+int StartStop(int mode, int immediate);
+}  // namespace devcmds
