@@ -78,6 +78,13 @@ TEST_F(ConsoleWindow, RunsTypedLinesScriptsAndBreaksAndQuitsWithThreeBlanksAndQ)
     EXPECT_NE(log.find(" > print(chr(233), \"x\", chr(10))\n\xC3\xA9x\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" > hello\nhello from a script\n"), std::string::npos) << log;
 
+    // A long output arrives whole and in order.
+    program->enter("var k = 0; while (k < 3000) { println(k); k++; }");
+    log = program->waitForLog("\n2999\n", 60);
+    EXPECT_NE(log.find("\n0\n1\n2\n"), std::string::npos);
+    EXPECT_NE(log.find("\n1499\n1500\n"), std::string::npos);
+    EXPECT_NE(log.find("\n2998\n2999\n"), std::string::npos);
+
     // ESC stops a looping statement; the window goes on.
     program->enter("var i = 0; while (1) { i++; }");
     pause(1000);
@@ -128,6 +135,86 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
 
     program->enter("exit(3)");
     EXPECT_EQ(program->waitForExit(), 3) << program->err();
+    expectNoAssertion();
+}
+
+// Opens a menu by its mnemonic, moves down to an item and chooses it (the first item is highlighted on opening).
+void choose(WindowProgram& program, const std::string& menu, int down) {
+    program.keys("alt+" + menu);
+    pause(300);
+    for (int k = 0; k < down; ++k) program.keys("Down");
+    pause(200);
+    program.keys("Return");
+}
+
+// Answers a GTK file dialog with a whole path.
+void answerFileDialog(WindowProgram& program, const std::string& path, bool open) {
+    pause(1500);
+    program.keys(open ? "ctrl+l" : "ctrl+a");
+    pause(300);
+    program.type(path);
+    pause(300);
+    program.keys("Return");
+}
+
+TEST_F(ConsoleWindow, EditAndFileCommandsWorkOnTheEntryAndTheLog) {
+    open();
+    // The fresh server's clipboard is empty (reading the log would fill it).
+    pause(1500);
+    choose(*program, "e", 2);
+    std::string log = program->waitForLog("Clipboard doesn't support requested format.\n");
+    EXPECT_NE(log.find(" Device set to 0, 0, 0\nClipboard doesn't support requested format.\n"), std::string::npos)
+        << log;
+
+    // Copy leaves nothing selected with the caret at the end, so Paste appends; Cut empties the entry.
+    program->type("copy me");
+    program->keys("ctrl+a");
+    choose(*program, "e", 1);
+    pause(300);
+    EXPECT_EQ(program->clipboard(), "copy me");
+    choose(*program, "e", 2);
+    program->keys("ctrl+a");
+    choose(*program, "e", 0);
+    pause(300);
+    EXPECT_EQ(program->clipboard(), "copy mecopy me");
+
+    // Load the entry from a file (the accelerator, with the focus in the entry), run its first line, save the
+    // entry and the log.
+    const std::string commands = dir.write("commands.zs", "print(\"loaded line\");\n1+2\n");
+    program->keys("ctrl+o");
+    answerFileDialog(*program, commands, true);
+    log = program->waitForLog("Successfully loaded " + commands + "\n");
+    EXPECT_NE(log.find("Successfully loaded " + commands + "\n"), std::string::npos) << log;
+    program->keys("ctrl+Home Return");
+    log = program->waitForLog("loaded line");
+    EXPECT_NE(log.find(" > print(\"loaded line\");\nloaded line"), std::string::npos) << log;
+
+    const std::string entrySaved = dir.file("entry.txt");
+    choose(*program, "f", 1);
+    answerFileDialog(*program, entrySaved, false);
+    log = program->waitForLog("Successfully saved file " + entrySaved);
+    EXPECT_NE(log.find("Successfully saved file " + entrySaved + " (file size = 26)\n"), std::string::npos) << log;
+    EXPECT_EQ(dir.read("entry.txt"), "print(\"loaded line\");\n1+2\n");
+
+    const std::string logSaved = dir.file("log.txt");
+    choose(*program, "f", 3);
+    answerFileDialog(*program, logSaved, false);
+    log = program->waitForLog("Successfully saved file " + logSaved);
+    const std::string saved = dir.read("log.txt");
+    EXPECT_EQ(log.rfind(saved, 0), 0u) << saved;
+    EXPECT_NE(saved.find("Successfully loaded " + commands), std::string::npos) << saved;
+    // The message has no line break: what follows continues its line.
+    program->enter("7");
+    log = program->waitForLog(" > 7\n7\n");
+    EXPECT_NE(log.find(" (file size = " + std::to_string(saved.size()) + ") > 7\n7\n"), std::string::npos) << log;
+
+    choose(*program, "l", 0);
+    program->enter("8");
+    log = program->waitForLog(" > 8\n8\n");
+    EXPECT_EQ(log, " > 8\n8\n");
+
+    program->enter("q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
     expectNoAssertion();
 }
 

@@ -190,12 +190,10 @@ std::string WindowProgram::title() const {
 }
 
 void WindowProgram::keys(const std::string& names) const {
-    activate();
     x_.run("xdotool key --delay 30 " + names);
 }
 
 void WindowProgram::type(const std::string& text) const {
-    activate();
     x_.run("xdotool type --delay 15 -- " + quoted(text));
 }
 

@@ -46,12 +46,14 @@ public:
     bool waitForWindow(int seconds = 60);
     // The console window's title.
     std::string title() const;
-    // Activates the window, then sends keys (xdotool key names) or types text to the focused control.
+    // Sends keys (xdotool key names) or types text to the focused control, as a user at the keyboard does (the
+    // window was activated when it came up, and is again by logText; a menu or a dialog may be open).
     void keys(const std::string& names) const;
     void type(const std::string& text) const;
     // Types a line into the entry and presses Enter.
     void enter(const std::string& line) const;
-    // The log's whole text, read by selecting it and copying it to the clipboard; focus returns to the entry's end.
+    // The log's whole text, read after activating the window by selecting it and copying it to the clipboard;
+    // the focus returns to the entry's end.
     std::string logText() const;
     // Waits until the log holds the text; returns the log as last read.
     std::string waitForLog(const std::string& text, int seconds = 20) const;
@@ -72,7 +74,7 @@ private:
     std::string window_;
     pid_t pid_ = -1;
     int exitCode_ = -1;
-    void activate() const;
+    void activate() const;  // waits until the window is active: never while a modal dialog or a menu is open
 };
 
 }  // namespace windowtest
