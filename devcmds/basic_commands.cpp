@@ -40,7 +40,8 @@ Variant startStopShown(int mode, Stak* args) {
 
 Variant devcmds::seek(long lba) {
     return sendNoData([&] {
-        return tap->command(nullptr, 0, 10, {0x2B, 0, byteOf(lba, 24), byteOf(lba, 16), byteOf(lba, 8), byteOf(lba, 0)});
+        return tap->command(nullptr, 0, 10,
+                            {0x2B, 0, byteOf(lba, 24), byteOf(lba, 16), byteOf(lba, 8), byteOf(lba, 0)});
     });
 }
 

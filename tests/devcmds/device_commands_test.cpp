@@ -195,7 +195,8 @@ TEST_F(DeviceCommandTest, ReadCapacityOfAnImageGivenToTheDrive) {
     useDevices("virtual:dvdram:" + path);
     EXPECT_EQ(value("rdcap();"), 0);
     EXPECT_EQ(last_size, 8);
-    const unsigned last = static_cast<unsigned>(ibuf.data[0]) << 24 | ibuf.data[1] << 16 | ibuf.data[2] << 8 | ibuf.data[3];
+    const unsigned last =
+        static_cast<unsigned>(ibuf.data[0]) << 24 | ibuf.data[1] << 16 | ibuf.data[2] << 8 | ibuf.data[3];
     EXPECT_EQ(last, static_cast<unsigned>(blocks - 1));
     EXPECT_EQ(ibuf.data[6], 0x08);
     EXPECT_EQ(value("read(16, 1);"), 0);
@@ -300,7 +301,9 @@ TEST_F(DeviceCommandTest, AspiPseudoStatusesReachTheResults) {
     EXPECT_EQ(value("write(0, 1);"), 0);
     EXPECT_EQ(value("enwrite(0); failed;"), 1);
     addTransportFault(0x28, 4);
-    EXPECT_EQ(value("read(0, 1);"), 130);
+    last_size = 99;
+    EXPECT_EQ(run("print(read(0, 1));"), "No sense data\n130");
+    EXPECT_EQ(last_size, 0);
     EXPECT_EQ(value("cmdstat();"), 130);
     EXPECT_EQ(value("failed;"), 2);
 }
