@@ -51,19 +51,16 @@ int Buffer::pointer(int n) {
 
 int Buffer::address_error(int amount, int index) {
     long long end = static_cast<long long>(index) + amount;
-    if (index < below || end > space) {
+    bool overflow = end > space;
+    // A negative amount names no bytes at all; it must never pass, wherever the data pointer stands.
+    bool underflow = index < below || end < below || amount < 0;
+    if (!overflow && !underflow) return 0;
+    if (index < below || overflow || end >= below)
         display("bad index %d, amount = %d, below = %d, space = %d ", index, amount, below, space);
-        if (end > space) display(" buffer overflow.\n");
-        if (index < below || end < below) display(" buffer underflow.\n");
-        display("\n");
-        return 1;
-    }
-    if (end < below) {
-        display(" buffer underflow.\n");
-        display("\n");
-        return 1;
-    }
-    return 0;
+    if (overflow) display(" buffer overflow.\n");
+    if (underflow) display(" buffer underflow.\n");
+    display("\n");
+    return 1;
 }
 
 Logger::Logger(const char* fileName) {
