@@ -54,7 +54,6 @@ enum MenuId : int {
     ID_LAST_USER_CMD = 1999,
 };
 
-constexpr int kInteractive = 18;
 constexpr int kUserCmdParameters = 1;  // list element with the parameter count
 constexpr int kUserCmdMinElements = 4;
 
