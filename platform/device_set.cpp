@@ -3,6 +3,7 @@
 
 #include "platform/platform_internal.h"
 #include "platform/vdrive/virtual_drive.h"
+#include "values/ascii.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,13 +49,6 @@ DeviceSet& state() {
 }
 
 const char* const kDefaultList = "real,virtual";
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -254,11 +248,11 @@ namespace internal {
 
 bool parseDeviceList(const std::string& list, std::vector<DeviceItem>& items, std::string& error) {
     items.clear();
-    std::string text = trimmed(list);
+    std::string text = trim(list);
     if (text.empty()) text = kDefaultList;
     if (text == "none") return true;
     for (const std::string& raw : split(text, ',')) {
-        const std::string item = trimmed(raw);
+        const std::string item = trim(raw);
         DeviceItem parsed;
         if (item == "none") {
             error = "\"none\" cannot be combined with other items";
