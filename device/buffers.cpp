@@ -74,7 +74,7 @@ Logger::~Logger() { close(); }
 
 bool Logger::open() {
     if (file != nullptr) std::fclose(file);
-    file = std::fopen(name.c_str(), "w");
+    file = std::fopen(name.c_str(), "we");  // "e": commands run by system and syscall do not inherit it
     if (file == nullptr) return false;
     log(startMarker.c_str());
     return true;
