@@ -218,6 +218,16 @@ TEST_F(FileTransfersTest, AFailedReadPacketEndsTheTransferBeforeTheNextStarts) {
     EXPECT_EQ(std::filesystem::file_size(copy), 0u);
 }
 
+// Blocks of 4096 bytes on a 2048-byte medium: the READ(10) ends good with half its bytes. The half that never came
+// must not reach the file as if it had been read.
+TEST_F(FileTransfersTest, AShortReadWithGoodStatusIsAFailedPacket) {
+    gBlockSize = 4096;
+    const std::string copy = dir.file("short.bin");
+    EXPECT_EQ(run("print(fileread(" + quoted(copy) + ", 0, 4096));"),
+              "Drive Error. \n  4096 bytes not read, Last LBA = 0x0\n0");
+    EXPECT_EQ(std::filesystem::file_size(copy), 0u);
+}
+
 TEST_F(FileTransfersTest, FilesThatCannotBeHadOrCounts) {
     const std::string missing = dir.file("missing.bin");
     EXPECT_EQ(run("print(filewrite(" + quoted(missing) + ", 0));"), "Could not open file " + missing + "\n0");

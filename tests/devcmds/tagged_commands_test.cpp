@@ -91,6 +91,16 @@ TEST_F(TaggedTest, AChangedBlockIsACompareErrorAtItsPlaceInThePacket) {
     EXPECT_EQ(run("print(tagread(16, 4));"), "Compare error! lba = 1 offset = 0\n   see buffers\n1");
 }
 
+// Blocks of 4096 bytes on a 2048-byte medium: each READ(10) ends good with half its bytes, and the half that never
+// came is a difference, whatever the read buffer held before.
+TEST_F(TaggedTest, AShortReadWithGoodStatusIsACompareErrorWhereTheDataStops) {
+    gBlockSize = 4096;
+    ASSERT_EQ(run("print(tagwrite(0, 1, 1));"), "0");
+    std::memcpy(ibuf.data, obuf.data, 4096);  // what an earlier packet could have left
+    EXPECT_EQ(run("print(tagread(0, 1, 1));"), "Compare error! lba = 0 offset = 2048\n   see buffers\n1");
+    EXPECT_EQ(ibuf.data[2048], 0);
+}
+
 TEST_F(TaggedTest, AFailedPacketIsReportedAndEndsTheRun) {
     failBlocks(0x2A, 16, 3, 0x0C);
     EXPECT_EQ(run("print(tagwrite(0, 20, 16));"),
