@@ -25,7 +25,13 @@ public:
 // The one application object.
 extern MyApp theApp;
 
-// Run mode: 16 run a script (-f), 17 run a statement (-e), 18 interactive.
+// The run modes held by `mode`; GetUserInput answers with the first two for the line it read.
+enum RunMode : int {
+    kRunScript = 16,     // run a script (-f), or a typed line that names one
+    kRunStatement = 17,  // run a statement (-e), or a typed statement line
+    kInteractive = 18,   // the console loop
+};
+// The run mode, one of RunMode.
 extern int mode;
 // The one block that holds both data buffers; null until start-up allocates it.
 extern unsigned char* ba;
@@ -57,9 +63,9 @@ void reportEscapedException();
 
 // The read-run-print loop of console mode; returns once bDone is set (die, exit, quit or the end of input).
 void interact();
-// Reads one non-blank line at the prompt " ? ". Returns 16 when its first word names a script file (line is then
-// that word, scriptPath the file found, and the words of the line, converted, become the script arguments), 17
-// for anything else (line is the whole line without surrounding white space), and 0 when the input has ended.
+// Reads one non-blank line at the prompt " ? ". Returns kRunScript when its first word names a script file (line
+// is then that word, scriptPath the file found, and the words of the line, converted, become the script
+// arguments), kRunStatement for anything else (line is the whole line without surrounding white space), and 0 when the input has ended.
 int GetUserInput(std::string& line, DataVar& scriptPath);
 // Splits a text into words, converts each with EvalParam and appends it to words; returns the number of words.
 // A '(' that starts a word is dropped together with the white space after it.

@@ -18,19 +18,14 @@
 
 bool HaltApp = false;
 MyApp theApp;
-int mode = 18;
+int mode = kInteractive;
 unsigned char* ba = nullptr;
 int nAppExitCode = 0;
 
 namespace {
 
-constexpr int kRunScript = 16;
-constexpr int kRunStatement = 17;
-constexpr int kInteractive = 18;
 constexpr std::size_t kBlock = 16u << 20;  // 16 MiB for both buffers
 constexpr std::size_t kFallbackBlock = 8u << 20;
-constexpr int kPreferPassThrough = 2000;
-constexpr int kPreferAspi = 'b';
 constexpr int kEsc = 27;
 
 // Both data buffers in one block, halves of 8 MiB, or 4 MiB when 16 MiB cannot be had.
