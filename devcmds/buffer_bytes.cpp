@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "gen/display.h"
+#include "values/fileaccess.h"
 #include "values/strutils.h"
-#include "values/tokfindr.h"
 
 namespace devcmds {
 
@@ -105,8 +105,18 @@ bool writeHexBytes(std::FILE* file, const unsigned char* bytes, long long count)
 
 HexLoad readHexBytes(std::FILE* file, unsigned char* at, long long room) {
     HexLoad load;
-    TokenFinder tokens(file);
-    while (char* token = tokens.Get()) {
+    // A file that never ends (/dev/zero) would otherwise be read for ever, or gathered into one endless token.
+    std::string content;
+    if (!readFileBounded(file, content)) {
+        load.end = HexLoad::End::TooLarge;
+        return load;
+    }
+    const char* white = " \t\n\v\f\r";
+    for (std::size_t start = content.find_first_not_of(white); start != std::string::npos;) {
+        const std::size_t end = std::min(content.find_first_of(white, start), content.size());
+        std::string text = content.substr(start, end - start);
+        start = content.find_first_not_of(white, end);
+        char* token = text.data();
         // Read unsigned: a token of eight digits with the top bit set is no byte either.
         const auto value = static_cast<unsigned>(ahtoi(token));
         if (value > 255) {

@@ -9,6 +9,7 @@
 #include "devcmds/devcmds.h"
 #include "devcmds/handler_args.h"
 #include "gen/display.h"
+#include "values/fileaccess.h"
 
 using devcmds::bufferOf;
 using devcmds::int64Arg;
@@ -98,6 +99,9 @@ Variant bi_HexLoadBuf(Stak* args, int selector) {
     switch (load.end) {
         case devcmds::HexLoad::End::ValueTooLarge:
             display("Data size error\n");
+            return Variant(0);
+        case devcmds::HexLoad::End::TooLarge:
+            display("%s: %s\n", kFileTooLarge, name.c_str());
             return Variant(0);
         case devcmds::HexLoad::End::NoRoom:
             // The byte that found no room, reported as the range check reports it; what fitted stays.

@@ -76,6 +76,12 @@ TEST_F(BufferFilesTest, HexLoadStoresNothingPastTheBufferEnd) {
     EXPECT_EQ(obuf.data[kBufferSize - 1], 0xBB);
 }
 
+TEST_F(BufferFilesTest, HexLoadOfAFileThatNeverEndsStopsAtTheBound) {
+    std::memset(ibuf.data, 0xEE, 4);
+    EXPECT_EQ(run("print(hexloadrd(\"/dev/zero\"));"), "File too large: /dev/zero\n0");
+    EXPECT_EQ(ibuf.data[0], 0xEE);
+}
+
 TEST_F(BufferFilesTest, RawSaveAndLoadRoundTrip) {
     for (int i = 0; i < 300; ++i) ibuf.data[i] = static_cast<unsigned char>(i);
     const std::string path = dir.file("raw.bin");
