@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The first device built-ins on a real drive in a QEMU guest (see rig.sh): one script, run on /dev/sr0 through the
+# pass-through and the ASPI back-end and on the virtual drive made from the same image, gets the same INQUIRY
+# peripheral type, READ CAPACITY and primary volume descriptor each time.
+#   device_builtins_test.sh TOLVO_EXE PTYRUN_EXE     exit 0 passed, 1 failed, 77 skipped (the guest cannot run here)
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/rig.sh"
+[ $# -eq 2 ] || { echo "usage: device_builtins_test.sh TOLVO_EXE PTYRUN_EXE" >&2; exit 2; }
+if ! rig_check_host; then
+  echo "SKIP: this machine cannot run the real-drive guest"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rig_prepare "$1" "$2" "$work" || { echo "FAIL: the guest could not be prepared"; exit 1; }
+blocks=$(( $(stat -c %s "$work/disc.iso") / 2048 ))
+
+cat > "$work/first.zs" <<'ZS'
+var status = inq();
+print("inq ", status, " type ", rdbuf(0) % 32, "\n");
+status = rdcap();
+print("rdcap ", status, " last ", getval(0, 4), " block ", getval(4, 4), "\n");
+status = read(16, 1);
+print("read ", status, " id ", getrd(1, 5), "\n");
+ZS
+cat > "$work/job.sh" <<'JOB'
+for case in spti aspi virtual; do
+  echo "== $case"
+  case $case in
+    spti) timeout 60 tolvo -f /work/first.zs ;;
+    aspi) timeout 60 tolvo -a -f /work/first.zs ;;
+    virtual) TOLVO_DEVICES=virtual:cdrom:/work/disc.iso timeout 60 tolvo -f /work/first.zs ;;
+  esac
+  echo "rc=$?"
+done
+JOB
+out="$work/guest.txt"
+rig_run "$work" "$work/job.sh" "$work/first.zs" > "$out"
+rc=$?
+if [ $rc -ne 0 ]; then
+  cat "$out"
+  echo "FAIL: the guest job ended with $rc"
+  exit 1
+fi
+
+expected="inq 0 type 5
+rdcap 0 last $((blocks - 1)) block 2048
+read 0 id CD001
+rc=0"
+failures=0
+for c in spti aspi virtual; do
+  got=$(awk -v name="== $c" '$0 == name { on = 1; next } /^== / { on = 0 } on' "$out")
+  if [ "$got" = "$expected" ]; then
+    echo "ok: $c"
+  else
+    echo "FAIL: $c gave:"
+    echo "$got"
+    failures=$((failures + 1))
+  fi
+done
+if [ $failures -ne 0 ]; then
+  echo "--- expected for each:"
+  echo "$expected"
+  exit 1
+fi
+echo "all device built-in checks on the real drive passed"
