@@ -263,6 +263,29 @@ static void switchStatement(Zarn::Engine& e) {
     e.breakFlag = e.returnFlag = e.continueFlag = false;
 }
 
+namespace {
+
+// When the statement at the cursor is a single call, name '(' ... ')' and its end, notes the call's name token, and
+// whether the statement after it is an expression statement, which replaces the run's result before anything
+// can read it.
+void noteStatementCall(Zarn::Engine& e) {
+    Token const* t = e.cur;
+    Token const* end = e.rangeEnd;
+    if (end - t < 4 || t->code != TK_IDENT || t[1].code != '(') return;
+    int depth = 0;
+    for (t += 1; t < end; ++t) {
+        if (t->code == '(') ++depth;
+        else if (t->code == ')' && --depth == 0) break;
+    }
+    if (t >= end || ++t >= end || (t->code != ';' && t->code != TK_NEWLINE)) return;
+    for (++t; t < end && t->code == TK_NEWLINE; ++t) {
+    }
+    e.statementCall = e.cur;
+    e.statementCallDropped = t < end && t->code == TK_IDENT;
+}
+
+} // namespace
+
 void Zarn::Engine::statement() {
     int code = peekCode(*this);
     // An end marker is an empty statement that stays for the enclosing block to end at.
@@ -273,6 +296,7 @@ void Zarn::Engine::statement() {
         return;
     case TK_IDENT: {
         prevtoken();
+        if (quietDepth == 0) noteStatementCall(*this);
         moveInto(result, expression(PT_ANY));
         need(*this, TK_STMT_END);
         return;

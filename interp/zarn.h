@@ -100,6 +100,10 @@ public:
     int line = 1;                     // line counter of the scan
     bool lineFromTokens = false;      // after the scan: the current line is the current token's line
     Zarn* owner;
+    // The name token of a call that makes up a whole statement (which stores the call's value as the result at
+    // once), and whether the next statement replaces that result unread.
+    Token const* statementCall = nullptr;
+    bool statementCallDropped = false;
 
     // ---- implemented with the token cursor (cursor.cpp)
     explicit Engine(Zarn* owner);
@@ -196,6 +200,9 @@ extern bool (*userBreakHook)();
 extern DataVar (*syscallHook)(const char* command);
 // Closes every script file handle; called first by ~Zarn. Null: nothing to close.
 extern void (*cleanupHook)();
+// True while a built-in handler runs whose result nobody reads: the call is a whole statement and the next
+// statement replaces the run's result. The handler may then return any value of its declared type.
+extern bool builtinResultUnused;
 
 // The general built-in tables that Zarn::AddBuiltIns registers, installed by the general built-ins.
 struct BuiltinTables {
