@@ -234,9 +234,9 @@ Variant convertResult(Variant& r, int type) {
 
 Variant Zarn::Engine::function(Symbol& symbol) {
     // The name token is the one just read; a call that makes up a whole statement is known by it.
-    bool wholeStatement = statementCall != nullptr && statementCall == cur - 1;
-    bool dropped = wholeStatement && statementCallDropped;
-    statementCall = nullptr;
+    bool wholeStatement = statementIsCall && statementHead == cur - 1;
+    bool dropped = wholeStatement && statementValueDropped;
+    statementHead = nullptr;
     result = 0;
     // The call works from its own copy of the symbol's call data: evaluating an argument or
     // running the body may change the symbol table.

@@ -100,10 +100,14 @@ public:
     int line = 1;                     // line counter of the scan
     bool lineFromTokens = false;      // after the scan: the current line is the current token's line
     Zarn* owner;
-    // The name token of a call that makes up a whole statement (which stores the call's value as the result at
-    // once), and whether the next statement replaces that result unread.
-    Token const* statementCall = nullptr;
-    bool statementCallDropped = false;
+    // The first token of the running statement when it starts with a name; whether the statement is one call
+    // (name '(' ... ')'), which stores the call's value as the result at once; and whether the statement's value
+    // is replaced unread, by the next statement or by the pass over a loop's body that follows the loop.
+    Token const* statementHead = nullptr;
+    bool statementIsCall = false;
+    bool statementValueDropped = false;
+    // The first token of an unbraced body of a for or while loop that was run.
+    Token const* loopBodyStatement = nullptr;
 
     // ---- implemented with the token cursor (cursor.cpp)
     explicit Engine(Zarn* owner);
