@@ -9,7 +9,7 @@
 #include "builtins/checked_format.h"
 #include "builtins/value_args.h"
 #include "gen/display.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 using namespace builtins;
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <dirent.h>
 
 #include "builtins/value_args.h"
+#include "values/fileutils.h"
 
 namespace arg = builtins::arg;
 
@@ -113,17 +115,19 @@ std::string currentDirectory() {
     return out;
 }
 
-// The absolute form of a path: '\\' read as '/', a relative path put after the current directory. The
-// system resolves "." and ".." when the directory is opened. When the current directory cannot be named
-// (it was removed), a relative path stays relative, so it never turns into a path from the root.
-std::string fullPath(std::string path) {
+// The absolute form of a listing pattern, "." and ".." resolved so that the last component is a name or a
+// pattern: "dir/.." names the parent directory itself. When the current directory cannot be named (it was
+// removed), a relative pattern stays relative, so it never turns into a path from the root.
+std::string patternPath(std::string path) {
     for (char& c : path)
         if (c == '\\') c = '/';
-    if (!path.empty() && path[0] == '/') return path;
-    std::string cwd = currentDirectory();
-    if (cwd.empty()) return "./" + path;
-    if (cwd.empty() || cwd.back() != '/') cwd += '/';
-    return cwd + path;
+    if ((path.empty() || path[0] != '/') && currentDirectory().empty()) return "./" + path;
+    std::string full = fullPath(path.c_str());
+    const std::string last = full.substr(full.rfind('/') + 1);
+    // The two-level resolution leaves a final "." or ".." (a third ".." in a row, one above the root); the
+    // lexical form resolves those too, the root standing for its own parent.
+    if (last == "." || last == "..") full = std::filesystem::path(full).lexically_normal().string();
+    return full;
 }
 
 // The names of a directory that match the pattern, in the directory's order, names beginning with '.'
@@ -182,7 +186,7 @@ void preppath(DataVar& path) {
 Variant bi_List(Stak* argp, int) {
     Stak& args = *argp;
     std::string pattern = args.size() > 0 ? arg::text(args[0]) : std::string("./*.*");
-    std::string full = fullPath(pattern);
+    std::string full = patternPath(pattern);
     std::size_t slash = full.rfind('/');
     std::string directory = full.substr(0, slash + 1);
     std::string namePart = full.substr(slash + 1);

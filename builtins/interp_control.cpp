@@ -10,7 +10,7 @@
 
 #include "builtins/value_args.h"
 #include "interp/zarn.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace arg = builtins::arg;
 

@@ -2,6 +2,7 @@
 // formats that are checked conversion by conversion.
 #include "builtins/value_builtins.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -380,11 +381,71 @@ std::string unknownTypeLine(DataVar const& v) {
     return formatChecked("Unknown type %d  :::  %s ?? %f ??\n", values);
 }
 
+// The letter of the format's first conversion that takes a value, or 0; the conversion itself is checked
+// when the format is applied.
+char firstConversionLetter(std::string_view f) {
+    for (std::size_t at = 0; at < f.size(); ++at) {
+        if (f[at] != '%') continue;
+        if (at + 1 < f.size() && f[at + 1] == '%') {
+            ++at;
+            continue;
+        }
+        std::size_t end = f.find_first_not_of("-+ #0123456789.*hlLqjztI", at + 1);
+        return end == std::string_view::npos ? 0 : f[end];
+    }
+    return 0;
+}
+
+// A text read from a file or a command that holds a whole number: [blanks][sign]digits, within 64 bits.
+bool integerText(std::string const& t, long long& out) {
+    std::size_t at = t.find_first_not_of(" \t");
+    if (at == std::string::npos) return false;
+    const bool negative = t[at] == '-';
+    if (t[at] == '+' || t[at] == '-') ++at;
+    if (at == t.size()) return false;
+    unsigned long long magnitude = 0;
+    auto [end, ec] = std::from_chars(t.data() + at, t.data() + t.size(), magnitude);
+    if (ec != std::errc() || end != t.data() + t.size()) return false;
+    const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+    if (magnitude > limit) return false;
+    out = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+// A text that holds a decimal fraction: [sign]digits[.digits].
+bool floatText(std::string const& t, double& out) {
+    std::size_t at = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+    const std::size_t digits = t.find_first_not_of("0123456789", at);
+    if (digits == at) return false;
+    if (digits != std::string::npos) {
+        if (t[digits] != '.' || digits + 1 == t.size()) return false;
+        if (t.find_first_not_of("0123456789", digits + 1) != std::string::npos) return false;
+    }
+    auto [end, ec] = std::from_chars(t.data() + at, t.data() + t.size(), out);
+    if (ec != std::errc() || end != t.data() + t.size()) return false;
+    if (t[0] == '-') out = -out;
+    return true;
+}
+
+// Texts from getline, STDIN or syscall that hold a number are formatted as that number under the numeric
+// conversions; any other text stays a text.
+DataVar numberForConversion(DataVar const& value, std::string const& format) {
+    if (value.type != DT_STRING) return value;
+    const char letter = firstConversionLetter(format);
+    const std::string text = arg::text(value);
+    long long i = 0;
+    double d = 0.0;
+    if (std::string_view("diuoxXc").find(letter) != std::string_view::npos && letter != 0 && integerText(text, i))
+        return DataVar(i);
+    if (letter == 'f' && floatText(text, d)) return DataVar(d);
+    return value;
+}
+
 }  // namespace
 
 Variant bi_fmt(Stak* args, int) {
     std::string format = arg::text(argAt(args, 0));
-    DataVar value(arg::scalar(argAt(args, 1)));
+    DataVar value = numberForConversion(arg::scalar(argAt(args, 1)), format);
     if (value.type != DT_INT && value.type != DT_FLOAT && value.type != DT_STRING)
         return Variant(arg::string(unknownTypeLine(value)));
     if (value.type == DT_INT) format = widenIntegerConversions(format);

@@ -11,7 +11,7 @@
 #include "builtins/value_args.h"
 #include "gen/display.h"
 #include "platform/platform.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "values/delay.h"
 
 namespace arg = builtins::arg;

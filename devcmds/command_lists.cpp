@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
-#include "shell/shell_state.h"
+#include "devcmds/handlers.h"
+#include "state/shell_state.h"
 
 namespace {
 
@@ -123,6 +125,46 @@ Transfer transferOf(const std::string& directionText) {
     return t;
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool isDecimal(char c) { return c >= '0' && c <= '9'; }
+
+// Appends one digit to a 64-bit value; false when the value would no longer fit.
+bool appendDigit(std::uint64_t& value, unsigned radix, unsigned digit) {
+    if (value > (UINT64_MAX - digit) / radix) return false;
+    value = value * radix + digit;
+    return true;
+}
+
+// A typed parameter as the value its field gets, read in 64 bits: "0x" hexadecimal and leading-0 octal
+// written as the console's argument conversion reads them, otherwise leading white space, a sign and decimal
+// digits. A negative value is taken as unsigned 32 bits, so -1 fills four bytes with ff. False when the
+// number does not fit 64 bits, so that it can never wrap into a small value.
+bool readFieldValue(const std::string& w, std::uint64_t& out) {
+    std::size_t p = 0;
+    while (p < w.size() && isSpace(w[p])) ++p;
+    out = 0;
+    if (p + 1 < w.size() && w[p] == '0' && (w[p + 1] == 'x' || w[p + 1] == 'X')) {
+        for (std::size_t k = p + 2; k < w.size() && (isDecimal(w[k]) || isLetter(w[k])); ++k)
+            if (!appendDigit(out, 16, static_cast<unsigned>(FindValue(lowerCase(w[k]), 16)))) return false;
+        return true;
+    }
+    if (p + 1 < w.size() && w[p] == '0' && isDecimal(w[p + 1])) {
+        for (std::size_t k = p + 1; k < w.size() && isDecimal(w[k]); ++k)
+            if (!appendDigit(out, 8, static_cast<unsigned>(FindValue(w[k], 8)))) return false;
+        return true;
+    }
+    const bool negative = p < w.size() && w[p] == '-';
+    if (p < w.size() && (w[p] == '-' || w[p] == '+')) ++p;
+    for (; p < w.size() && isDecimal(w[p]); ++p)
+        if (!appendDigit(out, 10, static_cast<unsigned>(w[p] - '0'))) return false;
+    if (negative) {
+        if (out > (UINT64_C(1) << 63)) return false;
+        out = static_cast<std::uint32_t>(0 - out);
+    }
+    return true;
+}
+
 // Where the elements of one parameter letter stand.
 struct Parameter {
     std::vector<int> positions;
@@ -137,14 +179,18 @@ void SetCDB(CDB& cdb, ListVar& list) {
 }
 
 void loadcdb(ListVar& cdb, DataVar value, int width, int position) {
-    const std::uint32_t number = static_cast<std::uint32_t>(EvalParam(value).toInt64());
+    if (value.text == nullptr) throw StrngTypeException("Invalid  element");
+    std::uint64_t number = 0;
     int needed = 0;
-    for (std::uint32_t rest = number; rest != 0; rest >>= 8) ++needed;
+    if (readFieldValue(value.text, number))
+        for (std::uint64_t rest = number; rest != 0; rest >>= 8) ++needed;
+    else
+        needed = INT_MAX;
     if (needed > width) interfaceError(("cdb value overflow: " + textOf(value)).c_str());
     if (position < 0) return;
     for (int k = 0; k < width; ++k) {
         const int shift = 8 * (width - 1 - k);
-        const int byte = shift >= 32 ? 0 : static_cast<int>((number >> shift) & 0xFF);
+        const int byte = shift >= 64 ? 0 : static_cast<int>((number >> shift) & 0xFF);
         cdb(static_cast<unsigned>(position + k)) = DataVar(byte);
     }
 }
@@ -249,27 +295,19 @@ Variant exeCmdList(DataVar name, DataVar args) {
 
     if (transfer.direction != 0 && transfer.length < 0)
         interfaceError(("Negative data length: " + std::to_string(transfer.length)).c_str());
-    if (tap == nullptr) interfaceError("No device interface");
-
     CDB cdb;
     SetCDB(cdb, entry);
     const int cdbLength = entry.count;
-    if (last_size > 0) ibuf.clear(0, std::min(last_size, ibuf.space));
-    try {
-        if (transfer.direction == 'r')
-            cs = tap->command(ibuf.data, static_cast<long>(transfer.length), cdbLength, &cdb);
-        else if (transfer.direction == 'w')
-            cs = tap->command(obuf.data, -static_cast<long>(transfer.length), cdbLength, &cdb);
-        else
-            cs = tap->command(cdbLength, &cdb);
-    } catch (const device::InterfaceError& e) {
-        interfaceError(e.what());
-    }
     if (transfer.direction == 'r')
-        dataInDisplay(static_cast<int>(std::min<long long>(transfer.length, INT_MAX)));
-    else
-        noDataDisplay();
-    return Variant(cs.targetStatus);
+        return devcmds::sendDataIn(
+            [&] { return tap->command(ibuf.data, static_cast<long>(transfer.length), cdbLength, &cdb); },
+            static_cast<int>(std::min<long long>(transfer.length, INT_MAX)));
+    // The marked stretch is cleared before every user command, whatever its direction.
+    devcmds::clearFilled();
+    if (transfer.direction == 'w')
+        return devcmds::sendNoData(
+            [&] { return tap->command(obuf.data, -static_cast<long>(transfer.length), cdbLength, &cdb); });
+    return devcmds::sendNoData([&] { return tap->command(cdbLength, &cdb); });
 }
 
 Variant bi_LoadCmds(Stak* args, int) {

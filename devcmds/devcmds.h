@@ -36,6 +36,8 @@ extern Variant lastcdb;
 // cdb0 ... cdb15.
 extern Variant uCDB0, uCDB1, uCDB2, uCDB3, uCDB4, uCDB5, uCDB6, uCDB7;
 extern Variant uCDB8, uCDB9, uCDBa, uCDBb, uCDBc, uCDBd, uCDBe, uCDBf;
+// The CDB length of sendcdb and the number of bytes showcdb prints; makecdb sets it to its argument count.
+extern int userCDBsize;
 // Position in the symbol table of the script function chosen with on_error; 0 when none is chosen.
 extern int onErrorFunctionIndex;
 
@@ -95,12 +97,3 @@ int showbuffer(RDWT which, int index, int amount);
 // Installed in Intf::errorCallback by on_error: runs the chosen script function's stored body through
 // Zarn::exeFunction on pInterp; nothing when none is chosen or the choice no longer names it.
 void ErrorCallback();
-
-// ---- handlers of the rows built here
-
-Variant bi_Logging(Stak* args, int selector);
-Variant bi_setLogFile(Stak* args, int selector);
-Variant bi_OnErrorFn(Stak* args, int selector);
-Variant bi_LoadCmds(Stak* args, int selector);
-Variant bi_SaveCmds(Stak* args, int selector);
-Variant bi_CmdStat(Stak* args, int selector);

@@ -8,7 +8,7 @@
 
 #include "devcmds/handler_args.h"
 #include "gen/display.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "devcmds/handler_args.h"
+#include "devcmds/handlers.h"
 
 namespace {
 

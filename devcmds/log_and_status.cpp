@@ -2,6 +2,7 @@
 #include "devcmds/devcmds.h"
 
 #include "devcmds/handler_args.h"
+#include "devcmds/handlers.h"
 
 Variant bi_Logging(Stak* args, int) {
     const int on = devcmds::intArg((*args)[0]);

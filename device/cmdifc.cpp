@@ -127,14 +127,16 @@ CmdRet Cmd::mode_select6(unsigned char* buffer, int length, bool save) {
     return tap->command(buffer, -n);
 }
 
-CmdRet Cmd::mode_sense10(unsigned char* buffer, int page, int length, int pageControl) {
+CmdRet Cmd::mode_sense10(unsigned char* buffer, int page, int length, int pageControl, int* transferred) {
     long n = inLength(length, "MODE SENSE");
     unsigned char* c = begin(10, 0x5A);
     if (currentAdapterIsAtapi()) c[1] = 0x08;
     c[2] = static_cast<unsigned char>((page < 0 ? 0x3F : page) | pageControl << 6);
     put16(c + 7, length);
     CmdRet result = tap->command(buffer, n);
-    result.bytes = result.targetStatus != 0 || buffer == nullptr ? 0 : buffer[0] * 256 + buffer[1] + 2;
+    if (transferred != nullptr) *transferred = result.bytes;
+    // The mode data length is read only where the answer put it.
+    result.bytes = result.targetStatus != 0 || buffer == nullptr || result.bytes < 2 ? 0 : buffer[0] * 256 + buffer[1] + 2;
     return result;
 }
 
@@ -145,7 +147,7 @@ CmdRet Cmd::mode_sense6(unsigned char* buffer, int length, int page, int pageCon
     c[2] = static_cast<unsigned char>((page < 0 ? 0x3F : page) | pageControl << 6);
     c[4] = static_cast<unsigned char>(length);
     CmdRet result = tap->command(buffer, n);
-    result.bytes = result.targetStatus != 0 || buffer == nullptr ? 0 : buffer[0] + 1;
+    result.bytes = result.targetStatus != 0 || buffer == nullptr || result.bytes < 1 ? 0 : buffer[0] + 1;
     return result;
 }
 

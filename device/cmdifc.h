@@ -28,8 +28,10 @@ public:
     CmdRet request_sense(unsigned char* buffer, int length);
     CmdRet mode_select10(unsigned char* buffer, int length, bool save);
     CmdRet mode_select6(unsigned char* buffer, int length, bool save);
-    // Byte count of the result: the mode data length + 2 (sense10) or + 1 (sense6) when good, else 0.
-    CmdRet mode_sense10(unsigned char* buffer, int page, int length, int pageControl);
+    // Byte count of the result: the mode data length + 2 (sense10) or + 1 (sense6) when good, else 0; also 0 when
+    // fewer bytes than the mode data length field arrived. `transferred`, when given, receives the count the
+    // back-end reported before it was replaced.
+    CmdRet mode_sense10(unsigned char* buffer, int page, int length, int pageControl, int* transferred = nullptr);
     CmdRet mode_sense6(unsigned char* buffer, int length, int page, int pageControl);
     CmdRet cdspeed(int readSpeed, int writeSpeed);
     CmdRet close_session(bool immediate, bool session, bool track, int trackNumber);

@@ -165,17 +165,19 @@ void convertFloat(std::string& out, Flags& f, double v) {
         emitPadded(out, f, 3, "nan");
         return;
     }
+    // The '-' belongs to the text, so it follows the leading padding and stays beside the digits.
+    const char* sign = "";
     if (v < 0) {
-        out += '-';
+        sign = "-";
         v = -v;
     }
     if (std::isinf(v)) {
-        emitPadded(out, f, 3, "inf");
+        emitPadded(out, f, 3, std::string(sign) + "inf");
         return;
     }
     std::uint32_t low32 = 0;
-    std::string text = fixedText(v, low32);
-    long n;
+    std::string text = sign + fixedText(v, low32);
+    long n;  // with a precision the cut text counts its '-', without one the sign is not counted
     if (f.precision != 0) {
         const std::size_t keep = text.find('.') + 1 + static_cast<std::size_t>(f.precision);
         if (keep < text.size()) text.resize(keep);

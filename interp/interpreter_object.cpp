@@ -13,6 +13,7 @@ bool (*userBreakHook)() = nullptr;
 DataVar (*syscallHook)(const char* command) = nullptr;
 void (*cleanupHook)() = nullptr;
 bool builtinResultUnused = false;
+bool* scriptingFlag = nullptr;
 BuiltinTables generalBuiltins;
 
 }  // namespace interp

@@ -265,6 +265,16 @@ Variant Zarn::Engine::scriptcall(DataVar name) {
     }
     if (quietDepth == 0) {
         owner->args = arguments;
+        // The called script's own exit ends only that script, also when it is named at the prompt.
+        struct Scripting {
+            bool saved = interp::scriptingFlag ? *interp::scriptingFlag : false;
+            Scripting() {
+                if (interp::scriptingFlag) *interp::scriptingFlag = true;
+            }
+            ~Scripting() {
+                if (interp::scriptingFlag) *interp::scriptingFlag = saved;
+            }
+        } running;
         value = owner->interpret(name, SI_SCRIPT);
     }
     return value;

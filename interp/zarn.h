@@ -204,9 +204,12 @@ extern bool (*userBreakHook)();
 extern DataVar (*syscallHook)(const char* command);
 // Closes every script file handle; called first by ~Zarn. Null: nothing to close.
 extern void (*cleanupHook)();
-// True while a built-in handler runs whose result nobody reads: the call is a whole statement and the next
-// statement replaces the run's result. The handler may then return any value of its declared type.
+// True while a built-in handler runs whose result nobody reads: the call is a whole statement whose value the
+// next statement (or the pass over a loop body) replaces unread. The handler may return any value of its type.
 extern bool builtinResultUnused;
+// The flag that tells die, exit and quit that a script runs, so that they end only that script: set while a
+// script named in an expression runs and put back afterwards. Null: no such flag.
+extern bool* scriptingFlag;
 
 // The general built-in tables that Zarn::AddBuiltIns registers, installed by the general built-ins.
 struct BuiltinTables {

@@ -70,7 +70,7 @@ bool isReadableFile(const std::string& path) {
 }
 
 // virtual[:profile[:image][:flag...]]: last fields "ua" (unit attention on),
-// "wp" (write-protected medium) and "long" (96-byte INQUIRY data), in any order;
+// "wp" (write-protected medium), "long" (96-byte INQUIRY data) and "ro" (a reader, not a recorder), in any order;
 // the fields between the profile and them are the image path (which may hold ':').
 bool parseVirtualItem(const std::string& item, vdrive::Config& config, std::string& error) {
     std::vector<std::string> fields = split(item, ':');
@@ -84,6 +84,8 @@ bool parseVirtualItem(const std::string& item, vdrive::Config& config, std::stri
             config.writeProtected = true;
         else if (flag == "long")
             config.longInquiry = true;
+        else if (flag == "ro")
+            config.reader = true;
         else
             break;
         fields.pop_back();
@@ -250,7 +252,7 @@ bool parseDeviceSpec(const std::string& spec, std::vector<DeviceItem>& items, st
             if (!parseVirtualItem(item, parsed.config, error)) return false;
         } else {
             error = "unknown item \"" + item +
-                    "\" (real, real-all, a device path, or virtual[:profile[:image][:ua][:wp][:long]])";
+                    "\" (real, real-all, a device path, or virtual[:profile[:image][:ua][:wp][:long][:ro]])";
             return false;
         }
         items.push_back(parsed);

@@ -74,18 +74,27 @@ DecodedKey incomplete() {
     return key;
 }
 
+// No key a terminal sends has a parameter above this; a longer number makes the sequence mean nothing.
+constexpr int kLargestParameter = 9999;
+
+// Reads the decimal digits at i; false when the number is larger than any key's parameter.
+bool readNumber(const std::uint8_t* bytes, std::size_t length, std::size_t& i, int& value) {
+    value = 0;
+    for (; i < length && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+        value = value * 10 + (bytes[i] - '0');
+        if (value > kLargestParameter) return false;
+    }
+    return true;
+}
+
 // The parameters "n;m" of a control sequence: the first number and the
-// modifier (1 when none is given; 5 means Ctrl).
-void readParameters(const std::uint8_t* bytes, std::size_t length, int& number, int& modifier) {
-    number = 0;
+// modifier (1 when none is given; 5 means Ctrl). False for a number no key has.
+bool readParameters(const std::uint8_t* bytes, std::size_t length, int& number, int& modifier) {
     modifier = 1;
     std::size_t i = 0;
-    for (; i < length && bytes[i] >= '0' && bytes[i] <= '9'; ++i) number = number * 10 + (bytes[i] - '0');
-    if (i < length && bytes[i] == ';') {
-        int value = 0;
-        for (++i; i < length && bytes[i] >= '0' && bytes[i] <= '9'; ++i) value = value * 10 + (bytes[i] - '0');
-        modifier = value;
-    }
+    if (!readNumber(bytes, length, i, number)) return false;
+    if (i < length && bytes[i] == ';') return readNumber(bytes, length, ++i, modifier);
+    return true;
 }
 
 PcKey letterKey(char final, int modifier) {
@@ -120,7 +129,7 @@ DecodedKey controlSequence(const std::uint8_t* bytes, std::size_t length, bool c
     }
     if (bytes[i] < 0x40 || bytes[i] > 0x7E) return sequence(i, kNone);  // broken off by another byte
     int number = 0, modifier = 1;
-    readParameters(bytes + 2, i - 2, number, modifier);
+    if (!readParameters(bytes + 2, i - 2, number, modifier)) return sequence(i + 1, kNone);
     const char final = static_cast<char>(bytes[i]);
     if (ss3) {
         // rxvt's Ctrl-arrows: ESC O c, ESC O d.

@@ -7,7 +7,7 @@
 
 #include "interp/zarn.h"
 #include "shell/line_editor.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 // ---------------------------------------------------------------- the application object and start-up
 

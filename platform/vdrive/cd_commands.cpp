@@ -168,7 +168,7 @@ void putRelative(std::uint8_t* p, std::int64_t relative, bool msf) {
         put32(p, std::uint32_t(std::int32_t(relative)));
         return;
     }
-    const std::int64_t v = relative < 0 ? -relative : relative;
+    const std::int64_t v = std::min<std::int64_t>(relative < 0 ? -relative : relative, 256 * 4500 - 1);
     p[0] = 0;
     p[1] = std::uint8_t(v / 4500);
     p[2] = std::uint8_t(v / 75 % 60);

@@ -206,6 +206,13 @@ struct Command {
 
 using Handler = void (*)(Drive&, Command&);
 
+// cdb_checks.cpp: what the drive refuses before a command's own handler runs.
+// The operation codes a reader does not have: recording and the drive buffer commands.
+bool readerLacks(std::uint8_t opcode);
+// A set NACA, link or reserved bit of the control byte (the last byte of the opcode's group length), or a set
+// reserved bit of the command's own fields: false with 05/24/00 pointing at the byte.
+bool checkReservedBits(Command& command, int groupLength);
+
 // The 18 bytes of fixed-format sense.
 void senseBytes(const Sense& sense, std::uint8_t* out);
 // The sense the drive's state reports to REQUEST SENSE and TEST UNIT READY (key 0 when ready).

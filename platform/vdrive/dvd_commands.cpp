@@ -51,7 +51,7 @@ void fillStructure(const Drive& drive, std::uint8_t format, std::uint8_t* p) {
         p[2] = 0x04;  // one layer, rewritable
         p[3] = 0x00;
         put32(p + 4, 0x031000);
-        put32(p + 8, std::uint32_t(0x031000 + medium.capacity / 16 - 1));
+        put32(p + 8, std::uint32_t(0x031000 + medium.capacity - 1));  // the last sector of the data area
         break;
     case 0x08:
         p[0] = 0x0A;  // the definition structure's identifier
@@ -89,7 +89,7 @@ void structureList(Bytes& d) {
 
 // ---------------------------------------------------------------- features
 
-enum MediumFlag { AnyCd = 1, AnyDvd = 2, Recordable = 4, RandomWrite = 8, Present = 16, Readable = 32 };
+enum MediumFlag { AnyCd = 1, AnyDvd = 2, Recordable = 4, RandomWrite = 8, Present = 16, Readable = 32, RamDisc = 64 };
 
 struct FeatureEntry {
     std::uint16_t code;
@@ -97,6 +97,7 @@ struct FeatureEntry {
     bool persistent;
     int currentWhen;       // the medium flags that make the feature current; 0: always
     Bytes (*data)(const Drive&);
+    bool recorderOnly = false;  // a reader does not have it
 };
 
 std::uint16_t profileOf(Profile profile) {
@@ -116,6 +117,7 @@ int mediumFlags(const Drive& drive) {
     if (medium.isCd) flags |= AnyCd;
     if (medium.isDvd) flags |= AnyDvd;
     if (medium.isDvd && !medium.writeProtected) flags |= RandomWrite;
+    if (medium.profile == Profile::DvdRam) flags |= RamDisc;
     if (medium.sequential && !medium.finalized && !medium.writeProtected) flags |= Recordable;
     const bool recorded = std::any_of(medium.tracks.begin(), medium.tracks.end(),
                                       [](const Track& track) { return track.end() > track.start; });
@@ -124,9 +126,11 @@ int mediumFlags(const Drive& drive) {
 }
 
 Bytes profileList(const Drive& drive) {
-    constexpr std::uint16_t kProfiles[] = {0x0012, 0x0010, 0x000A, 0x0009, 0x0008};
+    static constexpr std::uint16_t kRecorderProfiles[] = {0x0012, 0x0010, 0x000A, 0x0009, 0x0008};
+    static constexpr std::uint16_t kReaderProfiles[] = {0x0010, 0x0008};
     Bytes d;
-    for (std::uint16_t profile : kProfiles) {
+    for (std::uint16_t profile : drive.config.reader ? std::span<const std::uint16_t>(kReaderProfiles)
+                                                     : std::span<const std::uint16_t>(kRecorderProfiles)) {
         d.insert(d.end(), {std::uint8_t(profile >> 8), std::uint8_t(profile), 0, 0});
         if (profile == currentProfile(drive)) d[d.size() - 2] = 0x01;
     }
@@ -141,7 +145,7 @@ Bytes randomReadable(const Drive& drive) {
     return d;
 }
 Bytes nothing(const Drive&) { return {}; }
-Bytes cdRead(const Drive&) { return {0x03, 0, 0, 0}; }                  // C2 pointers, CD-TEXT
+Bytes cdRead(const Drive&) { return {0x02, 0, 0, 0}; }                  // C2 pointers; no CD-TEXT is read
 Bytes dvdRead(const Drive&) { return {0, 0, 0x01, 0}; }
 Bytes randomWritable(const Drive& drive) {
     Bytes d(12, 0);
@@ -155,6 +159,7 @@ Bytes incremental(const Drive&) { return {0x01, 0x01, 0x00, 0x01, 0x07, 0, 0, 0}
 Bytes cdTao(const Drive&) { return {0x46, 0, 0x01, 0x01}; }           // BUF, test write, CD-RW; audio, Mode 1
 Bytes cdMastering(const Drive&) { return {0x46, 0x00, 0x0F, 0xFF}; }  // BUF, SAO, test write, CD-RW
 Bytes timeout(const Drive&) { return {0, 0, 0, 0}; }
+Bytes externalAudio(const Drive&) { return {0x07, 0, 0x01, 0x00}; }  // scan, separate mute and volume; 256 levels
 Bytes streaming(const Drive&) { return {0x0F, 0, 0, 0}; }             // read buffer, set CD speed, write speed
 
 // Every feature the drive has, in ascending order of code.
@@ -167,11 +172,14 @@ const FeatureEntry kFeatures[] = {
     {0x001D, 0, false, AnyCd, nothing},
     {0x001E, 2, false, AnyCd, cdRead},
     {0x001F, 1, false, AnyDvd, dvdRead},
-    {0x0020, 0, false, RandomWrite, randomWritable},
-    {0x0021, 0, false, Recordable, incremental},
-    {0x002D, 0, false, Recordable, cdTao},
-    {0x002E, 0, false, Recordable, cdMastering},
+    {0x0020, 0, false, RandomWrite, randomWritable, true},
+    {0x0021, 0, false, Recordable, incremental, true},
+    {0x0023, 0, false, RamDisc | RandomWrite, nothing, true},
+    {0x0024, 0, false, RamDisc, nothing, true},
+    {0x002D, 0, false, Recordable, cdTao, true},
+    {0x002E, 0, false, Recordable, cdMastering, true},
     {0x0100, 0, true, 0, nothing},
+    {0x0103, 0, false, AnyCd, externalAudio},
     {0x0105, 1, true, 0, timeout},
     {0x0107, 3, false, Present, streaming},
 };
@@ -194,6 +202,9 @@ void appendFeature(const Drive& drive, const FeatureEntry& feature, Bytes& d) {
 
 std::uint16_t currentProfile(const Drive& drive) {
     if (drive.trayOpen) return 0;
+    // A reader sees every CD as a CD-ROM and every DVD as a DVD-ROM.
+    if (drive.config.reader && drive.medium.isCd) return 0x0008;
+    if (drive.config.reader && drive.medium.isDvd) return 0x0010;
     return profileOf(drive.medium.profile);
 }
 
@@ -247,6 +258,7 @@ void getConfiguration(Drive& drive, Command& command) {
     d.assign(8, 0);
     put16(&d[6], currentProfile(drive));
     for (const FeatureEntry& feature : kFeatures) {
+        if (feature.recorderOnly && drive.config.reader) continue;
         if (feature.code < start || (requestType == 2 && feature.code != start)) continue;
         if (requestType == 1 && !isCurrent(drive, feature)) continue;
         appendFeature(drive, feature, d);

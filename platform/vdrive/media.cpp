@@ -300,7 +300,7 @@ void fullToc(Drive& drive, Command& command) {
 
 void pma(Drive& drive, Command& command) {
     Medium& medium = drive.medium;
-    if (!medium.sequential) {
+    if (!medium.sequential || drive.config.reader) {
         command.failField(2);
         return;
     }
@@ -320,7 +320,8 @@ void pma(Drive& drive, Command& command) {
 
 void atip(Drive& drive, Command& command) {
     Medium& medium = drive.medium;
-    if (!medium.sequential) {
+    // A reader does not decode the pre-groove of recordable discs.
+    if (!medium.sequential || drive.config.reader) {
         command.failField(2);
         return;
     }
@@ -353,7 +354,8 @@ void putAddress(std::uint8_t* p, std::int64_t lba, bool msf) {
         put32(p, std::uint32_t(lba));
         return;
     }
-    const Msf a = toMsf(lba);
+    // One byte holds the minutes: an address past 255:59:74 (far into a DVD) stays at that last address.
+    const Msf a = lba + 150 >= 256 * 4500 ? Msf{255, 59, 74} : toMsf(lba);
     p[0] = 0;
     p[1] = std::uint8_t(a.m);
     p[2] = std::uint8_t(a.s);

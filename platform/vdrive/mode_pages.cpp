@@ -60,6 +60,16 @@ constexpr PageDefinition kRecorderPages[] = {
     {kCapabilitiesCode, {}, {}},
 };
 
+// A reader has no write parameters page.
+constexpr PageDefinition kReaderPages[] = {
+    {0x01, kErrorRecovery, kErrorRecoveryMask},
+    {0x0D, kCdParameters, kCdParametersMask},
+    {0x0E, kAudioControl, kAudioControlMask},
+    {0x1A, kPowerCondition, kPowerConditionMask},
+    {0x1D, kTimeoutProtect, kTimeoutProtectMask},
+    {kCapabilitiesCode, {}, {}},
+};
+
 constexpr PageDefinition kDiskPages[] = {
     {0x01, kDiskErrorRecovery, kErrorRecoveryMask},
     {0x08, kCaching, kCachingMask},
@@ -68,6 +78,7 @@ constexpr PageDefinition kDiskPages[] = {
 
 std::span<const PageDefinition> pagesOf(const Drive& drive) {
     if (drive.medium.isDisk) return kDiskPages;
+    if (drive.config.reader) return kReaderPages;
     return kRecorderPages;
 }
 
@@ -81,14 +92,17 @@ const PageDefinition* findPage(const Drive& drive, std::uint8_t code) {
 // The disk keeps saved pages; the recorder, like most ATAPI drives, saves none.
 bool savesPages(const Drive& drive) { return drive.medium.isDisk; }
 
+// A reader claims no writing: no write media, no buffer underrun protection, no write speeds.
 Bytes capabilitiesPage(const Drive& drive) {
-    const std::span<const std::uint32_t> writes = writeSpeeds(drive);
+    const bool reader = drive.config.reader;
+    const std::span<const std::uint32_t> writes =
+        reader ? std::span<const std::uint32_t>{} : writeSpeeds(drive);
     Bytes p(32 + 4 * writes.size(), 0);
     p[0] = kCapabilitiesCode;
     p[1] = std::uint8_t(p.size() - 2);
     p[2] = 0x3F;  // reads DVD-RAM, DVD-R, DVD-ROM, method 2, CD-RW, CD-R
-    p[3] = 0x27;  // writes DVD-RAM, test write, CD-RW, CD-R
-    p[4] = 0xF1;  // BUF, multi-session, Mode 2 Form 2 and Form 1, audio play
+    p[3] = reader ? 0x00 : 0x27;  // writes DVD-RAM, test write, CD-RW, CD-R
+    p[4] = reader ? 0x71 : 0xF1;  // BUF, multi-session, Mode 2 Form 2 and Form 1, audio play
     p[5] = 0x7F;  // UPC, ISRC, C2 pointers, R-W, accurate CD-DA, CD-DA commands
     p[6] = std::uint8_t(0x29 | (drive.prevent || drive.persistentPrevent ? 0x02 : 0x00));  // tray, eject, lock
     p[7] = 0x03;  // separate channel volume and mute
@@ -96,9 +110,11 @@ Bytes capabilitiesPage(const Drive& drive) {
     put16(&p[10], 256);
     put16(&p[12], kDriveBufferBytes / 1024);
     put16(&p[14], drive.readSpeed);
-    put16(&p[18], writes.front());
-    put16(&p[20], drive.writeSpeed);
-    put16(&p[28], drive.writeSpeed);
+    if (!reader) {
+        put16(&p[18], writes.front());
+        put16(&p[20], drive.writeSpeed);
+        put16(&p[28], drive.writeSpeed);
+    }
     put16(&p[30], std::uint32_t(writes.size()));
     for (std::size_t i = 0; i < writes.size(); ++i) put16(&p[32 + 4 * i + 2], writes[i]);
     return p;
@@ -220,7 +236,8 @@ void modeSelect10(Drive& drive, Command& command) {
         Bytes page(data + at, data + at + 2 + data[at + 1]);
         at += std::uint32_t(page.size());
         const PageDefinition* definition = findPage(drive, code);
-        if (definition == nullptr) {
+        // The capabilities page reports what the drive can do; nothing in it is set by MODE SELECT.
+        if (definition == nullptr || code == kCapabilitiesCode) {
             command.fail(0x05, 0x26, 0x00);
             return;
         }
@@ -241,7 +258,7 @@ void modeSelect10(Drive& drive, Command& command) {
             return;
         }
         page[0] = code;
-        if (code != kCapabilitiesCode) changes.emplace_back(code, std::move(page));
+        changes.emplace_back(code, std::move(page));
     }
     for (auto& [code, page] : changes) {
         Drive::PageValues& values = drive.pages.at(code);

@@ -11,6 +11,7 @@ namespace {
 constexpr char kVendor[] = "TOLVO   ";
 constexpr char kRecorderProduct[] = "VIRTUAL RECORDER";
 constexpr char kDiskProduct[] = "VIRTUAL DISK    ";
+constexpr char kReaderProduct[] = "VIRTUAL READER  ";
 constexpr char kRevision[] = "1.00";
 constexpr char kSerial[] = "TV0000000001";
 
@@ -20,6 +21,11 @@ constexpr std::uint32_t kDvdReadSpeeds[] = {16620, 11080, 5540, 2770};
 constexpr std::uint32_t kDvdWriteSpeeds[] = {2770, 1385};
 
 std::uint8_t peripheralType(const Drive& drive) { return drive.medium.isDisk ? 0x00 : 0x05; }
+
+const char* productOf(const Drive& drive) {
+    if (drive.medium.isDisk) return kDiskProduct;
+    return drive.config.reader ? kReaderProduct : kRecorderProduct;
+}
 
 // The fastest offered speed not above the one asked for (0xFFFF: the fastest), else the slowest.
 std::uint32_t chooseSpeed(std::span<const std::uint32_t> speeds, std::uint32_t asked) {
@@ -92,7 +98,7 @@ void inquiry(Drive& drive, Command& command) {
         d[3] = 0x02;
         d[4] = std::uint8_t(d.size() - 5);
         std::memcpy(&d[8], kVendor, 8);
-        std::memcpy(&d[16], drive.medium.isDisk ? kDiskProduct : kRecorderProduct, 16);
+        std::memcpy(&d[16], productOf(drive), 16);
         std::memcpy(&d[32], kRevision, 4);
         return;
     }
@@ -120,7 +126,7 @@ void inquiry(Drive& drive, Command& command) {
         d[5] = 0x01;
         d[7] = std::uint8_t(n);
         std::memcpy(&d[8], kVendor, 8);
-        std::memcpy(&d[16], drive.medium.isDisk ? kDiskProduct : kRecorderProduct, 16);
+        std::memcpy(&d[16], productOf(drive), 16);
         std::memcpy(&d[32], kSerial, sizeof kSerial - 1);
         break;
     }

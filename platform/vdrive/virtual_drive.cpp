@@ -240,11 +240,11 @@ VirtualDrive::~VirtualDrive() = default;
 void VirtualDrive::loadMedium(const Config& config) {
     std::lock_guard lock(state_->mutex);
     Drive& drive = state_->drive;
+    const bool wasDisk = drive.medium.isDisk, wasReader = drive.config.reader;
     drive.config = config;
-    const bool wasDisk = drive.medium.isDisk;
     drive.medium = Medium{};
     buildMedium(drive.medium, config);
-    if (drive.medium.isDisk != wasDisk) resetModePages(drive);
+    if (drive.medium.isDisk != wasDisk || config.reader != wasReader) resetModePages(drive);
     drive.readSpeed = readSpeeds(drive).front();
     drive.writeSpeed = writeSpeeds(drive).front();
     drive.trayOpen = false;
@@ -312,6 +312,7 @@ Reply VirtualDrive::execute(const Request& request) {
 
     const CommandEntry* entry = findCommand(opcode);
     if (entry != nullptr && entry->mmcOnly && drive.medium.isDisk) entry = nullptr;
+    if (entry != nullptr && drive.config.reader && readerLacks(opcode)) entry = nullptr;
 
     // Injected faults come first: they stand for what the drive or the bus did to this command.
     for (auto it = drive.faults.begin(); it != drive.faults.end(); ++it) {
@@ -356,7 +357,7 @@ Reply VirtualDrive::execute(const Request& request) {
     } else if (drive.unitAttention && !entry->noUnitAttention) {
         drive.unitAttention = false;
         command.fail(0x06, drive.unitAttentionAsc, 0x00);
-    } else {
+    } else if (checkReservedBits(command, groupLength(opcode))) {
         entry->handler(drive, command);
     }
 

@@ -30,6 +30,7 @@ struct Config {
     bool unitAttention = false;  // report 06/28/00 after a load, 06/29/00 after a reset
     bool writeProtected = false; // writes fail with 07/27/00
     bool longInquiry = false;    // standard INQUIRY data of 96 bytes (additional length 91), not 36
+    bool reader = false;         // a CD/DVD-ROM reader: it records nothing and has no drive buffer commands
 };
 
 enum class Direction { None, In, Out };

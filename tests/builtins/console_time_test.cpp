@@ -11,7 +11,7 @@
 #include "builtins/system_builtins.h"
 #include "handler_call.h"
 #include "platform/platform.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/temp_dir.h"
 
 using systest::bytesOf;

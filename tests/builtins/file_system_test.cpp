@@ -2,6 +2,7 @@
 // the current directory, directories, rename and unlink.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -106,6 +107,21 @@ TEST_F(InTempDir, ListsByPattern) {
     ASSERT_EQ(::unlink("inner.zs"), 0);
     ASSERT_EQ(::rmdir((dir.path() + "/sub").c_str()), 0);
     EXPECT_EQ(textOf(call(bi_List, {Variant("*")}, 1)), "");
+}
+
+TEST_F(InTempDir, ListsThroughDotDot) {
+    dir.write("a.zs", "");
+    dir.write("sub/inner.zs", "");
+    const std::string own = std::filesystem::path(dir.path()).filename().string();
+    const std::set<std::string> here{"a.zs", "sub"};
+    EXPECT_EQ(lines(textOf(call(bi_List, {Variant("sub/..")}, 1))), std::set<std::string>{own});
+    EXPECT_EQ(lines(textOf(call(bi_List, {Variant("sub/../")}, 1))), here);
+    EXPECT_EQ(lines(textOf(call(bi_List, {Variant("/..")}, 1))), lines(textOf(call(bi_List, {Variant("/")}, 1))));
+    ASSERT_EQ(::chdir("sub"), 0);
+    EXPECT_EQ(lines(textOf(call(bi_List, {Variant("..")}, 1))), std::set<std::string>{own});
+    EXPECT_EQ(lines(textOf(call(bi_List, {Variant("../")}, 1))), here);
+    EXPECT_EQ(lines(textOf(call(bi_List, {Variant("../*.zs")}, 1))), std::set<std::string>{"a.zs"});
+    EXPECT_EQ(lines(textOf(call(bi_List, {Variant(".")}, 1))), std::set<std::string>{"inner.zs"});
 }
 
 TEST_F(InTempDir, GlobSeparatorsAndDirectory) {

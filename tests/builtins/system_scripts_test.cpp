@@ -9,7 +9,7 @@
 #include "builtins/system_builtins.h"
 #include "gen/display.h"
 #include "handler_call.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 #include "support/temp_dir.h"
 
 namespace {

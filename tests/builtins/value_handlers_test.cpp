@@ -151,6 +151,32 @@ TEST(StringHandlers, FmtFormatsOneValueByItsType) {
     EXPECT_EQ(textOf(call(bi_fmt, {Variant("%s"), Variant(std::string(2000, 'z').c_str())})).size(), 2000u);
 }
 
+TEST(StringHandlers, FmtFormatsNumericTextsAsNumbers) {
+    struct Case { const char* format; const char* text; const char* want; } cases[] = {
+        {"%d", "12", "12"},
+        {"%5i", " \t-7", "   -7"},
+        {"%u", "+3", "3"},
+        {"%o", "8", "10"},
+        {"%x", "255", "ff"},
+        {"%X", "-1", "FFFFFFFFFFFFFFFF"},  // widened as an integer value is
+        {"%d", "-9223372036854775808", "-9223372036854775808"},
+        {"%c", "65", "A"},
+        {"%.2f", "-2.5", "-2.50"},
+        {"%f", "3", "3.000000"},
+        {"[%s]", "12", "[12]"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(textOf(call(bi_fmt, {Variant(c.format), Variant(c.text)})), c.want) << c.format << " " << c.text;
+    struct Bad { const char* format; const char* text; } refused[] = {
+        {"%d", "12 "}, {"%d", "1.5"}, {"%d", "-"}, {"%d", ""}, {"%d", "0x10"},
+        {"%d", "9223372036854775808"}, {"%f", " 1.5"}, {"%f", "1."}, {"%f", ".5"}, {"%f", "1e3"},
+    };
+    for (auto const& c : refused)
+        EXPECT_EQ(errorOf([&] { call(bi_fmt, {Variant(c.format), Variant(c.text)}); }), "Illegal format specifier")
+            << c.format << " '" << c.text << "'";
+    EXPECT_EQ(errorOf([] { call(bi_format, {Variant("%d"), Variant("12")}); }), "Illegal format specifier");
+}
+
 TEST(StringHandlers, FormatTakesValuesInOrder) {
     EXPECT_EQ(textOf(call(bi_format, {Variant("%d-%s"), Variant(7), Variant("x")})), "7-x");
     EXPECT_EQ(intOf(call(bi_format, {Variant("abc")})), 0);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "devcmds_fixture.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace devcmdstest {
 namespace {
@@ -236,6 +236,13 @@ TEST_F(CommandListTest, WrongArgumentsSendNothing) {
         {"16  1", "Parameter count mismatch"},
         {"16 65536", "cdb value overflow: 65536"},
         {"1 0x10000", "cdb value overflow: 0x10000"},
+        // A value of 2^32 or more never wraps into a small address.
+        {"4294967296 1", "cdb value overflow: 4294967296"},
+        {"0x100000000 1", "cdb value overflow: 0x100000000"},
+        {"99999999999999999999 1", "cdb value overflow: 99999999999999999999"},
+        {"0x10000000000000000 1", "cdb value overflow: 0x10000000000000000"},
+        {"-9223372036854775809 1", "cdb value overflow: -9223372036854775809"},
+        {"1 -1", "cdb value overflow: -1"},  // unsigned 32 bits overflow a 2-byte field
     };
     for (const Case& c : cases) {
         const std::size_t sent = cmdhistory.size();
@@ -347,6 +354,26 @@ TEST(CdbBytes, TakeTheLowByteOfEachElementsNumber) {
     loadcdb(wide, DataVar("0x01020304"), 6, 0);
     EXPECT_EQ(std::vector<int>({wide(0).toInt32(), wide(1).toInt32(), wide(2).toInt32(), wide(5).toInt32()}),
               (std::vector<int>{0, 0, 1, 4}));
+
+    // Fields wider than four bytes take values beyond 32 bits; a negative value stays unsigned 32 bits.
+    struct Wide {
+        const char* piece;
+        int width;
+        std::vector<int> bytes;
+    } wideCases[] = {
+        {"4294967296", 6, {0, 1, 0, 0, 0, 0}},
+        {"0x0102030405060708", 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"18446744073709551615", 8, {255, 255, 255, 255, 255, 255, 255, 255}},
+        {"-1", 6, {0, 0, 255, 255, 255, 255}},
+        {"-4294967296", 4, {0, 0, 0, 0}},
+    };
+    for (const Wide& c : wideCases) {
+        ListVar bytes;
+        loadcdb(bytes, DataVar(c.piece), c.width, 0);
+        std::vector<int> got;
+        for (int k = 0; k < c.width; ++k) got.push_back(bytes(static_cast<unsigned>(k)).toInt32());
+        EXPECT_EQ(got, c.bytes) << c.piece;
+    }
 }
 
 }  // namespace

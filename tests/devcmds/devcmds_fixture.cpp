@@ -4,7 +4,7 @@
 #include "builtins/builtins.h"
 #include "gen/display.h"
 #include "platform/platform.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace devcmdstest {
 
@@ -58,10 +58,30 @@ void DevcmdsTest::SetUp() {
     obuffer = memory.data() + kBufferSize;
     ibuf.Init(ibuffer, kBufferSize);
     obuf.Init(obuffer, kBufferSize);
-    std::string error;
-    ASSERT_TRUE(platform::configureDevices("virtual", &error)) << error;
     setDisplaySink(capture);
-    ASSERT_TRUE(cmd.InitIntf(0));
+    useDevices("virtual");
+    errhistory.clear();
+    cmdhistory.clear();
+    cs = CmdRet();
+    last_size = 0;
+    gBlockSize = 2048;
+    userCDBsize = 0;
+    for (Variant* byte : {&uCDB0, &uCDB1, &uCDB2, &uCDB3, &uCDB4, &uCDB5, &uCDB6, &uCDB7, &uCDB8, &uCDB9, &uCDBa,
+                          &uCDBb, &uCDBc, &uCDBd, &uCDBe, &uCDBf})
+        *byte = 0;
+    autoshow = 1;
+    showtime = 0;
+    scripting = false;
+    cmdhash = Variant(HashVar());
+    cmdfile = DataVar("");
+    interpreter();
+    captured().clear();
+}
+
+void DevcmdsTest::useDevices(const std::string& spec, int preference) {
+    std::string error;
+    ASSERT_TRUE(platform::configureDevices(spec, &error)) << error;
+    ASSERT_TRUE(cmd.InitIntf(preference));
     bool selected = false;
     for (HostAdapter& adapter : tap->adapters) {
         if (adapter.units.empty()) continue;
@@ -71,16 +91,6 @@ void DevcmdsTest::SetUp() {
     }
     ASSERT_TRUE(selected);
     lastcdb.refer(&tap->lastCdb);
-    errhistory.clear();
-    cmdhistory.clear();
-    cs = CmdRet();
-    last_size = 0;
-    autoshow = 1;
-    showtime = 0;
-    scripting = false;
-    cmdhash = Variant(HashVar());
-    cmdfile = DataVar("");
-    interpreter();
     captured().clear();
 }
 

@@ -27,6 +27,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Makes the device set of the spec (TOLVO_DEVICES form), creates the back-end (preference 'b': ASPI first)
+    // and selects the first unit, as start-up does.
+    void useDevices(const std::string& spec, int preference = 0);
+
     // Runs the text as statements through Zarn::evaluate; returns what display wrote meanwhile.
     std::string run(const std::string& text);
     // The same, returning the run's value.

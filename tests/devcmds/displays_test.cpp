@@ -5,7 +5,7 @@
 #include <string>
 
 #include "devcmds_fixture.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace devcmdstest {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "devcmds_fixture.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace devcmdstest {
 namespace {
@@ -38,14 +38,174 @@ TEST(DeviceTables, VariablesAndConstantsInTheirOrder) {
     EXPECT_EQ(constants, "ON=1 OFF=0 on=1 off=0 BIG=0 LITTLE=1 BYTE=1 WORD=2 TRIP=3 QUAD=4 ");
 }
 
+// Every row of the function table as "type name selector count kinds", in the table's order.
+const char* const kFunctionRows =
+    "s ver 0 0\n"
+    "v help 0 0\n"
+    "v logging 0 1 V\n"
+    "v logfile 0 1 V\n"
+    "v on_error 0 -1 V\n"
+    "v dumperrors 0 -1 V\n"
+    "v clearerrors 0 0\n"
+    "v saveerrors 0 1 V\n"
+    "i showrd 1 -1 V\n"
+    "i showwt 0 -1 V\n"
+    "i rdbuf 1 1 V\n"
+    "i wtbuf 0 1 V\n"
+    "v clrrd 1 -1 V\n"
+    "v clrwt 0 -1 V\n"
+    "v clearrd 1 -1 V\n"
+    "v clearwt 0 -1 V\n"
+    "v saverd 1 -3 VVV\n"
+    "v savewt 0 -3 VVV\n"
+    "v hexsaverd 1 -3 VVV\n"
+    "v hexsavewt 0 -3 VVV\n"
+    "i loadrd 1 -2 VV\n"
+    "i loadwt 0 -2 VV\n"
+    "i hexloadrd 1 -2 VV\n"
+    "i hexloadwt 0 -2 VV\n"
+    "v fillrd 1 -2 VV\n"
+    "v fillwt 0 -2 VV\n"
+    "d getrd 1 2 VV\n"
+    "d getwt 0 2 VV\n"
+    "v putrd 1 2 VV\n"
+    "v putwt 0 2 VV\n"
+    "d getval 1 -3 VVV\n"
+    "v putval 0 -4 VVVV\n"
+    "d getrdval 1 -3 VVV\n"
+    "v putwtval 0 -4 VVVV\n"
+    "L compare 0 -2 VV\n"
+    "v writebuf 0 -2 VV\n"
+    "v setptrs 0 -1 V\n"
+    "L getptrs 0 0\n"
+    "v copy 0 -2 VV\n"
+    "v copybuf 0 -2 VV\n"
+    "i dev 0 -1 V\n"
+    "i device 0 -1 V\n"
+    "i devOK 0 0\n"
+    "i deviceOK 0 0\n"
+    "i rst 0 0\n"
+    "i reset 0 0\n"
+    "i enwrite 0 1 V\n"
+    "i makecdb 0 -1 V\n"
+    "i sendcdb 0 -2 VV\n"
+    "v showcdb 0 0\n"
+    "v clearcdb 0 0\n"
+    "i loadcmds 0 1 V\n"
+    "i savecmds 0 -1 V\n"
+    "v dumpcmds 0 -1 V\n"
+    "v clearcmds 0 0\n"
+    "i cmd 0 2 LV\n"
+    "i rdcmd 0 3 LVV\n"
+    "i wtcmd 0 3 LVV\n"
+    "i cmdstat 1 0\n"
+    "i cmderrs 2 0\n"
+    "v scan 0 0\n"
+    "v ss 0 0\n"
+    "v ds 0 0\n"
+    "v getsnsdata 0 0\n"
+    "v getsnskey 0 0\n"
+    "v getsnsasc 0 0\n"
+    "v getsnsascq 0 0\n"
+    "v getsnsflags 0 0\n"
+    "v getsnsinfo 0 0\n"
+    "v getsnscmdspec 0 0\n"
+    "i tur 0 0\n"
+    "i inq 0 -1 V\n"
+    "i rs 0 -1 V\n"
+    "i msns 0 -2 VV\n"
+    "i msel 0 -2 VV\n"
+    "i rddrivebuf 0 -3 VVV\n"
+    "i wrdrivebuf 0 -3 VVV\n"
+    "i rdbufcap 0 -1 V\n"
+    "i seek 0 1 V\n"
+    "i read 0 2 VV\n"
+    "i write 0 2 VV\n"
+    "i rdcap 0 0\n"
+    "i setra 0 2 VV\n"
+    "i rdfmtcap 0 0\n"
+    "i start 0 -1 V\n"
+    "i stop 0 -1 V\n"
+    "i eject 0 -1 V\n"
+    "i prevent 1 -1 V\n"
+    "i allow 0 -1 V\n"
+    "i getconfig 0 -1 V\n"
+    "i rdstruct 0 -1 V\n"
+    "i sp 0 -2 VV\n"
+    "i seek_msf 0 -3 VVV\n"
+    "i playcd 0 2 VV\n"
+    "i playcd_msf 1 6 VVVVVV\n"
+    "i readcd 0 -2 VV\n"
+    "i readcd_msf 0 -6 VVVVVV\n"
+    "v rdi 0 0\n"
+    "v rti 0 -2 VV\n"
+    "v rdsubchan 0 -1 V\n"
+    "v rdtoc 0 -1 V\n"
+    "v rdtoc_msf 16 -1 V\n"
+    "v rdses 1 0\n"
+    "v rdses_msf 17 0\n"
+    "v rdftoc 18 -1 V\n"
+    "v rdftoc_msf 18 -1 V\n"
+    "v rdpma 19 0\n"
+    "v rdpma_msf 19 0\n"
+    "v rdatip 20 0\n"
+    "v rdatip_msf 20 0\n"
+    "v rdtext 4 -1 V\n"
+    "v rdtext_msf 20 -1 V\n"
+    "v rdtpa 2 -2 VV\n"
+    "v rdtpa_msf 3 -2 VV\n"
+    "v closetrack 0 1 V\n"
+    "v closesession 1 0\n"
+    "v reservetrack 0 1 V\n"
+    "i blank 0 -2 VV\n"
+    "i erase 0 -2 VV\n"
+    "v sync 0 -1 V\n"
+    "v reads 0 2 VV\n"
+    "v writes 0 2 VV\n"
+    "v fileread 0 3 VVV\n"
+    "v filewrite 0 2 VV\n"
+    "v tagwrite 0 -3 VVV\n"
+    "v tagread 0 -3 VVV\n"
+    "v search 0 -3 VVV\n";
+
+std::string rowText(const Function& row) {
+    std::string text = std::string(1, static_cast<char>(row.type)) + " " + row.name.getstr() + " " +
+                       std::to_string(row.selector) + " " + std::to_string(row.params.count());
+    if (row.params.size() > 0) text += " ";
+    for (int k = 1; k <= row.params.size(); ++k) text += static_cast<char>(row.params.code(k));
+    return text + "\n";
+}
+
+const Function* rowNamed(const char* name) {
+    for (const Function* row = tolvopers; row->handler != nullptr; ++row)
+        if (std::string(row->name.getstr()) == name) return row;
+    return nullptr;
+}
+
 TEST(DeviceTables, FunctionRowsKeepTheTableOrder) {
     std::string rows;
-    for (const Function* row = tolvopers; row->handler != nullptr; ++row)
-        rows += std::string(1, static_cast<char>(row->type)) + " " + row->name.getstr() + " " +
-                std::to_string(row->selector) + " " + std::to_string(row->params.count()) + "\n";
-    EXPECT_EQ(rows,
-              "v logging 0 1\nv logfile 0 1\nv on_error 0 -1\ni loadcmds 0 1\ni savecmds 0 -1\n"
-              "i cmdstat 1 0\ni cmderrs 2 0\n");
+    for (const Function* row = tolvopers; row->handler != nullptr; ++row) rows += rowText(*row);
+    EXPECT_EQ(rows, kFunctionRows);
+    const Function* end = tolvopers;
+    while (end->handler != nullptr) ++end;
+    EXPECT_EQ(end->type, DT_VOID);
+    EXPECT_STREQ(end->name.getstr(), "");
+    EXPECT_EQ(end->selector, 0);
+}
+
+TEST(DeviceTables, NamesOfOneCommandShareOneHandler) {
+    const char* const pairs[][2] = {
+        {"copy", "copybuf"},       {"dev", "device"},       {"devOK", "deviceOK"},   {"rst", "reset"},
+        {"blank", "erase"},        {"clrrd", "clearrd"},    {"clrwt", "clearwt"},    {"showrd", "showwt"},
+        {"getval", "getrdval"},    {"putval", "putwtval"},  {"prevent", "allow"},    {"playcd", "playcd_msf"},
+        {"closetrack", "closesession"}, {"cmdstat", "cmderrs"}, {"rdtoc", "rdtpa_msf"}, {"loadrd", "loadwt"},
+    };
+    for (const auto& pair : pairs) {
+        ASSERT_NE(rowNamed(pair[0]), nullptr) << pair[0];
+        ASSERT_NE(rowNamed(pair[1]), nullptr) << pair[1];
+        EXPECT_EQ(rowNamed(pair[0])->handler, rowNamed(pair[1])->handler) << pair[0] << " " << pair[1];
+    }
+    EXPECT_NE(rowNamed("start")->handler, rowNamed("stop")->handler);
 }
 
 TEST_F(ScriptTest, ScriptVariablesReachTheModuleState) {

@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Conversions, EngineCases, ::testing::Values(
     Case{"%.2f", {3.1415926}, "3.14"},
     Case{"%f", {0.5}, "0.500000"},
     Case{"%f", {-2.25}, "-2.250000"},
+    Case{"%8.4f", {-2.25}, " -2.2500"},   // the cut text counts its '-'
+    Case{"%10f", {-2.25}, "  -2.250000"},  // without a precision the sign is not counted
+    Case{"%-10f|", {-2.25}, "-2.250000  |"},
+    Case{"%8f", {-0.5}, " -0.500000"},
     Case{"%8.4f", {2.3}, "  2.3000"},
     Case{"%8.4f", {3.14159}, "  3.1415"},
     Case{"%f", {1267650600228229401496703205376.0}, "1267650600228229401496703205376.000000"},

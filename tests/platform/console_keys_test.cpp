@@ -77,6 +77,9 @@ TEST(KeyDecoder, DecodesTerminalKeysToPcCodes) {
         {"\x1b[24~x", false, {0xE0, 0x86}, 5},// F12, then x
         {"\x1b[99~", false, {}, 5},           // means nothing here: dropped whole
         {"\x1b[200~", false, {}, 6},          // bracketed paste start
+        {"\x1b[9999999999~", false, {}, 13},  // a number no key has never wraps into one
+        {"\x1b[1000000003~", false, {}, 13},
+        {"\x1b[1;99999999999D", false, {}, 16},
         {"\x1b[Z", false, {}, 3},             // back-tab
         {"\x1b[1\x03", false, {}, 3},         // broken off by a control key
         {"\x1b[", true, {27}, 1},             // cut off: Esc, the rest typed

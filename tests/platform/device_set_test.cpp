@@ -51,6 +51,7 @@ TEST(DeviceSpec, ReadsVirtualDriveFields) {
         bool unitAttention;
         bool writeProtected = false;
         bool longInquiry = false;
+        bool reader = false;
     };
     const Case cases[] = {
         {"virtual", Profile::DvdRam, "", false},
@@ -61,6 +62,7 @@ TEST(DeviceSpec, ReadsVirtualDriveFields) {
         {"virtual::" + image + ":ua", Profile::DvdRam, image, true},
         {"virtual:dvdram:wp", Profile::DvdRam, "", false, true},
         {"virtual:cdrw:long:ua:wp", Profile::CdRw, "", true, true, true},
+        {"virtual:cdrom:ro", Profile::CdRom, "", false, false, false, true},
     };
     for (const Case& c : cases) {
         std::vector<DeviceItem> items;
@@ -72,6 +74,7 @@ TEST(DeviceSpec, ReadsVirtualDriveFields) {
         EXPECT_EQ(items[0].config.unitAttention, c.unitAttention) << c.spec;
         EXPECT_EQ(items[0].config.writeProtected, c.writeProtected) << c.spec;
         EXPECT_EQ(items[0].config.longInquiry, c.longInquiry) << c.spec;
+        EXPECT_EQ(items[0].config.reader, c.reader) << c.spec;
     }
 }
 

@@ -163,4 +163,17 @@ TEST(ConsoleLoop, DieInsideAScriptEndsOnlyTheScript) {
     EXPECT_EQ(run.out, " ? stop\nbefore\n *** User Break: stopped\n ? 2\n2\n ?  Quitting...\n");
 }
 
+TEST(ConsoleLoop, ExitInAScriptNamedInAnExpressionEndsOnlyThatScript) {
+    testsupport::TempDir dir;
+    dir.write("ex2.zs", "exit(4); println(\"after-exit\");\n");
+    ProgramRun run = typeLines("ex2();\nvar r = 0;\nr = ex2();\n7\n", dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out,
+              " ? ex2();\n\n *** User Break: 4\n0\n"
+              " ? var r = 0;\n0\n"
+              " ? r = ex2();\n\n *** User Break: 4\n0\n"
+              " ? 7\n7\n"
+              " ?  Quitting...\n");
+}
+
 }  // namespace

@@ -93,6 +93,8 @@ TEST(VirtualDriveModeSelect, AppliesChangeableFieldsAndRefusesOthers) {
         EXPECT_EQ(modeSelect(drive, changed).code(), c.code) << c.what;
     }
     EXPECT_EQ(modeSense(drive, 0x05).data[8 + 2], 0x12) << "a refused list changes nothing";
+    EXPECT_EQ(modeSelect(drive, listOf(modeSense(drive, 0x2A))).code(), "05/26/00")
+        << "the capabilities page is not selected, even unchanged";
 }
 
 TEST(VirtualDriveModeSelect, ListLengthsAndFlags) {

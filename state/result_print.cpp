@@ -1,5 +1,5 @@
 // Printing of interactive results (pr) and the hexadecimal conversion of values (hx).
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 #include "gen/display.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gen/display.h"
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 namespace {
 

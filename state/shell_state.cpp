@@ -1,5 +1,5 @@
 // Shell state that the built-in libraries rely on: the flags, the last result, the revision and number words.
-#include "shell/shell_state.h"
+#include "state/shell_state.h"
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,70 @@
+// The device built-ins as a test engineer types them: the first commands at the console prompt on the virtual
+// drive, selection among several drives, and the paged tips file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/program.h"
+#include "support/temp_dir.h"
+
+using testsupport::ProgramOptions;
+using testsupport::runProgram;
+
+namespace {
+
+std::string tipsLines(int first, int last) {
+    std::string text;
+    for (int i = first; i <= last; ++i) text += "tip " + std::to_string(i) + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST(DeviceBuiltinsProgram, FirstCommandsAtThePrompt) {
+    ProgramOptions options;
+    options.input = "rs()\ntur()\ninq(5)\nrdcap()\nautoshow = 1\nread(16, 1)\nread(0, -1)\nlastcdb\n";
+    const auto run = runProgram({"-c", "-q"}, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string expected =
+        " ? rs()\n"
+        "00000000:  70 00 00 00 00 00 00 0a 00 00 00 00 00 00 00 00 p...............\r\n"
+        "00000010:  00 00                                           ..\r\n0\n"
+        " ? tur()\n0\n"
+        " ? inq(5)\n"
+        "00000000:  05 80 05 02 1f                                  .....\r\n0\n"
+        " ? rdcap()\n"
+        "00000000:  00 23 05 3f 00 00 08 00                         .#.?....\r\n0\n"
+        " ? autoshow = 1\n1\n"
+        " ? read(16, 1)\n0\n"
+        " ? read(0, -1)\n"
+        " Program Interface error - Negative transfer length: -2048\n";
+    EXPECT_EQ(run.out.substr(0, expected.size()), expected) << run.out;
+    EXPECT_NE(run.out.find(" ? lastcdb\n40, 0, 0, 0, 0, 16, 0, 0, 1, 0\n"), std::string::npos) << run.out;
+}
+
+TEST(DeviceBuiltinsProgram, DevSwitchesBetweenDrivesAndADisk) {
+    ProgramOptions options;
+    options.env = {{"TOLVO_DEVICES", "virtual,virtual:cdrom,virtual:disk"}};
+    const auto run = runProgram(
+        {"-e", "print(dev(2), \" \", blksize, \" \", dev(1), \" \", blksize, \" \", dev(7), \" \", blksize);"},
+        options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "1 512 1 2048 0 2048");
+}
+
+TEST(DeviceBuiltinsProgram, HelpPagesTheTipsFile) {
+    testsupport::TempDir dir;
+    ProgramOptions options;
+    options.workDir = dir.path();
+    auto run = runProgram({"-e", "help();"}, options);
+    EXPECT_EQ(run.out, "Cannot open tolvotips.txt\n");
+    dir.write("tolvotips.txt", tipsLines(1, 60));
+    // Standard input is no terminal here: the prompt still follows every 25 lines, and no key is read.
+    options.input = "xyz";
+    run = runProgram({"-e", "help(); print(getch());"}, options);
+    const std::string prompt = "--- press a key to continue.\n";
+    EXPECT_EQ(run.out, tipsLines(1, 25) + prompt + tipsLines(26, 50) + prompt + tipsLines(51, 60) + "120");
+    dir.write("tolvotips.txt", tipsLines(1, 50));
+    run = runProgram({"-e", "help();"}, options);
+    EXPECT_EQ(run.out, tipsLines(1, 25) + prompt + tipsLines(26, 50));
+}
