@@ -12,6 +12,7 @@
 
 #include "builtins/script_files.h"
 #include "builtins/value_args.h"
+#include "values/fileaccess.h"
 
 namespace arg = builtins::arg;
 
@@ -70,12 +71,10 @@ std::string readBytes(ScriptFile const& file, std::uint64_t count) {
     return out;
 }
 
-// The rest of an open stream, read to its end (a reported size may be 0, as for files under /proc).
-std::string readToEnd(std::FILE* stream, bool text) {
-    std::string out;
-    char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) out.append(chunk, got);
+// The rest of an open stream, read to its end (a reported size may be 0, as for files under /proc). False
+// when the stream holds more than a whole-file read takes.
+bool readToEnd(std::FILE* stream, bool text, std::string& out) {
+    if (!readFileBounded(stream, out)) return false;
     if (text) {
         std::size_t w = 0;
         for (std::size_t r = 0; r < out.size(); ++r) {
@@ -84,7 +83,7 @@ std::string readToEnd(std::FILE* stream, bool text) {
         }
         out.resize(w);
     }
-    return out;
+    return true;
 }
 
 // Opens a file as the run-time library does, but refuses a directory (which Linux would open for
@@ -287,8 +286,10 @@ Variant bi_filerd(Stak* argp, int) {
     bool text = args.size() == 2 && arg::int32(args[1]) == 0;
     std::FILE* stream = openScriptFile(name.c_str(), "rb");
     if (stream == nullptr) arg::fail("file not found");
-    std::string content = readToEnd(stream, text);
+    std::string content;
+    const bool whole = readToEnd(stream, text, content);
     std::fclose(stream);
+    if (!whole) arg::fail(kFileTooLarge);
     return Variant(arg::string(content));
 }
 
@@ -297,7 +298,7 @@ Variant bi_filewt(Stak* argp, int) {
     std::string name = arg::text(args[0]);
     if (!arg::isScalar(args[1])) arg::fail("Not a data variable");
     DataVar const& data = arg::scalar(args[1]);
-    std::FILE* stream = std::fopen(name.c_str(), "wb");
+    std::FILE* stream = std::fopen(name.c_str(), "wbe");  // "e": closed on exec
     if (stream == nullptr) arg::fail("cannot open file for writing");
     bool ok = data.size() == 0 || writeAll(stream, data.getstr(), data.size());
     ok = std::fclose(stream) == 0 && ok;

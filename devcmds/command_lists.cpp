@@ -12,6 +12,7 @@
 
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
+#include "values/fileaccess.h"
 #include "devcmds/handlers.h"
 #include "state/shell_state.h"
 
@@ -197,15 +198,15 @@ void loadcdb(ListVar& cdb, DataVar value, int width, int position) {
 
 void LoadCommandFile(bool report) {
     const std::string fileName = textOf(cmdfile);
-    File file(std::fopen(fileName.c_str(), "r"));
+    File file(std::fopen(fileName.c_str(), "re"));  // "e": closed on exec
     if (!file) {
         if (!report) return;
         interfaceError(("File not found: " + fileName).c_str());
     }
     std::string content;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) content.append(chunk, n);
+    const bool whole = readFileBounded(file.get(), content);
     file.reset();
+    if (!whole) interfaceError((std::string(kFileTooLarge) + ": " + fileName).c_str());
 
     HashVar found;
     std::string name;
@@ -222,7 +223,7 @@ void LoadCommandFile(bool report) {
 void SaveCommandFile() {
     HashVar* table = cmdhash.hash();
     if (table == nullptr) throw VarTypeException("Not a hash variable.");
-    File file(std::fopen(textOf(cmdfile).c_str(), "w"));
+    File file(std::fopen(textOf(cmdfile).c_str(), "we"));
     if (!file) return;
     for (HashItem* item = table->head; item != nullptr; item = item->next) {
         ListVar* entry = item->value.list();

@@ -2,10 +2,10 @@
 #include "devcmds/devcmds.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <string>
 
+#include "devcmds/buffer_bytes.h"
 #include "devcmds/handler_args.h"
 #include "gen/display.h"
 #include "state/shell_state.h"
@@ -48,7 +48,7 @@ void noDataDisplay() {
 }
 
 Variant printbuffer(Buffer* buffer, int index, long amount) {
-    if (amount > INT_MAX || buffer->address_error(static_cast<int>(amount), index)) return Variant(1);
+    if (devcmds::rangeFails(*buffer, amount, index)) return Variant(1);
     const long long first = static_cast<long long>(index) + buffer->offset;
     std::string text;
     if (amount <= 0) {
@@ -76,7 +76,7 @@ Variant printbuffer(Buffer* buffer, int index, long amount) {
 
 int showbuffer(RDWT which, int index, int amount) {
     Buffer* buffer = which == RD ? &ibuf : &obuf;
-    if (buffer->address_error(amount, index)) return 1;
+    if (devcmds::rangeFails(*buffer, amount, index)) return 1;
     Variant dump = printbuffer(buffer, index, amount);
     display("%s", dump.scalar()->getstr());
     return 0;

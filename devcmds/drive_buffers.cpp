@@ -1,7 +1,7 @@
 // The drive's own buffer memory: wrdrivebuf (WRITE BUFFER) and rddrivebuf (READ BUFFER).
 #include <algorithm>
 
-#include "devcmds/answer_header.h"
+#include "devcmds/command_fields.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handlers.h"
 #include "gen/display.h"
@@ -32,10 +32,8 @@ CDB bufferCdb(unsigned char opcode, int mode, unsigned offset, long long length)
     CDB cdb;
     cdb[0] = opcode;
     cdb[1] = static_cast<unsigned char>(mode);
-    for (int i = 0; i < 3; ++i) {
-        cdb[3 + i] = static_cast<unsigned char>(offset >> (16 - 8 * i));
-        cdb[6 + i] = static_cast<unsigned char>(length >> (16 - 8 * i));
-    }
+    devcmds::putField(cdb, 3, 3, offset);
+    devcmds::putField(cdb, 6, 3, static_cast<unsigned long long>(length));
     return cdb;
 }
 

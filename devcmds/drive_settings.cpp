@@ -1,5 +1,5 @@
 // Mode pages, format and buffer capacities, read-ahead and speed: msns, msel, rdfmtcap, rdbufcap, setra, sp.
-#include "devcmds/answer_header.h"
+#include "devcmds/command_fields.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handlers.h"
 
@@ -33,7 +33,7 @@ Variant bi_ModeSelect(Stak* args, int) {
 Variant bi_RdFmtCap(Stak*, int) {
     CDB cdb;
     cdb[0] = 0x23;
-    cdb[8] = kFormatCapacityLength;
+    devcmds::putField(cdb, 7, 2, kFormatCapacityLength);
     return devcmds::sendDataIn([&] { return tap->command(ibuf.data, kFormatCapacityLength, 10, &cdb); },
                                [] { return devcmds::lengthFromHeader(3, 1, 0, kFormatCapacityLength); });
 }
@@ -43,8 +43,7 @@ Variant bi_RdBufCap(Stak* args, int) {
     CDB cdb;
     cdb[0] = 0x5C;
     cdb[1] = devcmds::optionalInt(args, 0, 0) != 0 ? 1 : 0;
-    cdb[7] = 0xFF;
-    cdb[8] = 0xFF;
+    devcmds::putField(cdb, 7, 2, 0xFFFF);
     return devcmds::sendDataIn([&] { return tap->command(ibuf.data, kBufferCapacityAsked, 10, &cdb); }, 256);
 }
 
@@ -54,10 +53,8 @@ Variant bi_SetRA(Stak* args, int) {
     const unsigned ahead = static_cast<unsigned>(devcmds::intArg((*args)[1]));
     CDB cdb;
     cdb[0] = 0xA7;
-    for (int i = 0; i < 4; ++i) {
-        cdb[2 + i] = static_cast<unsigned char>(trigger >> (24 - 8 * i));
-        cdb[6 + i] = static_cast<unsigned char>(ahead >> (24 - 8 * i));
-    }
+    devcmds::putField(cdb, 2, 4, trigger);
+    devcmds::putField(cdb, 6, 4, ahead);
     return devcmds::sendNoData([&] { return tap->command(12, &cdb); });
 }
 

@@ -1,6 +1,6 @@
 // Optical disc reads: READ TOC/PMA/ATIP, track and disc information, sub-channel, READ CD, audio play, DVD
 // structures and the feature list.
-#include "devcmds/answer_header.h"
+#include "devcmds/command_fields.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handlers.h"
 #include "gen/display.h"
@@ -14,15 +14,6 @@ constexpr int kStructureLength = 65534;
 constexpr int kConfigurationLength = 4096;
 
 constexpr int kMsfBit = 16;  // in the READ TOC selector, beside the format
-
-void putAllocation(CDB& cdb, int at, int length) {
-    cdb[at] = static_cast<unsigned char>(length >> 8);
-    cdb[at + 1] = static_cast<unsigned char>(length);
-}
-
-void put32(CDB& cdb, int at, unsigned value) {
-    for (int i = 0; i < 4; ++i) cdb[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
-}
 
 // The length of the answer's data that bytes 0-1 give, counting those two bytes.
 int dataLengthPlusTwo() { return devcmds::lengthFromHeader(0, 2, 2, 256); }
@@ -38,7 +29,7 @@ Variant bi_ReadTOC(Stak* args, int selector) {
     cdb[1] = (selector & kMsfBit) != 0 ? 0x02 : 0x00;
     cdb[2] = static_cast<unsigned char>(format);
     if (format == 0 || format == 2) cdb[6] = static_cast<unsigned char>(devcmds::optionalInt(args, 0, 0));
-    putAllocation(cdb, 7, 0xFFFE);
+    devcmds::putField(cdb, 7, 2, 0xFFFE);
     return devcmds::sendDataIn([&] { return tap->command(ibuf.data, kTocAsked, 10, &cdb); }, dataLengthPlusTwo);
 }
 
@@ -72,7 +63,7 @@ Variant bi_ReadSubChan(Stak* args, int) {
     cdb[2] = subq ? 0x40 : 0x00;
     cdb[3] = static_cast<unsigned char>(format);
     if (format == 3) cdb[6] = static_cast<unsigned char>(track);
-    putAllocation(cdb, 7, 0xFFFE);
+    devcmds::putField(cdb, 7, 2, 0xFFFE);
     return devcmds::sendDataIn([&] { return tap->command(ibuf.data, kTocAsked, 10, &cdb); },
                                [] { return devcmds::lengthFromHeader(2, 2, 4, 256); });
 }
@@ -111,12 +102,12 @@ Variant bi_PlayCD(Stak* args, int selector) {
 
 // rdstruct([format[, ...]]): READ DISC STRUCTURE; what follows the format depends on it (layer, AGID, address).
 Variant bi_RdStruct(Stak* args, int) {
-    const long long format = args->empty() ? 0 : devcmds::scalarArg((*args)[0]).toInt64();
+    const long long format = args->empty() ? 0 : devcmds::int64Arg((*args)[0]);
     if (format < 0 || format > 255) interfaceError("Format parameter out of range");
     CDB cdb;
     cdb[0] = 0xAD;
     cdb[7] = static_cast<unsigned char>(format);
-    putAllocation(cdb, 8, 0xFFFE);
+    devcmds::putField(cdb, 8, 2, 0xFFFE);
     switch (format) {
     case 0x00: case 0x01: case 0x04: case 0x10: case 0xFF: {
         const int layer = devcmds::optionalInt(args, 1, 0);
@@ -128,11 +119,11 @@ Variant bi_RdStruct(Stak* args, int) {
         cdb[10] = static_cast<unsigned char>(devcmds::optionalInt(args, 1, 0) << 6);
         break;
     case 0x05: case 0x0B: case 0x0C: case 0x0D: case 0x30:
-        put32(cdb, 2, static_cast<unsigned>(devcmds::optionalInt(args, 1, 0)));
+        devcmds::putField(cdb, 2, 4, static_cast<unsigned>(devcmds::optionalInt(args, 1, 0)));
         break;
     case 0x06: case 0x07: {
         const int address = devcmds::optionalInt(args, 1, 0);
-        put32(cdb, 2, static_cast<unsigned>(address));
+        devcmds::putField(cdb, 2, 4, static_cast<unsigned>(address));
         if (address == 0) cdb[10] = static_cast<unsigned char>(devcmds::optionalInt(args, 2, 0) << 6);
         break;
     }
@@ -152,8 +143,8 @@ Variant bi_GetConfig(Stak* args, int) {
     CDB cdb;
     cdb[0] = 0x46;
     cdb[1] = static_cast<unsigned char>(requestType);
-    putAllocation(cdb, 2, feature);
-    putAllocation(cdb, 7, kConfigurationLength);
+    devcmds::putField(cdb, 2, 2, feature);
+    devcmds::putField(cdb, 7, 2, kConfigurationLength);
     return devcmds::sendDataIn([&] { return tap->command(ibuf.data, kConfigurationLength, 10, &cdb); },
                                [] { return devcmds::lengthFromHeader(0, 4, 0, 256); });
 }

@@ -2,7 +2,7 @@
 //
 // Their messages go out whenever autoshow is above 1, also while a script runs, so that a long recording script
 // shows where it is.
-#include "devcmds/answer_header.h"
+#include "devcmds/command_fields.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handlers.h"
 #include "gen/display.h"

@@ -55,19 +55,16 @@ int Buffer::pointer(int n) {
 
 int Buffer::address_error(int amount, int index) {
     long long end = static_cast<long long>(index) + amount;
-    if (index < below || end > space) {
+    bool overflow = end > space;
+    // A negative amount names no bytes at all; it must never pass, wherever the data pointer stands.
+    bool underflow = index < below || end < below || amount < 0;
+    if (!overflow && !underflow) return 0;
+    if (index < below || overflow || end >= below)
         display("bad index %d, amount = %d, below = %d, space = %d ", index, amount, below, space);
-        if (end > space) display(" buffer overflow.\n");
-        if (index < below || end < below) display(" buffer underflow.\n");
-        display("\n");
-        return 1;
-    }
-    if (end < below) {
-        display(" buffer underflow.\n");
-        display("\n");
-        return 1;
-    }
-    return 0;
+    if (overflow) display(" buffer overflow.\n");
+    if (underflow) display(" buffer underflow.\n");
+    display("\n");
+    return 1;
 }
 
 Logger::Logger(const char* fileName) {
@@ -81,7 +78,7 @@ Logger::~Logger() { close(); }
 
 bool Logger::open() {
     if (file != nullptr) std::fclose(file);
-    file = std::fopen(name.c_str(), "w");
+    file = std::fopen(name.c_str(), "we");  // "e": commands run by system and syscall do not inherit it
     if (file == nullptr) return false;
     log(startMarker.c_str());
     return true;

@@ -25,7 +25,8 @@ struct Buffer {
     // Moves the data pointer to an offset from 0 to size: 0. Otherwise prints "pointer set error: %d\n", leaves the
     // pointer at the base and returns 1.
     int pointer(int n);
-    // Checks the stretch [index, index + amount): 0 when inside, else prints why and returns 1. Changes nothing.
+    // Checks the stretch [index, index + amount): 0 when inside, else prints why and returns 1. A negative amount
+    // always fails (as an underflow). Changes nothing.
     int address_error(int amount, int index);
 };
 

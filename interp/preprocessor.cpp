@@ -117,7 +117,7 @@ void includeFile(Engine& e, const char* p) {
                           interp::stringValue("#include nested deeper than " +
                                               std::to_string(interp::kMaxIncludeDepth) + " files: " + written));
     }
-    FILE* fp = std::fopen(interp::bytesOf(found).c_str(), "rb");
+    FILE* fp = std::fopen(interp::bytesOf(found).c_str(), "rbe");  // "e": closed on exec
     if (!fp) throw ZaException(ERR_FILE_NOT_FOUND, e.line, name);
 
     // The file is closed however the scan ends; after an error its include-stack entry stays for the report,

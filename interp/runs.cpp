@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 using namespace interp;
@@ -27,6 +28,9 @@ private:
 };
 
 char const* cText(DataVar const& d) { return d.text ? d.text : ""; }
+
+// An allocation that fails anywhere in a run is reported as the string library reports its own.
+constexpr char const* kMemoryError = "Memory Allocation Error.";
 
 // The reports both entry points give for a user break and for die, exit or quit inside a run.
 void reportBreak(ZaBreakException const& e) {
@@ -70,7 +74,7 @@ int Zarn::interpret(DataVar name, SiMode mode) {
         } else {
             if (char const* z = std::getenv("ZPATH")) searchPath = z;
             if (!FindFirstScript(searchPath, path, name)) throw ZaException(ERR_FILE_NOT_FOUND, -1, DataVar(""));
-            fp = std::fopen(path.text, "rb");
+            fp = std::fopen(path.text, "rbe");  // "e": not inherited by the commands the script runs
             if (!fp) throw ZaException(ERR_FILE_NOT_FOUND, -1, DataVar(""));
         }
         filenumber = static_cast<int>(filenames.size());
@@ -100,6 +104,8 @@ int Zarn::interpret(DataVar name, SiMode mode) {
         reportValueError(e.message);
     } catch (StrngTypeException const& e) {
         reportValueError(e.message);
+    } catch (std::bad_alloc const&) {
+        reportValueError(kMemoryError);
     } catch (...) {
         // Internal errors and the device layer's own failures end the run without a further report.
     }
@@ -138,6 +144,9 @@ Variant Zarn::evaluate(DataVar text, bool interactive) {
     } catch (StrngTypeException const& e) {
         bi_ERR = 2;
         display("\nVariable error: %s\n", e.message);
+    } catch (std::bad_alloc const&) {
+        bi_ERR = 2;
+        display("\nVariable error: %s\n", kMemoryError);
     } catch (...) {
         // Internal errors and the device layer's own failures end the run without a further report.
     }

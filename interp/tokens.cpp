@@ -2,6 +2,7 @@
 #include "interp/tokens.h"
 
 #include "interp/zarn.h"
+#include "values/fileaccess.h"
 
 const TokenName token_names[] = {
     {',', ","},
@@ -143,6 +144,8 @@ const short Zarn::tokentbl[] = {
 
 int FileSource::getsource() {
     if (pushedCount_ > 0) return pushed_[--pushedCount_];
+    // A file that never ends (a device, a pipe) would grow the token list without bound.
+    if (++read_ > kWholeFileLimit) throw StrngTypeException(kFileTooLarge);
     return std::getc(fp);
 }
 

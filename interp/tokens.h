@@ -1,6 +1,7 @@
 // Tokens of the scripting language, their codes and printable names, the reserved words and the character sources.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "values/vardata.h"
@@ -132,6 +133,7 @@ public:
 private:
     int pushed_[4] = {};
     int pushedCount_ = 0;
+    std::size_t read_ = 0;  // bytes taken from the file, bounded like every whole-file read
 };
 
 // A source over SourceAccess::text; it has no lines for the preprocessor.

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "builtins/system_builtins.h"
 #include "devcmds/devcmds.h"
 #include "gen/display.h"
+#include "values/fileaccess.h"
 
 History lineHistory;
 
@@ -80,6 +82,8 @@ void reportEscapedException() {
         reportEscaped(e.message);
     } catch (const ZaException& e) {
         reportEscaped(e.message.text);
+    } catch (const std::bad_alloc&) {
+        reportEscaped("Memory Allocation Error.");
     } catch (const std::exception& e) {
         reportEscaped(e.what());
     } catch (...) {
@@ -112,6 +116,11 @@ int GetUserInput(std::string& line, DataVar& scriptPath) {
         std::fill(buffer, buffer + kLineBuffer, ' ');
         char* got = getinputline(buffer, kLineMax, " ? ", &lineHistory);
         if (got == nullptr && inputEnded()) return kInputEnded;
+        if (got != nullptr && lineCutShort()) {
+            // Running the part that fitted could do what was never meant: the whole line is refused.
+            display("\nLine too long: more than %d characters; nothing of it was run\n", kLineMax - 1);
+            continue;
+        }
         text = got ? trimmed(got) : std::string();
         if (!text.empty()) break;
     }
@@ -166,7 +175,6 @@ namespace {
 constexpr int V = PT_SCALAR;
 constexpr int kNameBuffer = 1024;
 constexpr int kNameMax = 1022;
-constexpr int kFileLine = 1020;  // room for a line of at most 1019 characters and its NUL
 
 int slotCount(const History* h) { return static_cast<int>(h->items.size()); }
 
@@ -246,7 +254,7 @@ int zSaveHistory(History* h, const char* path) {
         beep();
         return 0;
     }
-    std::FILE* file = std::fopen(path, "w");
+    std::FILE* file = std::fopen(path, "we");  // "e": closed on exec
     if (file == nullptr) {
         beep();
         return 0;
@@ -264,22 +272,18 @@ int zSaveHistory(History* h, const char* path) {
 }
 
 int zLoadHistory(History* h, const char* path) {
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = std::fopen(path, "re");
     if (file == nullptr) {
         beep();
         display("Cannot open %s \n", path);
         return 0;
     }
-    std::vector<std::string> kept;
-    char buffer[kFileLine];
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-        std::string text(buffer);
-        trimHistoryLine(text);
-        if (text.size() >= 2) kept.push_back(text);
-    }
+    const bool loaded = insertHistoryLines(h, file, trimHistoryLine);
     std::fclose(file);
-    h->items.insert(h->items.begin(), kept.begin(), kept.end());
-    h->head += static_cast<int>(kept.size());
-    h->browse += static_cast<int>(kept.size());
+    if (!loaded) {
+        beep();
+        display("%s: %s \n", kFileTooLarge, path);
+        return 0;
+    }
     return 1;
 }

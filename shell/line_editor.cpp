@@ -2,11 +2,14 @@
 // and a ring of entered lines with browsing, listing, recall and history files.
 #include "shell/line_editor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "platform/platform.h"
+#include "values/fileaccess.h"
 
 History miscHist;
 History exeHist;
@@ -15,6 +18,7 @@ History fileHist;
 namespace {
 
 constexpr int kRingSlots = 1000;
+constexpr std::size_t kHistoryFileLine = 1019;  // the longest line a history file gives
 
 // Key codes: a byte, or for the extended keys the second byte times 256,
 // plus 0xE0 when the prefix was 0xE0.
@@ -28,6 +32,7 @@ int cursor_offset = 0;
 bool insert_mode = true;
 bool busyflag = false;
 bool endOfInput = false;
+bool cutShort = false;  // a character typed on this line was refused at the length limit
 
 int (*keySource)() = nullptr;
 
@@ -176,6 +181,7 @@ void typeChar(char c, const History* h) {
     if (insert_mode) {
         if (length >= h->limit) {
             beep();
+            cutShort = true;
             return;
         }
         if (cursor_offset >= length) {
@@ -192,6 +198,7 @@ void typeChar(char c, const History* h) {
     }
     if (cursor_offset >= h->limit) {
         beep();
+        cutShort = true;
         return;
     }
     if (cursor_offset >= length)
@@ -351,6 +358,8 @@ void beep() { putChar('\a'); }
 
 bool inputEnded() { return endOfInput; }
 
+bool lineCutShort() { return cutShort; }
+
 void setKeySource(int (*source)()) { keySource = source; }
 
 void CheckLimits(History* h) {
@@ -384,7 +393,7 @@ void DumpHistory(History* h, bool numbered, std::FILE* out) {
 }
 
 void SaveHistory(History* h, const char* path) {
-    std::FILE* file = std::fopen(path, "w");
+    std::FILE* file = std::fopen(path, "we");  // "e": closed on exec
     if (!file) {
         beep();
         return;
@@ -393,25 +402,55 @@ void SaveHistory(History* h, const char* path) {
     std::fclose(file);
 }
 
+bool insertHistoryLines(History* h, std::FILE* file, void (*trim)(std::string&)) {
+    std::string content;
+    if (!readFileBounded(file, content)) return false;
+    // Only the last lines can stay in the ring, so no more are held.
+    std::deque<std::string> kept;
+    for (std::size_t at = 0; at < content.size();) {
+        // A line ends after its line feed, or after kHistoryFileLine characters.
+        std::size_t end = content.find('\n', at);
+        end = end == std::string::npos ? content.size() : end + 1;
+        end = std::min(end, at + kHistoryFileLine);
+        std::string text = content.substr(at, end - at);
+        text.resize(std::strlen(text.c_str()));  // a line holds its text up to a NUL
+        at = end;
+        trim(text);
+        if (text.size() < 2) continue;
+        kept.push_back(std::move(text));
+        if (kept.size() > kRingSlots) kept.pop_front();
+    }
+    h->items.insert(h->items.begin(), kept.begin(), kept.end());
+    h->head += static_cast<int>(kept.size());
+    h->browse += static_cast<int>(kept.size());
+    // The ring keeps at most kRingSlots slots: the oldest go, first those after the head (the ring has
+    // wrapped there), then those from the first slot on.
+    while (slots(h) > kRingSlots) {
+        int oldest = h->head + 1 < slots(h) ? h->head + 1 : 0;
+        h->items.erase(h->items.begin() + oldest);
+        if (oldest < h->head) --h->head;
+        if (oldest < h->browse) --h->browse;
+        if (h->browse >= slots(h)) h->browse = slots(h) - 1;
+    }
+    return true;
+}
+
 void LoadHistory(History* h, const char* path) {
-    std::FILE* file = std::fopen(path, "r");
+    std::FILE* file = std::fopen(path, "re");
     if (!file) {
         beep();
         std::printf("Cannot open %s \n", path);
         return;
     }
-    std::vector<std::string> kept;
-    char buffer[1020];
-    while (std::fgets(buffer, sizeof buffer, file)) {
-        std::string text(buffer);
+    const bool loaded = insertHistoryLines(h, file, [](std::string& text) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-        if (text.size() >= 2) kept.push_back(text);
-    }
+    });
     std::fclose(file);
-    h->items.insert(h->items.begin(), kept.begin(), kept.end());
-    h->head += static_cast<int>(kept.size());
-    h->browse += static_cast<int>(kept.size());
+    if (!loaded) {
+        beep();
+        std::printf("%s: %s \n", kFileTooLarge, path);
+    }
 }
 
 char* getinputline(char* dst, int max, const char* prompt, History* h) {
@@ -422,6 +461,7 @@ char* getinputline(char* dst, int max, const char* prompt, History* h) {
     CheckLimits(h);
     h->limit = max - 1;
     line.clear();
+    cutShort = false;
     cursor_offset = 0;
     h->browse = h->head;
     if (*prompt) std::fputs(prompt, stdout);

@@ -30,10 +30,19 @@ char* getinputline(char* dst, int max, const char* prompt, History* history);
 // was typed on an empty line: no further line will come.
 bool inputEnded();
 
+// True when a character typed on the line just read was refused because the line had reached its limit, so
+// the line is not what was typed.
+bool lineCutShort();
+
 // Writes the ring, oldest first, numbered ("%d: %s\n" from 1, after a newline) or plain ("%s\n").
 void DumpHistory(History* history, bool numbered, std::FILE* out);
 void SaveHistory(History* history, const char* path);
 void LoadHistory(History* history, const char* path);
+// Reads the lines of an open history file (at most 1019 characters each), trims each with trim, and puts the
+// lines of two or more characters, in file order, before the first slot, moving head and browse on by their
+// number; the ring then keeps at most 1000 slots, the oldest dropped. False, the ring unchanged, for a file
+// larger than a whole-file read takes.
+bool insertHistoryLines(History* history, std::FILE* file, void (*trim)(std::string&));
 void ClearHistory(History* history);
 // Makes room for the next line: the head wraps to slot 0 at 1000 slots.
 void CheckLimits(History* history);

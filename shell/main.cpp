@@ -1,13 +1,18 @@
 // Program entry of the tolvo device exerciser.
 #include "shell/shell.h"
 
+#include <new>
+
 int main(int argc, char** argv) {
-    {
+    try {
         // The interpreter object lives in main, so that it is gone (its script files closed) before the static
         // objects, the device interface among them, are destroyed at exit.
         Zarn za;
         theApp.OnInit(argc, argv, za);
         nAppExitCode = za.exitCode;
+    } catch (const std::bad_alloc&) {
+        // Start-up ran out of memory after the buffers were had (a run reports its own failures).
+        bail("Memory Allocation Error.");
     }
     return nAppExitCode;
 }

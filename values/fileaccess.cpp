@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <unordered_set>
@@ -64,6 +65,7 @@ FILE* openFile(const char* path, const char* mode) {
     std::string m;
     for (const char* p = mode; *p; ++p)
         if (*p != 't') m += *p;
+    m += 'e';  // closed on exec: commands the program starts do not inherit it
     FILE* f = std::fopen(path, m.c_str());
     if (f) setTextMode(f, std::strchr(mode, 'b') == nullptr);
     return f;
@@ -93,6 +95,24 @@ std::string readFileBytes(FILE* f, bool fromStart) {
     std::size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, got);
     return isTextMode(f) ? dropCarriageReturns(bytes) : bytes;
+}
+
+bool readFileBounded(FILE* f, std::string& out, std::size_t limit) {
+    if (!f) return true;
+    char buf[65536];
+    std::size_t taken = 0;
+    for (;;) {
+        // One byte past the bound tells a file of exactly limit bytes from a longer one.
+        const std::size_t want = std::min(sizeof buf, limit - taken + 1);
+        const std::size_t got = std::fread(buf, 1, want, f);
+        if (got == 0) return true;
+        if (taken + got > limit) {
+            out.append(buf, limit - taken);
+            return false;
+        }
+        out.append(buf, got);
+        taken += got;
+    }
 }
 
 std::string readLineBytes(FILE* f) {

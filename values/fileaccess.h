@@ -1,6 +1,7 @@
 // Queries on files and directories, and opening files in text or binary mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -27,3 +28,13 @@ void setTextMode(FILE* f, bool text);
 std::string readFileBytes(FILE* f, bool fromStart);
 // The next line of an open file, its LF included (a text-mode CR before it dropped); empty at the end.
 std::string readLineBytes(FILE* f);
+
+// The most bytes a whole-file read takes in, so that a file that never ends (/dev/zero, a pipe) cannot eat
+// all memory; a reader that fills a buffer bounds its read by the buffer's room instead.
+inline constexpr std::size_t kWholeFileLimit = std::size_t{256} << 20;
+// The text of the error a whole-file read gives for a file past its bound.
+inline constexpr const char* kFileTooLarge = "File too large";
+// Appends the bytes of an open file, from the current position to its end, to out; at most limit bytes.
+// False when the file holds more than limit bytes (out then holds the first limit of them). No text-mode
+// translation.
+[[nodiscard]] bool readFileBounded(FILE* f, std::string& out, std::size_t limit = kWholeFileLimit);

@@ -13,7 +13,7 @@ TokenFinder::TokenFinder(FILE* f) : file(f) {
     fileSize = n < 0 ? 0 : (n > INT_MAX ? INT_MAX : static_cast<int>(n));
 }
 
-TokenFinder::TokenFinder(char* path) : TokenFinder(path ? std::fopen(path, "rb") : nullptr) { ownsFile_ = file != nullptr; }
+TokenFinder::TokenFinder(char* path) : TokenFinder(path ? std::fopen(path, "rbe") : nullptr) { ownsFile_ = file != nullptr; }
 
 TokenFinder::~TokenFinder() {
     if (ownsFile_) std::fclose(file);

@@ -21,12 +21,13 @@ struct ReservedRow {
 // The reserved fields of the commands that tolvo's built-ins send, as MMC lays them out (bits that older
 // standards gave the LUN count as reserved). Fields that a handler checks itself are not repeated here.
 constexpr ReservedRow kReserved[] = {
+    {0x00, {{1, 0xFF}, {2, 0xFF}, {3, 0xFF}, {4, 0xFF}}},                          // TEST UNIT READY
     {0x23, {{1, 0xFF}, {2, 0xFF}, {3, 0xFF}, {4, 0xFF}, {5, 0xFF}, {6, 0xFF}}},  // READ FORMAT CAPACITIES
     {0x42, {{1, 0xFD}, {2, 0xBF}, {4, 0xFF}, {5, 0xFF}}},                          // READ SUB-CHANNEL
     {0x43, {{1, 0xFD}, {2, 0xF0}, {3, 0xFF}, {4, 0xFF}, {5, 0xFF}}},               // READ TOC/PMA/ATIP
     {0x46, {{1, 0xFC}, {4, 0xFF}, {5, 0xFF}, {6, 0xFF}}},                          // GET CONFIGURATION
     {0x47, {{1, 0xFF}, {2, 0xFF}}},                                                // PLAY AUDIO MSF
-    {0x51, {{2, 0xFF}, {3, 0xFF}, {4, 0xFF}, {5, 0xFF}, {6, 0xFF}}},               // READ DISC INFORMATION
+    {0x51, {{1, 0xF8}, {2, 0xFF}, {3, 0xFF}, {4, 0xFF}, {5, 0xFF}, {6, 0xFF}}},    // READ DISC INFORMATION
     {0x52, {{1, 0xF8}, {6, 0xFF}}},                                                // READ TRACK INFORMATION
     {0x53, {{1, 0xFF}, {2, 0xFF}, {3, 0xFF}, {4, 0xFF}}},                          // RESERVE TRACK
     {0x55, {{1, 0xEE}, {2, 0xFF}, {3, 0xFF}, {4, 0xFF}, {5, 0xFF}, {6, 0xFF}}},    // MODE SELECT(10)

@@ -323,7 +323,7 @@ void getPerformance(Drive& drive, Command& command) {
         put32(&d[12], speed);
         put32(&d[16], last);
         put32(&d[20], speed);
-    } else {
+    } else if (!drive.config.reader) {  // a reader has no write speeds to list
         for (std::uint32_t speed : writeSpeeds(drive)) {
             const std::size_t at = d.size();
             d.resize(at + 16, 0);

@@ -187,6 +187,10 @@ TEST_F(FileHandles, GetfileAndPutfile) {
         << "a file that cannot be opened is an error, not a quiet success";
 }
 
+TEST_F(FileHandles, GetfileOfAFileThatNeverEndsStopsAtTheBound) {
+    EXPECT_EQ(errorOf([] { call(bi_filerd, {Variant("/dev/zero")}); }), "File too large");
+}
+
 TEST_F(FileHandles, ProcFilesReadToTheirEnd) {
     std::string content = bytesOf(call(bi_filerd, {Variant("/proc/self/status")}));
     EXPECT_NE(content.find("Name:"), std::string::npos);

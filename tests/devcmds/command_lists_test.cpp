@@ -123,6 +123,15 @@ TEST_F(CommandListTest, AMissingFileIsPassedOverOrReported) {
     EXPECT_EQ(tableText(), before);
 }
 
+TEST_F(CommandListTest, AFileThatNeverEndsIsRefusedAndTheTableKept) {
+    loadCommands();
+    const std::string before = tableText();
+    cmdfile = DataVar("/dev/zero");
+    EXPECT_EQ(standardOutputOf([] { EXPECT_THROW(LoadCommandFile(true), ui_error); }),
+              " Program Interface error - File too large: /dev/zero\n");
+    EXPECT_EQ(tableText(), before);
+}
+
 TEST_F(CommandListTest, LoaderRunnerAndWriterNeedAHash) {
     commandFile(kCommands);
     cmdhash = Variant(5);

@@ -158,7 +158,7 @@ TEST_F(DiscCommandTest, RecordsASessionOnTheCdR) {
     const unsigned next = be(12, 4);
     EXPECT_EQ(next, 0u);
     for (int i = 0; i < 300 * 2048; ++i) obuf.data[i] = static_cast<unsigned char>(i / 2048);
-    ASSERT_EQ(cmd.write10(obuf.data, long(next), 300, 2048).targetStatus, 0);
+    ASSERT_EQ(status("write(" + std::to_string(next) + ", 300)"), 0);
     ASSERT_EQ(status("closetrack(1)"), 0);
     ASSERT_EQ(status("closesession()"), 0);
 
@@ -180,18 +180,26 @@ TEST_F(DiscCommandTest, RecordsASessionOnTheCdR) {
 TEST_F(DiscCommandTest, BlankingInTheBackgroundReportsProgress) {
     insert(Profile::CdRw);
     autoshow = 0;
+    scripting = true;  // tur shows the sense of every poll otherwise
     ASSERT_EQ(status("blank(1, 0, 1)"), 0);
-    int polls = 0, lastFraction = -1;
-    for (CmdRet r = cmd.tur(); r.targetStatus != 0; r = cmd.tur()) {
+    ASSERT_EQ(status("rs()"), 0);
+    EXPECT_EQ(ibuf.data[2] & 0x0F, 2) << "REQUEST SENSE reports the blank in progress";
+    EXPECT_EQ(ibuf.data[12], 0x04);
+    EXPECT_EQ(ibuf.data[13], 0x07);
+    EXPECT_EQ(ibuf.data[15] & 0x80, 0x80) << "with a progress indication";
+    int polls = 0, lastFraction = ibuf.data[16] << 8 | ibuf.data[17];
+    while (status("tur()") != 0) {
         ASSERT_LT(++polls, 50);
-        EXPECT_EQ(r.sense[2] & 0x0F, 2);
-        EXPECT_EQ(r.sense[12], 0x04);
-        EXPECT_EQ(r.sense[13], 0x07) << "operation in progress";
-        ASSERT_EQ(r.sense[15] & 0x80, 0x80) << "progress indication";
-        const int fraction = r.sense[16] << 8 | r.sense[17];
+        ASSERT_EQ(cs.targetStatus, 2);
+        EXPECT_EQ(cs.sense[2] & 0x0F, 2);
+        EXPECT_EQ(cs.sense[12], 0x04);
+        EXPECT_EQ(cs.sense[13], 0x07) << "operation in progress";
+        ASSERT_EQ(cs.sense[15] & 0x80, 0x80) << "progress indication";
+        const int fraction = cs.sense[16] << 8 | cs.sense[17];
         EXPECT_GT(fraction, lastFraction);
         lastFraction = fraction;
     }
+    scripting = false;
     EXPECT_GT(polls, 1);
     ASSERT_EQ(status("rdi()"), 0);
     EXPECT_EQ(ibuf.data[2] & 0x03, 0) << "blank once done";

@@ -70,7 +70,9 @@ TEST_F(BufferTest, AddressErrorReportsWhereTheRangeLeaves) {
         {11, 890, 1, "bad index 890, amount = 11, below = -100, space = 900  buffer overflow.\n\n"},
         {1100, -101, 1, "bad index -101, amount = 1100, below = -100, space = 900  buffer overflow.\n buffer underflow.\n\n"},
         {-60, -50, 1, " buffer underflow.\n\n"},
-        {-50, -50, 0, ""},
+        // A negative amount never passes, not even while index + amount stays above below.
+        {-50, -50, 1, "bad index -50, amount = -50, below = -100, space = 900  buffer underflow.\n\n"},
+        {-1, 0, 1, "bad index 0, amount = -1, below = -100, space = 900  buffer underflow.\n\n"},
         {0x7FFFFFFF, 10, 1, "bad index 10, amount = 2147483647, below = -100, space = 900  buffer overflow.\n\n"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The entry points: script files run with their reports, script calls on the path lists, arguments and breaks.
 #include "script_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -125,6 +126,26 @@ TEST_F(FileRuns, StringErrorIsReportedAndSetsError) {
     EXPECT_EQ(runFile(path), "\nInvalid  element in " + path + ", line 2\n");
     EXPECT_EQ(run("strerr;"), "\nVariable error: Invalid  element\n");
     EXPECT_EQ(bi_ERR.scalar()->toInt32(), 2);
+}
+
+TEST_F(FileRuns, AFailedAllocationIsReportedNotSwallowed) {
+    std::string path = script("nomem.zs", "print(1);\nnomem;\nprint(2);\n");
+    EXPECT_EQ(runFile(path), "1\nMemory Allocation Error. in " + path + ", line 2\n");
+    EXPECT_EQ(run("nomem;"), "\nVariable error: Memory Allocation Error.\n");
+    EXPECT_EQ(bi_ERR.scalar()->toInt32(), 2);
+}
+
+TEST_F(FileRuns, AScriptFileThatNeverEndsStopsAtTheBound) {
+    // A comment that never closes makes the scanner read on to the end of the file.
+    const std::string path = dir.file("endless.zs");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("/*", f);
+        std::fclose(f);
+    }
+    std::filesystem::resize_file(path, (std::uintmax_t{256} << 20) + 16);  // a sparse file of NULs
+    EXPECT_EQ(runFile(path), "\nFile too large in " + path + ", line 1\n");
 }
 
 TEST_F(FileRuns, ErrorInAnIncludedFileNamesThatFile) {

@@ -2,6 +2,7 @@
 #include "script_fixture.h"
 
 #include <cstdio>
+#include <new>
 
 #include "gen/display.h"
 #include "interp_fixture.h"
@@ -60,6 +61,7 @@ Variant countArgs(Stak* args, int) { return Variant(static_cast<int>(args->size(
 Variant same(Stak* args, int) { return (*args)[0]; }
 Variant countCalls(Stak*, int) { return Variant(++calls); }
 Variant stringError(Stak*, int) { throw StrngTypeException("Invalid  element"); }
+Variant noMemory(Stak*, int) { throw std::bad_alloc(); }
 
 // Runs the stored body of the script function named by the argument, as the device error
 // callback does in the middle of a device command.
@@ -89,6 +91,7 @@ Function const testFunctions[] = {
     Function(DT_HASH, DataVar("ashash"), same, MPL(1, 'Z'), 0),
     Function(DT_INT, DataVar("calls"), countCalls, MPL(0), 0),
     Function(DT_INT, DataVar("strerr"), stringError, MPL(0), 0),
+    Function(DT_INT, DataVar("nomem"), noMemory, MPL(0), 0),
     Function(DT_INT, DataVar("callback"), runStoredBody, MPL(1, 'V'), 0),
     Function(),
 };

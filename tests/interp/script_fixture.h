@@ -25,6 +25,7 @@ std::string show(Variant const& v);
 //                                return x unchanged under the declared types i, s, f, c, L, H
 //   calls                        count 0: how many times the handler ran (to see calls left out)
 //   strerr                       raises the string error "Invalid  element"
+//   nomem                        fails as an allocation that cannot be had (std::bad_alloc)
 //   callback(name)               runs the stored body of the script function `name` (as the device
 //                                error callback does)
 // Variables: ERROR (bound to bi_ERR), RO (read-only, integer 5), RW (writable).

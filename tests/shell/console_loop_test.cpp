@@ -163,6 +163,21 @@ TEST(ConsoleLoop, DieInsideAScriptEndsOnlyTheScript) {
     EXPECT_EQ(run.out, " ? stop\nbefore\n *** User Break: stopped\n ? 2\n2\n ?  Quitting...\n");
 }
 
+TEST(ConsoleLoop, ALineLongerThanTheEntryIsRefusedWhole) {
+    testsupport::TempDir dir;
+    // println("...") with a text that makes the line 1019 characters long, and one character more.
+    const std::string fits = "println(\"" + std::string(1019 - 12, 'a') + "\");";
+    const std::string longer = "println(\"" + std::string(1019 - 11, 'b') + "\");";
+    ASSERT_EQ(fits.size(), 1019u);
+    ProgramRun run = typeLines(fits + "\n" + longer + "\n7\n", dir);
+    EXPECT_NE(run.out.find(std::string(1019 - 12, 'a') + "\n"), std::string::npos) << "the line that fits runs";
+    EXPECT_NE(run.out.find("\nLine too long: more than 1019 characters; nothing of it was run\n ? 7\n7\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Eval error"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(std::string(1019 - 11, 'b') + "\n"), std::string::npos) << "nothing of it ran";
+}
+
 TEST(ConsoleLoop, ExitInAScriptNamedInAnExpressionEndsOnlyThatScript) {
     testsupport::TempDir dir;
     dir.write("ex2.zs", "exit(4); println(\"after-exit\");\n");

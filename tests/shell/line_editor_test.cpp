@@ -293,4 +293,59 @@ TEST_F(Editor, HistoryFilesSaveAndLoad) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\aCannot open " + dir.file("missing") + " \n");
 }
 
+// Lines "<prefix>0" ... as a history file's text.
+std::string numberedLines(const char* prefix, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += prefix + std::to_string(i) + "\n";
+    return text;
+}
+
+TEST_F(Editor, LoadingKeepsTheRingAtAThousandSlots) {
+    testsupport::TempDir dir;
+    dir.write("long.txt", numberedLines("f", 2000));
+
+    // A ring that has not wrapped: the file's last lines come before the existing slots.
+    History fresh;
+    fresh.items = {"old1", "old2", ""};
+    fresh.head = fresh.browse = 2;
+    LoadHistory(&fresh, dir.file("long.txt").c_str());
+    ASSERT_EQ(fresh.items.size(), 1000u);
+    EXPECT_EQ(fresh.items.front(), "f1003");
+    EXPECT_EQ(fresh.items[996], "f1999");
+    EXPECT_EQ(fresh.items[997], "old1");
+    EXPECT_EQ(fresh.head, 999);
+    EXPECT_EQ(fresh.browse, 999);
+
+    // A wrapped ring: the oldest slots, those after the head, make room.
+    History wrapped;
+    for (int i = 0; i < 1000; ++i) wrapped.items.push_back("w" + std::to_string(i));
+    wrapped.head = 10;
+    wrapped.browse = 9;
+    dir.write("three.txt", "a1\na2\na3\n");
+    LoadHistory(&wrapped, dir.file("three.txt").c_str());
+    ASSERT_EQ(wrapped.items.size(), 1000u);
+    EXPECT_EQ(std::vector<std::string>(wrapped.items.begin(), wrapped.items.begin() + 4),
+              (std::vector<std::string>{"a1", "a2", "a3", "w0"}));
+    EXPECT_EQ(wrapped.head, 13);
+    EXPECT_EQ(wrapped.items[13], "w10");
+    EXPECT_EQ(wrapped.items[14], "w14");  // w11 to w13 were the oldest
+    EXPECT_EQ(wrapped.browse, 12);
+
+    // Loading again and again never grows the ring.
+    for (int i = 0; i < 3; ++i) LoadHistory(&wrapped, dir.file("long.txt").c_str());
+    EXPECT_EQ(wrapped.items.size(), 1000u);
+    EXPECT_EQ(wrapped.items[static_cast<std::size_t>(wrapped.head)], "w10");
+}
+
+TEST_F(Editor, AHistoryFileThatNeverEndsIsRefused) {
+    History h;
+    h.items = {"kept", ""};
+    h.head = h.browse = 1;
+    testing::internal::CaptureStdout();
+    LoadHistory(&h, "/dev/zero");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\aFile too large: /dev/zero \n");
+    EXPECT_EQ(h.items, (std::vector<std::string>{"kept", ""}));
+    EXPECT_EQ(h.head, 1);
+}
+
 }  // namespace

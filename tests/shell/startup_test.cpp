@@ -222,4 +222,41 @@ TEST(DataDirectory, HoldsTheScriptsAndTheCommandListFile) {
               " ? cmdlist\ntu =>  test unit ready, 0, 0, 0, 0, 0, 0, 0, n \n\n ?  Quitting...\n");
 }
 
+TEST(Memory, ATightLimitGivesAMessageNeverAnAbort) {
+    if (testsupport::programIsSanitized())
+        GTEST_SKIP() << "the program under test is built with AddressSanitizer, whose shadow memory needs more "
+                        "address space than these limits; set TOLVO_EXE_OVERRIDE to a build without it";
+    const std::string noBuffers = "Could not allocate RAM for read/write buffers.\n  Exiting...\n";
+    const std::string noMemory = "Memory Allocation Error.\n  Exiting...\n";
+    bool sawNoBuffers = false, sawRun = false;
+    ProgramOptions options;
+    for (unsigned long long mib = 2; mib <= 64; mib += 2) {
+        options.addressSpaceLimit = mib << 20;
+        ProgramRun run = runProgram({"-e", "println(\"ran\");"}, options);
+        EXPECT_EQ(run.signal, 0) << mib << " MiB: " << run.err;
+        if (run.exitCode == 127 && run.err.find("error while loading shared libraries") != std::string::npos)
+            continue;  // too little even for the libraries: the program never started
+        if (run.out == "ran\n") {
+            sawRun = true;
+            EXPECT_EQ(run.exitCode, 0) << mib << " MiB";
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << mib << " MiB: " << run.out << run.err;
+        EXPECT_TRUE(run.out == noBuffers || run.out == noMemory) << mib << " MiB: " << run.out << run.err;
+        sawNoBuffers = sawNoBuffers || run.out == noBuffers;
+    }
+    EXPECT_TRUE(sawNoBuffers);
+    EXPECT_TRUE(sawRun);
+
+    // Within a run an allocation that cannot be had is reported, not swallowed.
+    options.addressSpaceLimit = 96ULL << 20;
+    for (const char* statement : {"getfile(\"/dev/zero\"); println(\"after\");",
+                                  "loadcmds(\"/dev/zero\"); println(\"after\");"}) {
+        ProgramRun run = runProgram({"-e", statement}, options);
+        EXPECT_EQ(run.signal, 0) << statement;
+        EXPECT_EQ(run.exitCode, 0) << statement;
+        EXPECT_EQ(run.out, "\nVariable error: Memory Allocation Error.\n") << statement;
+    }
+}
+
 }  // namespace

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,15 @@ namespace testsupport {
 std::string programPath() {
     if (const char* path = std::getenv("TOLVO_EXE_OVERRIDE")) return path;
     return TOLVO_EXE;
+}
+
+bool programIsSanitized() {
+    // The names of the imported symbols stand near the start of the file.
+    std::ifstream exe(programPath(), std::ios::binary);
+    std::string head(std::size_t{1} << 20, '\0');
+    exe.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(exe.gcount()));
+    return head.find("__asan_init") != std::string::npos;
 }
 
 namespace {
@@ -30,6 +41,10 @@ void setUpChild(const std::vector<std::string>& args, const ProgramOptions& opti
     for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
+    if (options.addressSpaceLimit != 0) {
+        const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     std::string path = programPath();
     std::vector<char*> argv;
     argv.push_back(path.data());

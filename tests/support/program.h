@@ -20,10 +20,15 @@ struct ProgramOptions {
     std::vector<std::string> unsetEnv;                        // removed from the environment
     std::string workDir;                                      // empty: the test's own directory
     int timeoutSeconds = 60;                                  // killed after this long (signal is then SIGKILL)
+    unsigned long long addressSpaceLimit = 0;                 // bytes of address space the run may use; 0: no limit
 };
 
 // The path of the tolvo executable under test.
 std::string programPath();
+
+// True when the executable under test is built with AddressSanitizer, whose shadow memory needs far more
+// address space than any memory limit a test would set.
+bool programIsSanitized();
 
 // Runs tolvo with the arguments (not counting argv[0]) and waits for it.
 // TOLVO_DEVICES defaults to "virtual" so runs never touch a real drive.

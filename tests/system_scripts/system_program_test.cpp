@@ -78,4 +78,20 @@ TEST(SystemProgram, ShellCommandsKeepTheCurrentDirectory) {
     EXPECT_EQ(runProgram({"-e", "print(ls);"}, options).out, "za-syscall\n");
 }
 
+TEST(SystemProgram, ShellCommandsDoNotInheritTheProgramsOwnFiles) {
+    testsupport::TempDir dir;
+    dir.write("fds.zs",
+              "logfile(\"cmd.log\"); logging(1);\n"
+              "println(syscall(\"ls -l /proc/self/fd/\"));\n"
+              "system(\"ls -l /proc/self/fd/ > fds.txt\");\n"
+              "logging(0);\n");
+    testsupport::ProgramOptions options;
+    options.workDir = dir.path();
+    testsupport::ProgramRun run = runProgram({"-f", dir.file("fds.zs")}, options);
+    const std::string listed = run.out + dir.read("fds.txt");
+    ASSERT_NE(listed.find("/proc/"), std::string::npos) << "both listings ran: " << listed;
+    EXPECT_EQ(listed.find("cmd.log"), std::string::npos) << listed;  // the command log
+    EXPECT_EQ(listed.find("fds.zs"), std::string::npos) << listed;   // the running script
+}
+
 }  // namespace

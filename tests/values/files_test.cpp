@@ -180,6 +180,37 @@ TEST(Files, TextModeReadsDropCarriageReturns) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\n");
 }
 
+TEST(Files, BoundedReadsStopPastTheirLimit) {
+    struct Case {
+        std::string content;
+        std::size_t limit;
+        bool whole;
+        std::string read;
+    } cases[] = {
+        {"0123456789", 10, true, "0123456789"},
+        {"0123456789", 9, false, "012345678"},
+        {"", 0, true, ""},
+        {"x", 0, false, ""},
+        {std::string(200000, 'z'), 150000, false, std::string(150000, 'z')},  // across several chunks
+    };
+    for (const Case& c : cases) {
+        FILE* f = std::tmpfile();
+        std::fwrite(c.content.data(), 1, c.content.size(), f);
+        std::rewind(f);
+        std::string out = "kept:";
+        EXPECT_EQ(readFileBounded(f, out, c.limit), c.whole) << c.content.size() << " of " << c.limit;
+        EXPECT_EQ(out, "kept:" + c.read) << c.content.size() << " of " << c.limit;
+        std::fclose(f);
+    }
+    // A file that never ends stops at the bound.
+    FILE* zero = std::fopen("/dev/zero", "rb");
+    ASSERT_NE(zero, nullptr);
+    std::string out;
+    EXPECT_FALSE(readFileBounded(zero, out, 1 << 20));
+    EXPECT_EQ(out.size(), std::size_t{1} << 20);
+    std::fclose(zero);
+}
+
 std::vector<std::string> tokensOf(const std::string& content) {
     FILE* f = std::tmpfile();
     std::fwrite(content.data(), 1, content.size(), f);

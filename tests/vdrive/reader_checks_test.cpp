@@ -90,6 +90,8 @@ TEST(VirtualDriveCdbChecks, ReservedBitsAndNacaAreInvalidFields) {
     controlLink12[11] = 0x01;
     const FieldCase cases[] = {
         {"NACA in a 6-byte CDB", {0x00, 0, 0, 0, 0, 0x04}, 5},
+        {"TEST UNIT READY reserved byte", {0x00, 0, 0, 1, 0, 0}, 3},
+        {"READ DISC INFORMATION reserved bit", {0x51, 0x08, 0, 0, 0, 0, 0, 0, 34, 0}, 1},
         {"link in a 10-byte CDB", {0x43, 0, 0, 0, 0, 0, 0, 0, 12, 0x01}, 9},
         {"link in a 12-byte CDB", controlLink12, 11},
         {"READ TOC format high bits", {0x43, 0, 0x10, 0, 0, 0, 0, 0, 12, 0}, 2},

@@ -1,12 +1,15 @@
-// Readings shared by the handlers whose shown length comes from the header of the device's answer.
+// Argument, CDB field and answer header readings shared by the disc, mode page and drive buffer handlers.
 #pragma once
-
-#include <cstddef>
 
 #include "devcmds/devcmds.h"
 #include "devcmds/handler_args.h"
 
 namespace devcmds {
+
+// Writes the low `width` bytes of value into the CDB from byte `at`, most significant first.
+inline void putField(CDB& cdb, int at, int width, unsigned long long value) {
+    for (int i = 0; i < width; ++i) cdb[at + i] = static_cast<unsigned char>(value >> (8 * (width - 1 - i)));
+}
 
 // The shown length a big-endian header field gives: the field of `width` bytes at `at` in the read buffer, plus
 // `extra`, at most 256. The field is read only when the command succeeded and brought it into the buffer (the

@@ -1,0 +1,66 @@
+// Byte-level work on the data buffers shared by the buffer, tagged and transfer built-ins: the 64-bit range
+// check, fills, 1- to 4-byte values, comparisons, the hex buffer file format and the tag pattern.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "device/buffers.h"
+
+namespace devcmds {
+
+// The range check of the stretch of `amount` bytes at `index` (counted from the data pointer) with 64-bit sizes:
+// Buffer::address_error's verdict and report, the report's numbers printed in full when they do not fit 32 bits.
+// A negative amount always fails. True (report printed) when the stretch leaves the buffer.
+bool rangeFails(Buffer& buffer, long long amount, long long index);
+
+// count * blockSize, held at the extremes of 64 bits instead of wrapping.
+long long blockBytes(long long count, long long blockSize);
+
+// The read buffer for selector 1, the write buffer otherwise.
+Buffer& bufferOf(int selector);
+
+// Byte k of the `count` bytes at `at` becomes the low 8 bits of value + k (ramp) or value (no ramp).
+void fillBytes(unsigned char* at, long long count, int value, bool ramp);
+
+// The integer of `width` (0 to 4) bytes at `at`, sign-extended from the top bit of its most significant byte.
+// Byte order 0: the first byte is the most significant; 1: the last one is; any other order gives 0.
+long long readValue(const unsigned char* at, int width, int order);
+// Writes the low `width` (0 to 4) bytes of value at `at`: most significant first for byte order 0, least
+// significant first for any other order.
+void storeValue(unsigned char* at, int width, std::uint32_t value, int order);
+
+// The first k (0 up to count - 1) at which a[k] and b[k] differ, or -1 when the count bytes are equal. With
+// `backwards` the bytes a[-k] and b[-k] are compared instead (the count bytes that end at a and b).
+long long firstDifference(const unsigned char* a, const unsigned char* b, long long count, bool backwards);
+
+// Writes `count` bytes as a hex buffer file: each byte "%02x ", a line feed after every 16th byte and nothing after
+// a short last line. False when the stream reports a write error.
+bool writeHexBytes(std::FILE* file, const unsigned char* bytes, long long count);
+
+// What a hex buffer file gave.
+struct HexLoad {
+    enum class End { Complete, ValueTooLarge, NoRoom };
+    End end = End::Complete;
+    long long stored = 0;  // bytes stored, also those before a token that ended the load
+};
+// Reads the white-space-separated hex tokens of an open file (each read as ahtoi reads it) into at most `room`
+// bytes at `at`. Stops at the first value above 255 (ValueTooLarge) or at a value that finds no room left (NoRoom).
+HexLoad readHexBytes(std::FILE* file, unsigned char* at, long long room);
+
+// Builds the tag pattern of a packet of `blocks` blocks of `blockSize` bytes whose first block has the address
+// `firstLba` at `area`: byte i of the packet holds (i + 17) & 0xFF, then each block's first 16 bytes (all of a
+// block shorter than 16) become '-' with the block's address as lower-case hexadecimal text and a NUL at their
+// start. Writes exactly blocks * blockSize bytes.
+void buildTagPattern(unsigned char* area, int blocks, int blockSize, long long firstLba);
+
+// The size of the regular file at `path`, or -1 when there is none (missing, a directory, a device).
+long long regularFileSize(const std::string& path);
+// Opens `path` ("rb") and reads at most `count` bytes of it into `at`, never reading on to its end: the number of
+// bytes read (fewer when the file shrank meanwhile), or -1 when it cannot be opened.
+long long readFileInto(const std::string& path, unsigned char* at, long long count);
+// Reads up to `count` bytes of an open file into `at`; the number read.
+long long readBytes(std::FILE* file, unsigned char* at, long long count);
+
+}  // namespace devcmds

@@ -1,0 +1,110 @@
+// Buffer files: raw bytes and hex text, saved from and loaded into the read or write buffer.
+#include "devcmds/handlers.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "devcmds/buffer_bytes.h"
+#include "devcmds/devcmds.h"
+#include "devcmds/handler_args.h"
+#include "gen/display.h"
+
+using devcmds::bufferOf;
+using devcmds::int64Arg;
+using devcmds::intArg;
+using devcmds::rangeFails;
+using devcmds::textArg;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The arguments of the save rows: name, length [, index [, append]].
+struct SaveRequest {
+    std::string name;
+    long long length = 0;
+    int index = 0;
+    bool append = false;
+};
+
+SaveRequest saveRequest(Stak* args) {
+    SaveRequest request;
+    const std::size_t n = args->size();
+    request.name = textArg((*args)[0]);
+    request.length = int64Arg((*args)[1]);
+    request.index = n >= 3 ? intArg((*args)[2]) : 0;
+    request.append = n >= 4 && int64Arg((*args)[3]) != 0;
+    return request;
+}
+
+File openForSave(const SaveRequest& request) { return File(std::fopen(request.name.c_str(), request.append ? "ab" : "wb")); }
+
+}  // namespace
+
+Variant bi_SaveBuf(Stak* args, int selector) {
+    Buffer& buffer = bufferOf(selector);
+    const SaveRequest request = saveRequest(args);
+    if (rangeFails(buffer, request.length, request.index)) return Variant(1);
+    File file = openForSave(request);
+    if (!file) return Variant(0);
+    std::fwrite(buffer.data + request.index, 1, static_cast<std::size_t>(request.length), file.get());
+    return Variant(0);
+}
+
+Variant bi_HexSaveBuf(Stak* args, int selector) {
+    Buffer& buffer = bufferOf(selector);
+    const SaveRequest request = saveRequest(args);
+    if (rangeFails(buffer, request.length, request.index)) return Variant(1);
+    File file = openForSave(request);
+    if (!file) {
+        display("Unable to open File: %s\n", request.name.c_str());
+        return Variant(0);
+    }
+    devcmds::writeHexBytes(file.get(), buffer.data + request.index, request.length);
+    return Variant(0);
+}
+
+// loadrd(name [, index]): the whole file, whose size is checked against the room at index before a byte is read.
+Variant bi_LoadBuf(Stak* args, int selector) {
+    Buffer& buffer = bufferOf(selector);
+    const std::string name = textArg((*args)[0]);
+    const int index = args->size() >= 2 ? intArg((*args)[1]) : 0;
+    last_size = 0;
+    const long long size = devcmds::regularFileSize(name);
+    if (size < 0) return Variant(0);
+    if (rangeFails(buffer, size, index)) return Variant(0);
+    const long long loaded = devcmds::readFileInto(name, buffer.data + index, size);
+    if (loaded < 0) return Variant(0);
+    last_size = static_cast<int>(loaded);
+    return Variant(loaded);
+}
+
+Variant bi_HexLoadBuf(Stak* args, int selector) {
+    Buffer& buffer = bufferOf(selector);
+    const std::string name = textArg((*args)[0]);
+    const int index = args->size() >= 2 ? intArg((*args)[1]) : 0;
+    if (rangeFails(buffer, 1, index)) return Variant(1);
+    File file(std::fopen(name.c_str(), "rb"));
+    if (!file) {
+        display("Incorrect File Name or Directory Path: %s\n", name.c_str());
+        return Variant(0);
+    }
+    const long long room = static_cast<long long>(buffer.space) - index;
+    const devcmds::HexLoad load = devcmds::readHexBytes(file.get(), buffer.data + index, room);
+    switch (load.end) {
+        case devcmds::HexLoad::End::ValueTooLarge:
+            display("Data size error\n");
+            return Variant(0);
+        case devcmds::HexLoad::End::NoRoom:
+            // The byte that found no room, reported as the range check reports it; what fitted stays.
+            rangeFails(buffer, 1, index + load.stored);
+            return Variant(load.stored);
+        case devcmds::HexLoad::End::Complete:
+            break;
+    }
+    return Variant(load.stored);
+}

@@ -1,0 +1,145 @@
+// Tagged write-and-verify over a block range, and the search of blocks for a byte string.
+#include "devcmds/handlers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "devcmds/buffer_bytes.h"
+#include "devcmds/device_frame.h"
+#include "devcmds/handler_args.h"
+#include "gen/display.h"
+
+using devcmds::int64Arg;
+using devcmds::intArg;
+using devcmds::rangeFails;
+using devcmds::settingInt;
+
+namespace {
+
+constexpr long long kTagReadPacket = 16;
+constexpr int kSearchEnd = 512;
+
+// The settings and arguments both tagged built-ins take: lba, count [, packet].
+struct TagRange {
+    long long lba = 0;
+    long long count = 0;
+    long long packet = 0;
+    int blockSize = 0;
+};
+
+TagRange tagRange(Stak* args, long long defaultPacket) {
+    TagRange range;
+    range.lba = intArg((*args)[0]);
+    range.count = int64Arg((*args)[1]);
+    range.packet = args->size() >= 3 ? int64Arg((*args)[2]) : defaultPacket;
+    range.blockSize = settingInt(gBlockSize);
+    return range;
+}
+
+// A range of blocks in packets only ends when packet and block size are positive.
+void requirePositiveSizes(const TagRange& range) {
+    if (range.count > 0 && (range.packet <= 0 || range.blockSize <= 0))
+        interfaceError("Packet size and block size must be 1 or more");
+}
+
+void reportDriveError(long long packet, long long firstLba, const char* what) {
+    display("Drive Error. \n %s\n", cs.GetSense());
+    display("  0x%x LB not %s, Last LBA = 0x%x\n", static_cast<unsigned>(packet + 1), what,
+            static_cast<unsigned>(firstLba));
+}
+
+}  // namespace
+
+// tagwrite(lba, count [, packet]): 0 when every packet was written, 2 at the first that failed; 0 also when the
+// packet does not fit the write buffer (the range check's report printed, nothing sent).
+Variant bi_TagWrite(Stak* args, int) {
+    const TagRange range = tagRange(args, settingInt(gPacketSize));
+    if (rangeFails(obuf, devcmds::blockBytes(range.packet, range.blockSize), 0)) return Variant(0);
+    requirePositiveSizes(range);
+    for (long long done = 0; done < range.count; done += range.packet) {
+        const int blocks = static_cast<int>(std::min(range.packet, range.count - done));
+        const long long first = range.lba + done;
+        devcmds::buildTagPattern(obuf.data, blocks, range.blockSize, first);
+        devcmds::keep([&] { return cmd.write10(obuf.data, static_cast<long>(first), blocks, range.blockSize); });
+        if (cs.targetStatus != 0) {
+            reportDriveError(range.packet, first, "written");
+            return Variant(2);
+        }
+    }
+    devcmds::synccache(0);
+    return Variant(0);
+}
+
+// tagread(lba, count [, packet]): 0 when every packet reads back as its pattern, 1 at the first difference (both
+// buffers keep that packet), 2 at a failed read.
+Variant bi_TagRead(Stak* args, int) {
+    const TagRange range = tagRange(args, kTagReadPacket);
+    const long long packetBytes = devcmds::blockBytes(range.packet, range.blockSize);
+    if (rangeFails(obuf, packetBytes, 0) || rangeFails(ibuf, packetBytes, 0)) return Variant(0);
+    requirePositiveSizes(range);
+    for (long long done = 0; done < range.count; done += range.packet) {
+        const int blocks = static_cast<int>(std::min(range.packet, range.count - done));
+        const long long first = range.lba + done;
+        const long long bytes = static_cast<long long>(blocks) * range.blockSize;
+        devcmds::buildTagPattern(obuf.data, blocks, range.blockSize, first);
+        // A read that brings nothing must not compare equal to what an earlier packet left here.
+        std::memset(ibuf.data, 0, static_cast<std::size_t>(bytes));
+        devcmds::keep([&] { return cmd.read10(ibuf.data, static_cast<long>(first), blocks, range.blockSize); });
+        if (cs.targetStatus != 0) {
+            reportDriveError(range.packet, first, "read");
+            return Variant(2);
+        }
+        const long long arrived = std::clamp<long long>(cs.bytes, 0, bytes);
+        long long at = devcmds::firstDifference(obuf.data, ibuf.data, arrived, false);
+        if (at < 0 && arrived < bytes) at = arrived;  // the first byte the device did not send
+        if (at >= 0) {
+            display("Compare error! lba = %d offset = %d\n   see buffers\n", static_cast<int>(at / range.blockSize),
+                    static_cast<int>(at % range.blockSize));
+            return Variant(1);
+        }
+    }
+    return Variant(0);
+}
+
+// search(lba, text [, offset [, end]]): 1 at the first block holding the text (shown from the match to the end of
+// the block), 0 when none of the blocks lba to end - 1 holds it. The reads' own results are not looked at.
+Variant bi_Search(Stak* args, int) {
+    const std::size_t n = args->size();
+    const long long lba = intArg((*args)[0]);
+    DataVar& text = devcmds::scalarArg((*args)[1]);
+    const std::string pattern(text.getstr(), text.length());
+    const int offset = n >= 3 ? intArg((*args)[2]) : -1;
+    const long long end = n >= 4 ? intArg((*args)[3]) : kSearchEnd;
+    const int blockSize = settingInt(gBlockSize);
+    if (end <= lba) return Variant(0);
+    if (blockSize <= 0) interfaceError("Block size must be 1 or more");
+    devcmds::requireInterface();
+    const bool anywhere = offset < 0 || offset > blockSize;
+    const long long length = static_cast<long long>(pattern.size());
+    for (long long block = lba; block < end; ++block) {
+        cmd.read10(ibuf.data, static_cast<long>(block), 1, blockSize);
+        // A comparison may run past the block into the bytes after it, but never past the end of the buffer.
+        const long long room = ibuf.space;
+        const auto matchesAt = [&](long long position) {
+            return position + length <= room &&
+                   std::memcmp(ibuf.data + position, pattern.data(), static_cast<std::size_t>(length)) == 0;
+        };
+        long long found = -1;
+        if (!anywhere) {
+            if (matchesAt(offset)) found = offset;
+        } else {
+            for (long long position = 0; position < blockSize && position + length <= room; ++position)
+                if (matchesAt(position)) {
+                    found = position;
+                    break;
+                }
+        }
+        if (found >= 0) {
+            const long long shown = std::min<long long>(blockSize, room) - found;
+            showbuffer(RD, static_cast<int>(found), static_cast<int>(std::max<long long>(shown, 0)));
+            return Variant(1);
+        }
+    }
+    return Variant(0);
+}

@@ -1,0 +1,249 @@
+// File transfers and multi-block commands on the virtual DVD-RAM: the packets sent, round trips of files, the
+// failure reports and results, and that files and started commands are never left behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "devcmds_fixture.h"
+#include "state/shell_state.h"
+
+namespace devcmdstest {
+namespace {
+
+class FileTransfersTest : public DevcmdsTest {
+protected:
+    void TearDown() override {
+        scripting = false;
+        gPacketSize = 32;
+        gBlockSize = 2048;
+        ibuf.pointer(0);
+        obuf.pointer(0);
+        DevcmdsTest::TearDown();
+    }
+    static std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+    // Bytes that differ from block to block and from packet to packet.
+    std::string fileOf(const std::string& name, std::size_t size) {
+        std::mt19937 random(static_cast<unsigned>(size));
+        std::string bytes(size, '\0');
+        for (char& b : bytes) b = static_cast<char>(random());
+        return dir.write(name, bytes);
+    }
+    // The WRITE(10)/READ(10) commands of the history as "opcode lba blocks", other commands as "opcode".
+    static std::vector<std::string> commandsSent() {
+        std::vector<std::string> sent;
+        char line[40];
+        for (const CmdLog& c : cmdhistory) {
+            if (c.cdb[0] == 0x28 || c.cdb[0] == 0x2A)
+                std::snprintf(line, sizeof line, "%02x %u %u", c.cdb[0],
+                              (c.cdb[2] << 24) | (c.cdb[3] << 16) | (c.cdb[4] << 8) | c.cdb[5], (c.cdb[7] << 8) | c.cdb[8]);
+            else
+                std::snprintf(line, sizeof line, "%02x", c.cdb[0]);
+            sent.emplace_back(line);
+        }
+        return sent;
+    }
+    // The last CDB the back-end started, as "opcode lba blocks": started transfers enter no history.
+    static std::string lastStarted() {
+        const unsigned char* c = tap->cdb;
+        char line[40];
+        std::snprintf(line, sizeof line, "%02x %u %u", c[0], (c[2] << 24) | (c[3] << 16) | (c[4] << 8) | c[5],
+                      (c[7] << 8) | c[8]);
+        return line;
+    }
+    // Runs the text with the command log open; the CDBs it logged, one "xx xx ..." line each, as opcode, LBA and
+    // block count ("2a 000003e8 0080").
+    std::vector<std::string> loggedRun(const std::string& text, std::string* shown = nullptr) {
+        const std::string path = dir.file("commands.log");
+        delete logger;
+        logger = new Logger(path.c_str());
+        const std::string out = run(text);
+        if (shown != nullptr) *shown = out;
+        logger->close();
+        std::vector<std::string> cdbs;
+        const std::string log = dir.read("commands.log");
+        for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = log.substr(at, end - at);
+            if (line.size() < 30 || line[0] == ' ') continue;
+            cdbs.push_back(line.substr(0, 2) + " " + line.substr(6, 2) + line.substr(9, 2) + line.substr(12, 2) +
+                           line.substr(15, 2) + " " + line.substr(21, 2) + line.substr(24, 2));
+        }
+        return cdbs;
+    }
+    static void failBlocks(int opcode, long long firstLba, long long lastLba, int key, int asc) {
+        platform::vdrive::Fault f;
+        f.opcode = static_cast<std::uint8_t>(opcode);
+        f.firstLba = firstLba;
+        f.lastLba = lastLba;
+        f.key = static_cast<std::uint8_t>(key);
+        f.asc = static_cast<std::uint8_t>(asc);
+        platform::virtualDrive(0)->addFault(f);
+    }
+    static std::size_t openFiles() {
+        std::size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            ++n;
+        }
+        return n;
+    }
+    static bool sameFiles(const std::string& a, const std::string& b) {
+        return std::system(("cmp -s '" + a + "' '" + b + "'").c_str()) == 0;
+    }
+};
+
+TEST_F(FileTransfersTest, WritesAndReadsSendPacketsOfPktsizeThenTheRest) {
+    EXPECT_EQ(run("print(fillwt(1, 1), writes(0, 70));"), "070");
+    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"2a 0 32", "2a 32 32", "2a 64 6", "35"}));
+    cmdhistory.clear();
+    last_size = 33;
+    EXPECT_EQ(run("print(reads(0, 5));"), "5");
+    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"28 0 5"}));
+    EXPECT_EQ(last_size, 33);
+    // Each packet comes from, and goes to, its own stretch after the data pointer.
+    EXPECT_EQ(run("print(setptrs(4096, 0), reads(0, 70), join(\" \", compare(143360, 0, 0)));"), "1701 0");
+    EXPECT_EQ(run("print(writes(0, 0), reads(3, -1));"), "00");
+}
+
+TEST_F(FileTransfersTest, AnOverLargeSeriesSendsNothing) {
+    EXPECT_EQ(run("print(writes(0, 513));"), "Transfer size exceeds buffer end.\n0");
+    EXPECT_EQ(run("print(reads(0, 512), setptrs(2048, 2048), reads(0, 512));"),
+              "Transfer size exceeds buffer end.\n51210");
+    EXPECT_EQ(run("pktsize = 600; print(reads(0, 1));"), "Transfer size exceeds buffer end.\n0");
+    EXPECT_EQ(run("print(reads(0, 4000000000000));"), "Transfer size exceeds buffer end.\n0");
+    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"28 0 32", "28 32 32", "28 64 32", "28 96 32", "28 128 32",
+                                                        "28 160 32", "28 192 32", "28 224 32", "28 256 32", "28 288 32",
+                                                        "28 320 32", "28 352 32", "28 384 32", "28 416 32", "28 448 32",
+                                                        "28 480 32"}));
+    std::string shown;
+    const std::string out = standardOutputOf([&] { shown = run("pktsize = 0; reads(0, 1); print(\"not reached\");"); });
+    EXPECT_EQ(out, " Program Interface error - Packet size and block size must be 1 or more\n");
+}
+
+TEST_F(FileTransfersTest, AFailureInTheSeriesDoesNotStopIt) {
+    failBlocks(0x2A, 32, 63, 3, 0x0C);
+    autoshow = 0;
+    EXPECT_EQ(run("print(writes(0, 70));"), "70");
+    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"2a 0 32", "2a 32 32", "2a 64 6", "35"}));
+    EXPECT_EQ(errhistory.size(), 1u);
+    EXPECT_EQ(cs.targetStatus, 0);  // the SYNCHRONIZE CACHE
+}
+
+TEST_F(FileTransfersTest, AFileWrittenAndReadBackIsTheSame) {
+    const std::string source = fileOf("source.bin", 5000);
+    const std::string copy = dir.file("copy.bin");
+    EXPECT_EQ(run("print(filewrite(" + quoted(source) + ", 40));"), "5000 bytes written\n5000");
+    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"35"}));  // the packet itself enters no history
+    EXPECT_EQ(last_size, 5000);
+    // One packet of 32 blocks, its bytes after the file's end zero.
+    EXPECT_EQ(std::memcmp(obuf.base, dir.read("source.bin").data(), 5000), 0);
+    EXPECT_EQ(obuf.base[5000], 0);
+    EXPECT_EQ(obuf.base[32 * 2048 - 1], 0);
+
+    EXPECT_EQ(run("print(fileread(" + quoted(copy) + ", 40, 5000));"), "5000");
+    EXPECT_TRUE(sameFiles(source, copy));
+    EXPECT_EQ(lastStarted(), "28 40 3");  // 5000 bytes: three blocks
+
+    scripting = true;
+    EXPECT_EQ(run("print(filewrite(" + quoted(source) + ", 40));"), "5000");
+}
+
+TEST_F(FileTransfersTest, LargeTransfersAlternateBetweenTwoHalvesOfAQuarterBuffer) {
+    // 300000 bytes: packets of at most a quarter of the 1 MiB buffer, 128 blocks.
+    const std::string source = fileOf("large.bin", 300000);
+    const std::string copy = dir.file("large.copy");
+    gPacketSize = 1000;
+    std::string shown;
+    EXPECT_EQ(loggedRun("print(filewrite(" + quoted(source) + ", 1000));", &shown),
+              (std::vector<std::string>{"2a 000003e8 0080", "2a 00000468 0080", "35 00000000 0000"}));
+    EXPECT_EQ(shown, "300000 bytes written\n300000");
+    const std::string bytes = dir.read("large.bin");
+    EXPECT_EQ(std::memcmp(obuf.base + 262144, bytes.data() + 262144, 300000 - 262144), 0);
+    EXPECT_EQ(obuf.base[262144 + 300000 - 262144], 0);
+
+    EXPECT_EQ(loggedRun("print(fileread(" + quoted(copy) + ", 1000, 300000));", &shown),
+              (std::vector<std::string>{"28 000003e8 0080", "28 00000468 0013"}));
+    EXPECT_EQ(shown, "300000");
+    EXPECT_TRUE(sameFiles(source, copy));
+    EXPECT_EQ(std::memcmp(ibuf.base, bytes.data(), 262144), 0);
+    EXPECT_EQ(std::memcmp(ibuf.base + 262144, bytes.data() + 262144, 300000 - 262144), 0);
+}
+
+TEST_F(FileTransfersTest, AFailedWritePacketEndsTheTransferAndClosesTheFile) {
+    const std::string source = fileOf("three.bin", 5000);
+    gPacketSize = 1;
+    failBlocks(0x2A, 11, 11, 3, 0x0C);
+    const std::size_t before = openFiles();
+    last_size = 9;
+    EXPECT_EQ(run("print(filewrite(" + quoted(source) + ", 10));"),
+              "Early Drive Error termination:\n WRITE ERROR\n  904 bytes not written, Last LBA = 0xc\n4096");
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(lastStarted(), "2a 11 1");
+    EXPECT_TRUE(commandsSent().empty());  // no SYNCHRONIZE CACHE
+    EXPECT_EQ(last_size, 9);
+    EXPECT_EQ(cs.targetStatus, 2);
+}
+
+TEST_F(FileTransfersTest, TheFileIsClosedWhenTheErrorCallbackRaisesDuringTheClosingSync) {
+    const std::string source = fileOf("small.bin", 100);
+    run("func boom() { no_such_function(); }");
+    ASSERT_EQ(run("print(on_error(\"boom\"));"), "1");
+    addSenseFault(0x35, 3, 0x0C, 0);
+    const std::size_t before = openFiles();
+    const std::string shown = run("filewrite(" + quoted(source) + ", 10); print(\"not reached\");");
+    EXPECT_EQ(shown.find("not reached"), std::string::npos) << shown;
+    EXPECT_EQ(openFiles(), before);
+}
+
+TEST_F(FileTransfersTest, AFailedReadPacketEndsTheTransferBeforeTheNextStarts) {
+    const std::string source = fileOf("large.bin", 300000);
+    const std::string copy = dir.file("large.copy");
+    ASSERT_EQ(run("print(filewrite(" + quoted(source) + ", 0));"), "300000 bytes written\n300000");
+    failBlocks(0x28, 128, -1, 3, 0x11);
+    const std::size_t before = openFiles();
+    EXPECT_EQ(run("print(fileread(" + quoted(copy) + ", 0, 300000));"),
+              "Drive Error. \n  37856 bytes not read, Last LBA = 0x80\n262144");
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(lastStarted(), "28 128 19");  // nothing started after the failed packet
+    EXPECT_EQ(std::filesystem::file_size(copy), 262144u);
+    EXPECT_EQ(dir.read("large.copy"), dir.read("large.bin").substr(0, 262144));
+
+    // A failure in the first packet leaves an empty file.
+    failBlocks(0x28, 0, 0, 3, 0x11);
+    EXPECT_EQ(run("print(fileread(" + quoted(copy) + ", 0, 10));"), "Drive Error. \n  10 bytes not read, Last LBA = 0x0\n0");
+    EXPECT_EQ(std::filesystem::file_size(copy), 0u);
+}
+
+TEST_F(FileTransfersTest, FilesThatCannotBeHadOrCounts) {
+    const std::string missing = dir.file("missing.bin");
+    EXPECT_EQ(run("print(filewrite(" + quoted(missing) + ", 0));"), "Could not open file " + missing + "\n0");
+    EXPECT_EQ(run("print(filewrite(" + quoted(dir.path()) + ", 0));"), "Could not open file " + dir.path() + "\n0");
+    EXPECT_EQ(run("print(fileread(" + quoted(dir.file("no/such/file")) + ", 0, 10));"), "0");
+
+    // Nothing is read for 0 bytes, and the file is left as it was.
+    const std::string kept = dir.write("kept.bin", "keep me");
+    EXPECT_EQ(run("print(fileread(" + quoted(kept) + ", 0, 0));"), "0");
+    EXPECT_EQ(dir.read("kept.bin"), "keep me");
+
+    std::string shown;
+    const std::string never = dir.file("never.bin");
+    const std::string out =
+        standardOutputOf([&] { shown = run("fileread(" + quoted(never) + ", 0, -1); print(\"not reached\");"); });
+    EXPECT_EQ(out, " Program Interface error - Cannot read negative number of bytes\n");
+    EXPECT_FALSE(std::filesystem::exists(never));
+
+    // An empty file sends only the SYNCHRONIZE CACHE.
+    cmdhistory.clear();
+    EXPECT_EQ(run("print(filewrite(" + quoted(dir.write("empty.bin", "")) + ", 0));"), "0 bytes written\n0");
+    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"35"}));
+    // A block size that leaves no packet moves nothing.
+    EXPECT_EQ(run("blksize = 0; print(filewrite(" + quoted(kept) + ", 0), fileread(" + quoted(never) + ", 0, 5));"),
+              "00");
+}
+
+}  // namespace
+}  // namespace devcmdstest
