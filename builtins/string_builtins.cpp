@@ -91,10 +91,10 @@ Conversion parse(std::string_view f, std::size_t& at) {
 
 // Formats one fully checked conversion of a value, in the "C" locale whatever the
 // process locale is.
-void append(std::string& out, const char* spec, ...) {
+void append(std::string& out, const char* format, ...) {
     va_list ap;
-    va_start(ap, spec);
-    out += formatC(spec, ap);
+    va_start(ap, format);
+    out += formatC(format, ap);
     va_end(ap);
 }
 
@@ -110,7 +110,7 @@ void appendInteger(std::string& out, Conversion const& c, FormatValue const& v) 
     if (v.kind == FormatValue::Kind::Text || c.longDouble) illegal();
     long long i = asInteger(v);
     bool isSigned = c.letter == 'd' || c.letter == 'i';
-    std::string spec = "%" + c.flags + c.width + precisionOf(c) + "ll" + c.letter;
+    std::string format = "%" + c.flags + c.width + precisionOf(c) + "ll" + c.letter;
     switch (c.size) {
         case Width::Char:
             i = isSigned ? static_cast<long long>(static_cast<std::int8_t>(i)) : static_cast<std::uint8_t>(i);
@@ -125,9 +125,9 @@ void appendInteger(std::string& out, Conversion const& c, FormatValue const& v) 
             break;
     }
     if (isSigned)
-        append(out, spec.c_str(), i);
+        append(out, format.c_str(), i);
     else
-        append(out, spec.c_str(), static_cast<unsigned long long>(i));
+        append(out, format.c_str(), static_cast<unsigned long long>(i));
 }
 
 void appendFloat(std::string& out, Conversion const& c, FormatValue const& v) {

@@ -17,7 +17,7 @@ public:
     Cmd(const Cmd&) = delete;
     Cmd& operator=(const Cmd&) = delete;
 
-    // Creates the back-end into `tap` (SetIntf with the preference, 'b' for ASPI first) and scans the buses.
+    // Creates the back-end into `tap` (SetIntf with the preference, kPreferAspi for ASPI first) and scans the buses.
     // False when there is no back-end.
     bool InitIntf(int preference);
 

@@ -11,6 +11,13 @@
 
 Intf* tap = nullptr;
 
+namespace {
+
+// The failed-command count starts again from 0 once it has passed this.
+constexpr int kErrorCountLimit = 5000;
+
+}  // namespace
+
 void Unit::Print() const {
     display("\n  %s [%s]  Type %d [%s]", name.c_str(), path.c_str(), type, description.c_str());
 }
@@ -145,7 +152,7 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
     }
     settle(result);
     status = result.targetStatus;
-    if (errorCount > 5000)
+    if (errorCount > kErrorCountLimit)
         errorCount = 0;
     else if (status != 0)
         ++errorCount;
@@ -183,7 +190,7 @@ void Intf::logCdb() const {
 }
 
 bool SetIntf(Intf** where, int preference) {
-    if (preference == 'b') {
+    if (preference == kPreferAspi) {
         if (Aspi* aspi = TryAspi()) {
             *where = aspi;
             return true;

@@ -171,6 +171,13 @@ private:
 // The one back-end; null until start-up creates it (Cmd::InitIntf).
 extern Intf* tap;
 
-// Chooses and creates the back-end into *where: pass-through first, then ASPI; with preference 'b' ASPI first (and
+// The back-end preference of SetIntf and Cmd::InitIntf: start-up passes kPreferAspi after -a, kPreferPassThrough
+// otherwise; any value but kPreferAspi prefers the pass-through back-end.
+enum BackEndPreference : int {
+    kPreferPassThrough = 2000,
+    kPreferAspi = 'b',
+};
+
+// Chooses and creates the back-end into *where: pass-through first, then ASPI; with kPreferAspi ASPI first (and
 // once more at the end). False, with null stored, when neither is available.
 bool SetIntf(Intf** where, int preference);

@@ -42,7 +42,7 @@ DeviceSet& state() {
     return set;
 }
 
-const char* const kDefaultSpec = "real,virtual";
+const char* const kDefaultList = "real,virtual";
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -180,10 +180,10 @@ DeviceSet& configuredState() {
     std::vector<DeviceItem> items;
     std::string error;
     std::vector<Device> made;
-    if (internal::parseDeviceSpec(value ? value : "", items, error)) made = buildDevices(items);
+    if (internal::parseDeviceList(value ? value : "", items, error)) made = buildDevices(items);
     if (!error.empty() || !mediaMade(made, error)) {
-        std::fprintf(stderr, "TOLVO_DEVICES: %s; using \"%s\"\n", error.c_str(), kDefaultSpec);
-        internal::parseDeviceSpec(kDefaultSpec, items, error);
+        std::fprintf(stderr, "TOLVO_DEVICES: %s; using \"%s\"\n", error.c_str(), kDefaultList);
+        internal::parseDeviceList(kDefaultList, items, error);
         made = buildDevices(items);
     }
     install(set, std::move(made));
@@ -232,10 +232,10 @@ bool sendToVirtual(vdrive::VirtualDrive& drive, PassThroughRecord& record) {
 
 namespace internal {
 
-bool parseDeviceSpec(const std::string& spec, std::vector<DeviceItem>& items, std::string& error) {
+bool parseDeviceList(const std::string& list, std::vector<DeviceItem>& items, std::string& error) {
     items.clear();
-    std::string text = trimmed(spec);
-    if (text.empty()) text = kDefaultSpec;
+    std::string text = trimmed(list);
+    if (text.empty()) text = kDefaultList;
     if (text == "none") return true;
     for (const std::string& raw : split(text, ',')) {
         const std::string item = trimmed(raw);
@@ -287,11 +287,11 @@ void setLastError(int code) { state().lastError = code; }
 
 const std::vector<DeviceEntry>& devices() { return configuredState().entries; }
 
-bool configureDevices(const std::string& spec, std::string* error) {
+bool configureDevices(const std::string& list, std::string* error) {
     std::vector<DeviceItem> items;
     std::string message;
     std::vector<Device> made;
-    if (internal::parseDeviceSpec(spec, items, message)) made = buildDevices(items);
+    if (internal::parseDeviceList(list, items, message)) made = buildDevices(items);
     if (!message.empty() || !mediaMade(made, message)) {
         if (error) *error = message;
         return false;

@@ -9,19 +9,8 @@ constexpr std::uint8_t kDel = 0x7F;
 constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::size_t kLongestSequence = 32;
 
-// An extended key: its prefix (0 or 0xE0) and its code.
-struct PcKey {
-    int prefix;
-    int code;
-};
+using namespace keys;
 
-constexpr PcKey kUp{0xE0, 0x48}, kDown{0xE0, 0x50}, kRight{0xE0, 0x4D}, kLeft{0xE0, 0x4B};
-constexpr PcKey kHome{0xE0, 0x47}, kEnd{0xE0, 0x4F}, kInsert{0xE0, 0x52}, kDelete{0xE0, 0x53};
-constexpr PcKey kPageUp{0xE0, 0x49}, kPageDown{0xE0, 0x51};
-constexpr PcKey kCtrlLeft{0xE0, 0x73}, kCtrlRight{0xE0, 0x74};
-constexpr PcKey kF1{0, 0x3B}, kF2{0, 0x3C}, kF3{0, 0x3D}, kF4{0, 0x3E}, kF5{0, 0x3F};
-constexpr PcKey kF6{0, 0x40}, kF7{0, 0x41}, kF8{0, 0x42}, kF9{0, 0x43}, kF10{0, 0x44};
-constexpr PcKey kF11{0xE0, 0x85}, kF12{0xE0, 0x86};
 constexpr PcKey kNone{-1, -1};
 
 // Sequences ending in a letter: ESC [ x, ESC O x (with optional modifiers).

@@ -41,7 +41,7 @@ const std::vector<DeviceEntry>& devices();
 // Replaces the device set by the one a TOLVO_DEVICES text describes, closing
 // every open handle. Returns false, with a message in *error when given, for a
 // text it cannot read; the set is then unchanged.
-bool configureDevices(const std::string& spec, std::string* error = nullptr);
+bool configureDevices(const std::string& list, std::string* error = nullptr);
 
 // ---------------------------------------------------------------- pass-through
 
@@ -230,6 +230,23 @@ struct SRB_BusDeviceReset {
 }  // namespace aspi
 
 // ---------------------------------------------------------------- console keys
+
+// An extended key of the PC console: its prefix (0 or 0xE0) and its second code.
+struct PcKey {
+    int prefix;
+    int code;
+};
+
+// The extended keys getKey reports.
+namespace keys {
+inline constexpr PcKey kUp{0xE0, 0x48}, kDown{0xE0, 0x50}, kRight{0xE0, 0x4D}, kLeft{0xE0, 0x4B};
+inline constexpr PcKey kHome{0xE0, 0x47}, kEnd{0xE0, 0x4F}, kInsert{0xE0, 0x52}, kDelete{0xE0, 0x53};
+inline constexpr PcKey kPageUp{0xE0, 0x49}, kPageDown{0xE0, 0x51};
+inline constexpr PcKey kCtrlLeft{0xE0, 0x73}, kCtrlRight{0xE0, 0x74};
+inline constexpr PcKey kF1{0, 0x3B}, kF2{0, 0x3C}, kF3{0, 0x3D}, kF4{0, 0x3E}, kF5{0, 0x3F};
+inline constexpr PcKey kF6{0, 0x40}, kF7{0, 0x41}, kF8{0, 0x42}, kF9{0, 0x43}, kF10{0, 0x44};
+inline constexpr PcKey kF11{0xE0, 0x85}, kF12{0xE0, 0x86};
+}  // namespace keys
 
 // True when standard input is a terminal.
 bool stdinIsTerminal();

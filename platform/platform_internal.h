@@ -44,7 +44,7 @@ struct DeviceItem {
 // Reads a TOLVO_DEVICES text into its items; false with a message otherwise.
 // An empty text (or only blanks) means the default "real,virtual"; "none"
 // means no device at all.
-bool parseDeviceSpec(const std::string& spec, std::vector<DeviceItem>& items, std::string& error);
+bool parseDeviceList(const std::string& list, std::vector<DeviceItem>& items, std::string& error);
 
 // ---------------------------------------------------------------- ASPI manager
 

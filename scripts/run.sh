@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh tolvo >&2  # only the program; the build's progress goes to standard error: standard output is the program's
 export TOLVO_DEVICES="${TOLVO_DEVICES:-virtual}"
-exec build/shell/tolvo "$@"
+exec build/gui/tolvo "$@"

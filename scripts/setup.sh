@@ -6,7 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev locales)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev locales libwxgtk3.2-dev)
+# More packages a caller needs besides the build (scripts/test.sh: the X tools of the window tests).
+read -r -a extra <<< "${TOLVO_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 bench=0
 if [ "${1:-}" = "--bench" ]; then
   bench=1

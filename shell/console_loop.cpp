@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kLineBuffer = 1024;
 constexpr int kLineMax = 1020;
-constexpr int kScriptLine = 16;
-constexpr int kStatementLine = 17;
 constexpr int kInputEnded = 0;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -130,10 +128,10 @@ int GetUserInput(std::string& line, DataVar& scriptPath) {
         FindParams(text, arguments);
         pInterp->args = arguments;
         line = name;
-        return kScriptLine;
+        return kRunScript;
     }
     line = text;
-    return kStatementLine;
+    return kRunStatement;
 }
 
 void interact() {
@@ -151,7 +149,7 @@ void interact() {
                 CloseApp();
                 continue;
             }
-            if (kind == kScriptLine) {
+            if (kind == kRunScript) {
                 scripting = true;
                 pInterp->interpret(scriptPath, SI_SCRIPT);
                 continue;

@@ -22,9 +22,87 @@ constexpr std::size_t kHistoryFileLine = 1019;  // the longest line a history fi
 
 // Key codes: a byte, or for the extended keys the second byte times 256,
 // plus 0xE0 when the prefix was 0xE0.
-constexpr int ext(int code) { return code * 256 + 0xE0; }
-constexpr int fn(int code) { return code * 256; }
+constexpr int extended(platform::PcKey key) { return key.code * 256 + key.prefix; }
+constexpr int extended(int prefix, int code) { return extended(platform::PcKey{prefix, code}); }
+constexpr int ctrl(char letter) { return letter - '@'; }
 constexpr int kEndOfInput = -1;
+constexpr int kEsc = 27;
+constexpr int kDel = 127;  // terminals send DEL for the backspace key
+
+// What a key does at the prompt.
+enum class Edit {
+    Type,  // any key not in the table: a byte below 256 is typed, anything else is ignored
+    StartOfLine,
+    CharLeft,
+    Quit,
+    EndOrDelete,
+    DeleteChar,
+    EndOfLine,
+    CharRight,
+    Cancel,
+    Backspace,
+    Bell,
+    Enter,
+    DeleteToEnd,
+    NextLine,
+    PreviousLine,
+    RemoveLine,
+    ClearHistory,
+    DeleteToStart,
+    NewestLine,
+    OldestLine,
+    ListHistory,
+    RecallByNumber,
+    LoadHistoryFile,
+    SaveHistoryFile,
+    ToggleInsert,
+    WordLeft,
+    WordRight,
+    ShowRing,
+};
+
+struct KeyBinding {
+    int key;
+    Edit edit;
+};
+
+using namespace platform::keys;
+
+constexpr KeyBinding kKeyTable[] = {
+    {ctrl('A'), Edit::StartOfLine},      {extended(kHome), Edit::StartOfLine},
+    {ctrl('B'), Edit::CharLeft},         {extended(kLeft), Edit::CharLeft},
+    {ctrl('C'), Edit::Quit},
+    {ctrl('D'), Edit::EndOrDelete},
+    {extended(kDelete), Edit::DeleteChar},
+    {ctrl('E'), Edit::EndOfLine},        {extended(kEnd), Edit::EndOfLine},
+    {ctrl('F'), Edit::CharRight},        {extended(kRight), Edit::CharRight},
+    {ctrl('G'), Edit::Cancel},           {kEsc, Edit::Cancel},
+    {ctrl('H'), Edit::Backspace},        {kDel, Edit::Backspace},
+    {ctrl('I'), Edit::Bell},
+    {ctrl('J'), Edit::Enter},            {ctrl('M'), Edit::Enter},
+    {ctrl('K'), Edit::DeleteToEnd},
+    {ctrl('N'), Edit::NextLine},         {extended(kDown), Edit::NextLine},
+    {ctrl('P'), Edit::PreviousLine},     {extended(kUp), Edit::PreviousLine},
+    {ctrl('R'), Edit::RemoveLine},       {extended(kF3), Edit::RemoveLine},
+    {ctrl('T'), Edit::ClearHistory},     {extended(kF4), Edit::ClearHistory},
+    {ctrl('U'), Edit::DeleteToStart},
+    {ctrl('V'), Edit::NewestLine},       {extended(kPageDown), Edit::NewestLine},
+    {extended(kPageUp), Edit::OldestLine},
+    {ctrl('W'), Edit::ListHistory},      {extended(kF1), Edit::ListHistory},
+    {ctrl('X'), Edit::RecallByNumber},
+    {ctrl('Y'), Edit::LoadHistoryFile},  {extended(kF12), Edit::LoadHistoryFile},
+    {extended(kF11), Edit::SaveHistoryFile},
+    {extended(kInsert), Edit::ToggleInsert},
+    {extended(kCtrlLeft), Edit::WordLeft},
+    {extended(kCtrlRight), Edit::WordRight},
+    {extended(kF10), Edit::ShowRing},
+};
+
+Edit editFor(int key) {
+    for (const KeyBinding& binding : kKeyTable)
+        if (binding.key == key) return binding.edit;
+    return Edit::Type;
+}
 
 // The line being edited and the cursor, shared by the nested prompts.
 std::string line;
@@ -262,7 +340,7 @@ int inchardos() {
     if (c == 0xE0 || c == 0) {
         int second = source();
         if (second < 0) return kEndOfInput;
-        return c == 0xE0 ? ext(second) : fn(second);
+        return extended(c, second);
     }
     return c;
 }
@@ -468,21 +546,22 @@ char* getinputline(char* dst, int max, const char* prompt, History* h) {
 
     for (;;) {
         int key = inchardos();
-        switch (key) {
-            case kEndOfInput:
-                // A last line without its line end is entered; the next prompt then meets the end.
-                if (!line.empty()) return enterLine(h, dst, max);
-                endOfInput = true;
-                line.clear();
-                dst[0] = '\0';
-                return nullptr;
-            case 1: case ext(0x47): StartOfLine(); break;
-            case 2: case ext(0x4B): MoveCharLeft(); break;
-            case 3:
+        if (key == kEndOfInput) {
+            // A last line without its line end is entered; the next prompt then meets the end.
+            if (!line.empty()) return enterLine(h, dst, max);
+            endOfInput = true;
+            line.clear();
+            dst[0] = '\0';
+            return nullptr;
+        }
+        switch (editFor(key)) {
+            case Edit::StartOfLine: StartOfLine(); break;
+            case Edit::CharLeft: MoveCharLeft(); break;
+            case Edit::Quit:
                 line = "quit";
                 std::fputs("^C", stdout);
                 return enterLine(h, dst, max);
-            case 4:
+            case Edit::EndOrDelete:
                 // Ctrl-D on an empty line ends the input, as at the end of a pipe.
                 if (line.empty()) {
                     endOfInput = true;
@@ -492,11 +571,11 @@ char* getinputline(char* dst, int max, const char* prompt, History* h) {
                 }
                 DeleteChar();
                 break;
-            case ext(0x53): DeleteChar(); break;
-            case 5: case ext(0x4F): EndOfLine(); break;
-            case 6: case ext(0x4D): MoveCharRight(); break;
-            case 7: case 27: return cancelLine(dst);
-            case 8: case 127:  // terminals send DEL (127) for the backspace key
+            case Edit::DeleteChar: DeleteChar(); break;
+            case Edit::EndOfLine: EndOfLine(); break;
+            case Edit::CharRight: MoveCharRight(); break;
+            case Edit::Cancel: return cancelLine(dst);
+            case Edit::Backspace:
                 if (cursor_offset == 0) {
                     beep();
                 } else {
@@ -504,26 +583,26 @@ char* getinputline(char* dst, int max, const char* prompt, History* h) {
                     DeleteChar();
                 }
                 break;
-            case 9: beep(); break;
-            case 10: case 13: return enterLine(h, dst, max);
-            case 11: deleteToEnd(); break;
-            case 14: case ext(0x50): Scroll(+1, h); break;
-            case 16: case ext(0x48): Scroll(-1, h); break;
-            case 18: case fn(0x3D): RemoveThisLine(h); break;
-            case 20: case fn(0x3E): ClearHistory(h); break;
-            case 21:
+            case Edit::Bell: beep(); break;
+            case Edit::Enter: return enterLine(h, dst, max);
+            case Edit::DeleteToEnd: deleteToEnd(); break;
+            case Edit::NextLine: Scroll(+1, h); break;
+            case Edit::PreviousLine: Scroll(-1, h); break;
+            case Edit::RemoveLine: RemoveThisLine(h); break;
+            case Edit::ClearHistory: ClearHistory(h); break;
+            case Edit::DeleteToStart:
                 if (cursor_offset == 0)
                     beep();
                 else
                     deleteToStart();
                 break;
-            case 22: case ext(0x51):
+            case Edit::NewestLine:
                 while (Scroll(+1, h)) {}
                 break;
-            case ext(0x49):
+            case Edit::OldestLine:
                 while (Scroll(-1, h)) {}
                 break;
-            case 23: case fn(0x3B):
+            case Edit::ListHistory:
                 SaveLine(h);
                 DumpHistory(h, true, stdout);
                 std::fputs(" ? ", stdout);
@@ -531,20 +610,20 @@ char* getinputline(char* dst, int max, const char* prompt, History* h) {
                 // The line was written whole: the cursor is at its end.
                 cursor_offset = static_cast<int>(line.size());
                 break;
-            case 24:
+            case Edit::RecallByNumber:
                 if (cursor_offset != 0 || busyflag) {
                     beep();
                     break;
                 }
                 recallByNumber(h, dst, max);
                 return dst;
-            case 25: case ext(0x86): historyFilePrompt(h, false, prompt); break;
-            case ext(0x85): historyFilePrompt(h, true, prompt); break;
-            case ext(0x52): insert_mode = !insert_mode; break;
-            case ext(0x73): wordLeft(); break;
-            case ext(0x74): wordRight(); break;
-            case fn(0x44): std::printf("to=%d, from=%d\n", h->head, h->browse); break;
-            default:
+            case Edit::LoadHistoryFile: historyFilePrompt(h, false, prompt); break;
+            case Edit::SaveHistoryFile: historyFilePrompt(h, true, prompt); break;
+            case Edit::ToggleInsert: insert_mode = !insert_mode; break;
+            case Edit::WordLeft: wordLeft(); break;
+            case Edit::WordRight: wordRight(); break;
+            case Edit::ShowRing: std::printf("to=%d, from=%d\n", h->head, h->browse); break;
+            case Edit::Type:
                 if (key < 256) typeChar(static_cast<char>(key), h);
                 break;
         }

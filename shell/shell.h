@@ -11,21 +11,45 @@
 
 // ---------------------------------------------------------------- the application object and start-up
 
-// The application. Without a window library it is plain code: OnInit does the whole start-up and, outside window
-// mode (the only mode built), also the run; the process then ends with the interpreter's exit code.
+// The window system as start-up sees it. The shell knows no window library: the program entry installs these
+// operations when the program has windows, and start-up calls them only in window mode.
+struct WindowSystem {
+    // Starts the window library; false (nothing started) when no display can be opened. Called right after the
+    // options are read, so -c, -e, -f and -v never start it.
+    bool (*start)(const char* programName);
+    // Creates the console window and shows it; display writes into its log from then on (windowing is set).
+    void (*openWindows)();
+    // Runs the event loop until the console window has closed, then shuts the window library down.
+    void (*run)();
+    // Lets the window library handle pending user-interface and input events; called by CheckUserBreak.
+    void (*yield)();
+};
+
+// The window system of the program; null when it has none (every mode is then console mode).
+extern const WindowSystem* windowSystem;
+
+// The application. OnInit does the whole start-up: in window mode it opens the console window and runs the event
+// loop, otherwise it runs the statement, the script or the console loop; the process then ends with the
+// interpreter's exit code.
 class MyApp {
 public:
     bool quiet = false;        // no banner at start; set by -q, -e and -f
     bool consoleMode = false;  // console mode: -c, or the default mode when no window can be opened
 
-    // The start-up sequence and the run, on the interpreter object `za`. Returns false: no event loop follows.
+    // The start-up sequence and the run, on the interpreter object `za`. Returns true when the event loop ran.
     bool OnInit(int argc, char** argv, Zarn& za);
 };
 
 // The one application object.
 extern MyApp theApp;
 
-// Run mode: 16 run a script (-f), 17 run a statement (-e), 18 interactive.
+// The run modes held by `mode`; GetUserInput answers with the first two for the line it read.
+enum RunMode : int {
+    kRunScript = 16,     // run a script (-f), or a typed line that names one
+    kRunStatement = 17,  // run a statement (-e), or a typed statement line
+    kInteractive = 18,   // the console loop
+};
+// The run mode, one of RunMode.
 extern int mode;
 // The one block that holds both data buffers; null until start-up allocates it.
 extern unsigned char* ba;
@@ -41,7 +65,8 @@ extern Variant Author;
 // Writes "  Exiting..." and a newline to standard output and ends the process with the code.
 [[noreturn]] void quit(int code);
 // The user-break poll the interpreter runs before every token: true when ESC was typed at the console (console
-// mode only; other keys read here are dropped) or a break was requested through HaltApp.
+// mode only; other keys read here are dropped) or a break was requested through HaltApp. While the console window
+// is up it lets the window system handle its events on the first call and every tenth after it.
 bool CheckUserBreak();
 // A break request from outside the poll; read and cleared by CheckUserBreak.
 extern bool HaltApp;
@@ -57,9 +82,9 @@ void reportEscapedException();
 
 // The read-run-print loop of console mode; returns once bDone is set (die, exit, quit or the end of input).
 void interact();
-// Reads one non-blank line at the prompt " ? ". Returns 16 when its first word names a script file (line is then
-// that word, scriptPath the file found, and the words of the line, converted, become the script arguments), 17
-// for anything else (line is the whole line without surrounding white space), and 0 when the input has ended.
+// Reads one non-blank line at the prompt " ? ". Returns kRunScript when its first word names a script file (line
+// is then that word, scriptPath the file found, and the words of the line, converted, become the script
+// arguments), kRunStatement for anything else (line is the whole line without surrounding white space), and 0 when the input has ended.
 int GetUserInput(std::string& line, DataVar& scriptPath);
 // Splits a text into words, converts each with EvalParam and appends it to words; returns the number of words.
 // A '(' that starts a word is dropped together with the white space after it.

@@ -17,21 +17,19 @@
 #include "shell/options.h"
 
 bool HaltApp = false;
+const WindowSystem* windowSystem = nullptr;
 MyApp theApp;
-int mode = 18;
+int mode = kInteractive;
 unsigned char* ba = nullptr;
 int nAppExitCode = 0;
 
 namespace {
 
-constexpr int kRunScript = 16;
-constexpr int kRunStatement = 17;
-constexpr int kInteractive = 18;
 constexpr std::size_t kBlock = 16u << 20;  // 16 MiB for both buffers
 constexpr std::size_t kFallbackBlock = 8u << 20;
-constexpr int kPreferPassThrough = 2000;
-constexpr int kPreferAspi = 'b';
 constexpr int kEsc = 27;
+constexpr int kYieldEvery = 10;
+int counter = 1;  // countdown of CheckUserBreak to the next yield to the window system
 
 // Both data buffers in one block, halves of 8 MiB, or 4 MiB when 16 MiB cannot be had. The block comes zeroed from
 // calloc, so start-up touches none of its pages.
@@ -147,7 +145,6 @@ void loadUserCommands() {
 
 void registerTables(Zarn& za, bool consoleMode) {
     za.AddFunctions(localfns);
-    // The dialog functions of window mode need the windows, which this build does not have.
     if (consoleMode) za.AddFunctions(uifuncs);
     za.AddBuiltIns();
     za.AddFunctions(tolvopers);
@@ -203,11 +200,14 @@ int bail(const char* message) {
     quit(1);
 }
 
-// There is no window system to yield to, so the poll is the key test and the halt flag alone.
 bool CheckUserBreak() {
     if (theApp.consoleMode && platform::keyHit()) {
         // An extended key's second code is read by the next poll and dropped there.
         if (platform::getKey() == kEsc) return true;
+    }
+    if (--counter <= 0) {
+        counter = kYieldEvery;
+        if (windowing && windowSystem != nullptr) windowSystem->yield();
     }
     const bool halt = HaltApp;
     HaltApp = false;
@@ -223,12 +223,6 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     windowing = false;
     Options options;
     if (!readOptions(*this, argc, argv, options)) return false;
-    // No window can be opened in this build: the default mode is console mode.
-    if (mode == kInteractive && !consoleMode) {
-        std::fputs("No window system: running in console mode (-c)\n", stderr);
-        consoleMode = true;
-        autoshow = 2;
-    }
 
     if (!cmd.InitIntf(options.preference)) {
         display("\nCould not construct Interface to device.");
@@ -250,6 +244,17 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
 
     loadUserCommands();
 
+    // Window mode is the default; without a display the program runs in console mode instead.
+    bool windowMode = false;
+    if (mode == kInteractive && !consoleMode) {
+        windowMode = windowSystem != nullptr && windowSystem->start(argc > 0 ? argv[0] : "tolvo");
+        if (!windowMode) {
+            std::fputs("No window system: running in console mode (-c)\n", stderr);
+            consoleMode = true;
+            autoshow = 2;
+        }
+    }
+
     pInterp = &za;
     za.args = arguments;
     za.ext = ".zs";
@@ -262,10 +267,15 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     scripting = false;
     interp::userBreakHook = CheckUserBreak;
 
+    // In window mode the console window comes first, so that the banner is written into its log.
+    if (windowMode) windowSystem->openWindows();
     if (!quiet) printBanner(adapter, target, selected);
-    run(za, options);
+    if (windowMode)
+        windowSystem->run();
+    else
+        run(za, options);
 
     delete logger;
     logger = nullptr;
-    return false;
+    return windowMode;
 }

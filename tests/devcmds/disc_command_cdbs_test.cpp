@@ -158,8 +158,9 @@ TEST_F(DiscCdbTest, RefusedCallsSendNothing) {
         EXPECT_EQ(out, std::string(" Program Interface error - ") + c.error + "\n") << c.call;
         EXPECT_EQ(shown, c.shown) << c.call;
         EXPECT_EQ(lastCdbList()[0], 0xBB) << c.call << ": nothing sent";
-        if (std::string(c.call).starts_with("rdstruct"))
+        if (std::string(c.call).starts_with("rdstruct")) {
             EXPECT_EQ(ibuf.data[0], 0x5A) << c.call << ": the read buffer is not cleared";
+        }
     }
 }
 

@@ -18,11 +18,11 @@ using platform::internal::DeviceItem;
 using platform::vdrive::Profile;
 
 struct SpecCase {
-    const char* spec;
+    const char* list;
     std::vector<DeviceItem::Kind> kinds;
 };
 
-TEST(DeviceSpec, ReadsItems) {
+TEST(DeviceList, ReadsItems) {
     using K = DeviceItem::Kind;
     const SpecCase cases[] = {
         {"", {K::Real, K::Virtual}},
@@ -35,17 +35,17 @@ TEST(DeviceSpec, ReadsItems) {
     for (const SpecCase& c : cases) {
         std::vector<DeviceItem> items;
         std::string error;
-        ASSERT_TRUE(platform::internal::parseDeviceSpec(c.spec, items, error)) << c.spec << ": " << error;
-        ASSERT_EQ(items.size(), c.kinds.size()) << c.spec;
-        for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].kind, c.kinds[i]) << c.spec;
+        ASSERT_TRUE(platform::internal::parseDeviceList(c.list, items, error)) << c.list << ": " << error;
+        ASSERT_EQ(items.size(), c.kinds.size()) << c.list;
+        for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].kind, c.kinds[i]) << c.list;
     }
 }
 
-TEST(DeviceSpec, ReadsVirtualDriveFields) {
+TEST(DeviceList, ReadsVirtualDriveFields) {
     testsupport::TempDir dir;
     const std::string image = dir.write("disc:1.iso", std::string(2048, 'x'));
     struct Case {
-        std::string spec;
+        std::string list;
         Profile profile;
         std::string image;
         bool unitAttention;
@@ -67,18 +67,18 @@ TEST(DeviceSpec, ReadsVirtualDriveFields) {
     for (const Case& c : cases) {
         std::vector<DeviceItem> items;
         std::string error;
-        ASSERT_TRUE(platform::internal::parseDeviceSpec(c.spec, items, error)) << c.spec << ": " << error;
+        ASSERT_TRUE(platform::internal::parseDeviceList(c.list, items, error)) << c.list << ": " << error;
         ASSERT_EQ(items.size(), 1u);
-        EXPECT_EQ(items[0].config.profile, c.profile) << c.spec;
-        EXPECT_EQ(items[0].config.imagePath, c.image) << c.spec;
-        EXPECT_EQ(items[0].config.unitAttention, c.unitAttention) << c.spec;
-        EXPECT_EQ(items[0].config.writeProtected, c.writeProtected) << c.spec;
-        EXPECT_EQ(items[0].config.longInquiry, c.longInquiry) << c.spec;
-        EXPECT_EQ(items[0].config.reader, c.reader) << c.spec;
+        EXPECT_EQ(items[0].config.profile, c.profile) << c.list;
+        EXPECT_EQ(items[0].config.imagePath, c.image) << c.list;
+        EXPECT_EQ(items[0].config.unitAttention, c.unitAttention) << c.list;
+        EXPECT_EQ(items[0].config.writeProtected, c.writeProtected) << c.list;
+        EXPECT_EQ(items[0].config.longInquiry, c.longInquiry) << c.list;
+        EXPECT_EQ(items[0].config.reader, c.reader) << c.list;
     }
 }
 
-TEST(DeviceSpec, RejectsBadItemsWithAMessage) {
+TEST(DeviceList, RejectsBadItemsWithAMessage) {
     const std::pair<const char*, const char*> cases[] = {
         {"floppy", "unknown item \"floppy\""},
         {"real,", "unknown item \"\""},
@@ -87,11 +87,11 @@ TEST(DeviceSpec, RejectsBadItemsWithAMessage) {
         {"virtual:cdrom:/no/such/image.iso", "cannot read the image file \"/no/such/image.iso\""},
         {"virtualx", "unknown item \"virtualx\""},
     };
-    for (const auto& [spec, message] : cases) {
+    for (const auto& [list, message] : cases) {
         std::vector<DeviceItem> items;
         std::string error;
-        EXPECT_FALSE(platform::internal::parseDeviceSpec(spec, items, error)) << spec;
-        EXPECT_NE(error.find(message), std::string::npos) << spec << " gave: " << error;
+        EXPECT_FALSE(platform::internal::parseDeviceList(list, items, error)) << list;
+        EXPECT_NE(error.find(message), std::string::npos) << list << " gave: " << error;
     }
 }
 

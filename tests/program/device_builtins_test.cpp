@@ -42,6 +42,21 @@ TEST(DeviceBuiltinsProgram, FirstCommandsAtThePrompt) {
     EXPECT_NE(run.out.find(" ? lastcdb\n40, 0, 0, 0, 0, 16, 0, 0, 1, 0\n"), std::string::npos) << run.out;
 }
 
+TEST(DeviceBuiltinsProgram, SelectTestInquireReadAndShow) {
+    ProgramOptions options;
+    options.input = "autoshow = 1\ndev(0); tur(); inq(); rdcap(); read(16, 1); showrd(64)\n";
+    const auto run = runProgram({"-c", "-q"}, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              " ? autoshow = 1\n1\n"
+              " ? dev(0); tur(); inq(); rdcap(); read(16, 1); showrd(64)\n"
+              "00000000:  00 00 00 10 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f ................\r\n"
+              "00000010:  20 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e 2f  !\"#$%&'()*+,-./\r\n"
+              "00000020:  30 31 32 33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f 0123456789:;<=>?\r\n"
+              "00000030:  40 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f @ABCDEFGHIJKLMNO\r\n" +
+                  std::string(48, ' ') + "\r\n0\n ?  Quitting...\n");
+}
+
 TEST(DeviceBuiltinsProgram, DevSwitchesBetweenDrivesAndADisk) {
     ProgramOptions options;
     options.env = {{"TOLVO_DEVICES", "virtual,virtual:cdrom,virtual:disk"}};

@@ -38,6 +38,9 @@ void setUpChild(const std::vector<std::string>& args, const ProgramOptions& opti
     dup2(err, 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
     if (!std::getenv("TOLVO_DEVICES")) setenv("TOLVO_DEVICES", "virtual", 1);
+    // No window opens unless the test asks for one by setting a display.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);

@@ -31,7 +31,8 @@ std::string programPath();
 bool programIsSanitized();
 
 // Runs tolvo with the arguments (not counting argv[0]) and waits for it.
-// TOLVO_DEVICES defaults to "virtual" so runs never touch a real drive.
+// TOLVO_DEVICES defaults to "virtual" so runs never touch a real drive; DISPLAY and WAYLAND_DISPLAY are removed
+// (unless options.env sets them), so that the default mode is console mode.
 ProgramRun runProgram(const std::vector<std::string>& args, const ProgramOptions& options = {});
 
 }  // namespace testsupport

@@ -1,9 +1,10 @@
 // Program entry of the tolvo device exerciser.
-#include "shell/shell.h"
+#include "gui/gui.h"
 
 #include <new>
 
 int main(int argc, char** argv) {
+    windowSystem = &wxWindowSystem;
     try {
         // The interpreter object lives in main, so that it is gone (its script files closed) before the static
         // objects, the device interface among them, are destroyed at exit.

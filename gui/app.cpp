@@ -1,0 +1,165 @@
+// The window system of window mode: starting wxWidgets, the console window's creation, the event loop, the
+// user-break poll's yield and the application's event handlers.
+#include "gui/gui.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/cmndata.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/msgdlg.h>
+
+#include "gui/console.h"
+#include "gui/text_bytes.h"
+#include "interp/zarn.h"
+
+wxWindow* callerWindow = nullptr;
+MyBufferView* bufferWindow = nullptr;
+wxPrintData* g_printData = nullptr;
+wxPageSetupDialogData* g_pageSetupData = nullptr;
+
+namespace {
+
+constexpr int kEsc = 27;
+
+// The application object of the window library. Start-up itself is the shell's; this object only carries the
+// application-wide handlers.
+class MyGuiApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+    // A C++ exception must not cross the window library's C frames: handlers catch their own, and whatever
+    // slips through is reported and the window goes on.
+    bool OnExceptionInMainLoop() override {
+        try {
+            throw;
+        } catch (...) {
+            reportEscapedException();
+        }
+        gui::flushLog();
+        return true;
+    }
+
+private:
+    void OnKeyUp(wxKeyEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void Quit(wxCloseEvent& event);
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxBEGIN_EVENT_TABLE(MyGuiApp, wxApp)
+    EVT_KEY_UP(MyGuiApp::OnKeyUp)
+    EVT_MENU(100, MyGuiApp::OnQuit)
+    EVT_CLOSE(MyGuiApp::Quit)
+wxEND_EVENT_TABLE()
+
+// ESC released in one of the program's windows while a run is in progress asks for a user break.
+void MyGuiApp::OnKeyUp(wxKeyEvent& event) {
+    if (event.GetKeyCode() == kEsc && pInterp != nullptr && pInterp->currentEngine != nullptr &&
+        pInterp->currentEngine->running)
+        HaltApp = true;
+    event.Skip();
+}
+
+void MyGuiApp::OnQuit(wxCommandEvent&) { AppShutDown(); }
+
+void MyGuiApp::Quit(wxCloseEvent&) {}
+
+// wxWidgets keeps its assertions in release builds and shows them in a modal box, which would hang an unattended
+// run: they are reported on standard error instead, and end the program when TOLVO_ASSERT_FATAL is set (tests).
+void reportAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
+                     const wxString& message) {
+    std::fprintf(stderr, "wxWidgets assertion failed: %s:%d %s: %s %s\n", gui::fromWx(file).c_str(), line,
+                 gui::fromWx(function).c_str(), gui::fromWx(condition).c_str(), gui::fromWx(message).c_str());
+    std::fflush(stderr);
+    if (std::getenv("TOLVO_ASSERT_FATAL") != nullptr) std::abort();
+}
+
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+char programName[256];
+
+bool startWindows(const char* name) {
+    // Without a display GTK cannot start; checking first keeps its own complaint off standard error.
+    if (!hasDisplay()) return false;
+    wxSetAssertHandler(reportAssertion);
+    std::snprintf(programName, sizeof programName, "%s", name);
+    // Only the program name: the script's operands are no options of the window library.
+    int argc = 1;
+    char* argv[] = {programName, nullptr};
+    wxApp::SetInstance(new MyGuiApp);
+    if (!wxEntryStart(argc, argv)) {
+        wxEntryCleanup();
+        return false;
+    }
+    // GTK set the locale from the environment; number texts of scripts are read and written in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
+    if (!wxTheApp->CallOnInit()) {
+        wxEntryCleanup();
+        return false;
+    }
+    return true;
+}
+
+void openWindows() {
+    auto* frame = new MyConsoleFrame(nullptr, "Tolvo Exerciser", 150, 150, 660, 420);
+    frame->SetSizeHints(500, 400);
+    frame->rebuildUserCommands();
+    windowing = true;
+    g_printData = new wxPrintData;
+    g_printData->SetPaperId(wxPAPER_LETTER);
+    g_pageSetupData = new wxPageSetupDialogData;
+    frame->Show(true);
+    wxTheApp->SetTopWindow(frame);
+    frame->panel->entry->SetFocus();
+    bufferWindow = frame->bufferFrame->view;
+    callerWindow = frame->panel->entry;
+}
+
+void runWindows() {
+    wxTheApp->OnRun();
+    wxTheApp->OnExit();
+    bufferWindow = nullptr;
+    callerWindow = nullptr;
+    delete g_printData;
+    g_printData = nullptr;
+    delete g_pageSetupData;
+    g_pageSetupData = nullptr;
+    wxEntryCleanup();
+}
+
+bool yielding = false;
+
+// Only events of the user interface and of user input: a timer or socket handler must not run inside a script.
+void yieldToWindows() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (yielding || loop == nullptr) return;
+    yielding = true;
+    gui::flushLogSoon();
+    loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+    yielding = false;
+}
+
+}  // namespace
+
+const WindowSystem wxWindowSystem = {startWindows, openWindows, runWindows, yieldToWindows};
+
+void AppShutDown() {
+    if (bossFrame != nullptr) bossFrame->Close(true);
+}
+
+int MyAppDoCommand(const char* line) {
+    if (bossFrame != nullptr) bossFrame->runLineFromEvent(line ? line : "");
+    return 0;
+}
+
+void MyAppOnAbout(wxWindow* parent) {
+    wxMessageBox(gui::toWx(std::string("Tolvo exerciser program: Rev. ") + progRev.scalar()->getstr()),
+                 "About Tolvo", wxOK | wxCENTRE, parent);
+}

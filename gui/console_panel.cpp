@@ -1,0 +1,365 @@
+// The console panel with its two text controls, the entry's key handling, the log's batched output and the
+// window's commands on their text: clear, save, load, cut, copy and paste.
+#include "gui/console.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "gen/display.h"
+#include "gui/console_logic.h"
+#include "gui/gui.h"
+#include "gui/text_bytes.h"
+#include "interp/zarn.h"
+#include "shell/shell.h"
+
+MyConsoleLog* output = nullptr;
+bool grabbing = false;
+
+namespace {
+
+// The command text that Enter's key-down captured and its key-up runs.
+std::string theLine;
+
+// Text written to the log but not yet shown.
+std::string pending;
+std::chrono::steady_clock::time_point lastFlush;
+constexpr auto kFlushInterval = std::chrono::milliseconds(50);
+constexpr int kSmallest = 32;  // pixels: a panel smaller than this is not laid out
+
+// The window library's own messages go into the log, in order with everything else written there.
+class ConsoleLogTarget : public wxLog {
+protected:
+    void DoLogText(const wxString& message) override { gui::appendToLog(gui::fromWx(message) + "\n"); }
+};
+
+void logSink(const char* text, std::size_t length) { gui::appendToLog(text, length); }
+
+// The directory part of a path, up to and including its last '\', else its last '/'; false when it has neither.
+bool directoryOf(const std::string& path, std::string& dir) {
+    std::size_t at = path.rfind('\\');
+    if (at == std::string::npos) at = path.rfind('/');
+    if (at == std::string::npos) return false;
+    dir = path.substr(0, at + 1);
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    bytes.clear();
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+// Saves a control's text through a file-save dialog and reports the outcome in the log.
+void saveControlText(wxWindow* parent, wxTextCtrl* control, std::string& lastDir, const char* filter,
+                     const char* success) {
+    if (lastDir.empty()) lastDir = dataDir.getstr();
+    wxFileDialog dialog(parent, "Save file", gui::fileNameWx(lastDir), "", filter,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) return;
+    gui::flushLog();
+    const std::string path = gui::fileNameBytes(dialog.GetPath());
+    struct stat info;
+    if (writeFile(path, gui::fromWx(control->GetValue())) && stat(path.c_str(), &info) == 0)
+        display(success, path.c_str(), static_cast<long>(info.st_size));
+    else
+        display("Could not save file %s", path.c_str());
+    directoryOf(path, lastDir);
+}
+
+}  // namespace
+
+namespace gui {
+
+void appendToLog(const char* text, std::size_t length) { pending.append(text, length); }
+
+void appendToLog(const std::string& text) { pending += text; }
+
+void flushLog() {
+    lastFlush = std::chrono::steady_clock::now();
+    if (pending.empty() || output == nullptr) return;
+    const wxString text = toWx(pending);
+    pending.clear();
+    output->AppendText(text);
+}
+
+void flushLogSoon() {
+    if (std::chrono::steady_clock::now() - lastFlush >= kFlushInterval) flushLog();
+}
+
+}  // namespace gui
+
+// ---------------------------------------------------------------- the panel
+
+wxBEGIN_EVENT_TABLE(MyConsolePanel, wxPanel)
+    EVT_SIZE(MyConsolePanel::OnSize)
+wxEND_EVENT_TABLE()
+
+MyConsolePanel::MyConsolePanel(wxFrame* frame, int x, int y, int w, int h)
+    : wxPanel(frame, wxID_ANY, wxPoint(x, y), wxSize(w, h), wxTAB_TRAVERSAL | wxNO_BORDER),
+      logFont(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL),
+      entryFont(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD) {
+    log = new MyConsoleLog(this);
+    delete wxLog::SetActiveTarget(new ConsoleLogTarget);
+    entry = new MyConsoleCtrl(this, 100);
+    entry->SetFont(entryFont);
+    log->SetForegroundColour(wxColour(0, 0, 100));
+    log->SetBackgroundColour(wxColour(255, 255, 255));
+    log->SetFont(logFont);
+    output = log;
+    setDisplaySink(logSink);
+}
+
+MyConsolePanel::~MyConsolePanel() {
+    // From here on display writes to standard output again.
+    setDisplaySink(nullptr);
+    windowing = false;
+    output = nullptr;
+    pending.clear();
+    delete wxLog::SetActiveTarget(nullptr);
+}
+
+void MyConsolePanel::OnSize(wxSizeEvent& event) {
+    const wxSize size = GetClientSize();
+    // GTK sizes the panel to a point before the first real layout; its text views cannot be made that small.
+    if (size.GetWidth() < kSmallest || size.GetHeight() < kSmallest) {
+        event.Skip();
+        return;
+    }
+    const int entryH = gui::entryHeight(size.GetHeight());
+    log->SetSize(0, 0, size.GetWidth(), size.GetHeight() - entryH);
+    entry->SetSize(0, size.GetHeight() - entryH, size.GetWidth(), entryH);
+    event.Skip();
+}
+
+void MyConsolePanel::DoCutToClipboard() {
+    wxTheClipboard->UsePrimarySelection(false);
+    entry->Cut();
+}
+
+void MyConsolePanel::DoCopyToClipboard() {
+    wxTheClipboard->UsePrimarySelection(false);
+    long from = 0, to = 0;
+    entry->GetSelection(&from, &to);
+    entry->Copy();
+    entry->SetInsertionPoint(to);
+}
+
+void MyConsolePanel::DoPasteFromClipboard() {
+    wxTheClipboard->UsePrimarySelection(false);
+    if (!wxTheClipboard->Open()) {
+        display("Error opening the clipboard.\n");
+        return;
+    }
+    if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)) {
+        wxTextDataObject data;
+        if (!wxTheClipboard->GetData(data)) {
+            display("Error getting data from the clipboard.\n");
+        } else {
+            long from = 0, to = 0;
+            entry->GetSelection(&from, &to);
+            if (from != to) entry->Remove(from, to);
+            entry->WriteText(data.GetText());
+        }
+    } else {
+        display("Clipboard doesn't support requested format.\n");
+    }
+    wxTheClipboard->Close();
+}
+
+// ---------------------------------------------------------------- the log
+
+wxBEGIN_EVENT_TABLE(MyConsoleLog, wxTextCtrl)
+    EVT_CHAR(MyConsoleLog::OnChar)
+wxEND_EVENT_TABLE()
+
+MyConsoleLog::MyConsoleLog(wxWindow* parent)
+    : wxTextCtrl(parent, wxID_ANY, "", wxPoint(0, 0), wxSize(100, 100), wxTE_MULTILINE) {}
+
+void MyConsoleLog::OnChar(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_TAB && bossFrame != nullptr) {
+        bossFrame->panel->entry->SetFocus();
+        return;
+    }
+    event.Skip();
+}
+
+// ---------------------------------------------------------------- the entry
+
+wxBEGIN_EVENT_TABLE(MyConsoleCtrl, wxTextCtrl)
+    EVT_KEY_DOWN(MyConsoleCtrl::OnKeyDown)
+    EVT_KEY_UP(MyConsoleCtrl::OnKeyUp)
+    EVT_CHAR(MyConsoleCtrl::OnChar)
+    EVT_TEXT(wxID_ANY, MyConsoleCtrl::OnText)
+    EVT_MOUSE_EVENTS(MyConsoleCtrl::OnMouseEvent)
+    EVT_MOUSE_CAPTURE_LOST(MyConsoleCtrl::OnCaptureLost)
+wxEND_EVENT_TABLE()
+
+MyConsoleCtrl::MyConsoleCtrl(wxWindow* parent, wxWindowID id)
+    : wxTextCtrl(parent, id, "", wxPoint(0, 100), wxSize(100, 50), wxTE_MULTILINE) {}
+
+void MyConsoleCtrl::releaseCapture() {
+    if (hasCapture && HasCapture()) ReleaseMouse();
+    hasCapture = false;
+}
+
+namespace {
+
+bool isEnterKey(const wxKeyEvent& event) {
+    return event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+}
+
+}  // namespace
+
+void MyConsoleCtrl::OnKeyDown(wxKeyEvent& event) {
+    // Every key goes on to the control and from there to the menu accelerators.
+    event.Skip();
+    if (grabbing) return;
+    switch (event.GetKeyCode()) {
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER: {
+            if (event.ControlDown()) break;
+            theLine.clear();
+            // A line typed while another runs is not run (the Enter still gives its line break).
+            if (bossFrame != nullptr && bossFrame->isRunning()) break;
+            long from = 0, to = 0;
+            GetSelection(&from, &to);
+            const gui::EnterAction action = gui::enterAction(gui::fromWx(GetValue()), GetInsertionPoint(), from, to);
+            SetInsertionPoint(action.caret);
+            if (action.selectBreak) SetSelection(action.breakFrom, action.breakTo);
+            gui::appendToLog(" > " + action.line + "\n");
+            theLine = gui::commandOfLine(action.line);
+            break;
+        }
+        case WXK_F1: {
+            const long position = GetInsertionPoint();
+            long column = 0, line = 0;
+            PositionToXY(position, &column, &line);
+            display("Current position: %ld\nCurrent line, column: (%ld, %ld)\nNumber of lines: %ld\n"
+                    "Current line length: %ld\nTotal text length: %u (%ld)",
+                    position, line, column, static_cast<long>(GetNumberOfLines()),
+                    static_cast<long>(GetLineLength(line)), static_cast<unsigned>(GetValue().length()),
+                    static_cast<long>(GetLastPosition()));
+            break;
+        }
+        case WXK_F3:
+            SetInsertionPoint(10);
+            break;
+        case WXK_F4:
+            if (!hasCapture) {
+                CaptureMouse();
+                hasCapture = true;
+            } else {
+                releaseCapture();
+            }
+            break;
+        case WXK_F5:
+            WriteText("\n");
+            break;
+        case WXK_F6:
+            SetValue("F6 was just pressed.");
+            break;
+        case WXK_F7:
+            ShowPosition(10);
+            break;
+        default:
+            break;
+    }
+}
+
+void MyConsoleCtrl::OnKeyUp(wxKeyEvent& event) {
+    // Passed on, so that the application's key handler sees ESC as well.
+    event.Skip();
+    if (grabbing) return;
+    if (isEnterKey(event) && bossFrame != nullptr) {
+        const std::string line = theLine;
+        theLine.clear();
+        if (!line.empty()) bossFrame->runLineFromEvent(line);
+        gui::flushLog();
+        if (bossFrame != nullptr) wxTheApp->SetTopWindow(bossFrame);
+    }
+    theLine.clear();
+}
+
+void MyConsoleCtrl::OnChar(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_TAB && bossFrame != nullptr) {
+        bossFrame->panel->log->SetFocus();
+        return;
+    }
+    event.Skip();
+}
+
+void MyConsoleCtrl::OnText(wxCommandEvent&) {}
+
+void MyConsoleCtrl::OnMouseEvent(wxMouseEvent& event) { event.Skip(); }
+
+void MyConsoleCtrl::OnCaptureLost(wxMouseCaptureLostEvent&) { hasCapture = false; }
+
+// ---------------------------------------------------------------- the window's commands on the text
+
+void MyConsoleFrame::OnClearEntries(wxCommandEvent&) { panel->entry->Clear(); }
+
+void MyConsoleFrame::OnClearLog(wxCommandEvent&) {
+    gui::flushLog();
+    panel->log->Clear();
+}
+
+void MyConsoleFrame::OnFileSaveEntries(wxCommandEvent&) {
+    static std::string lastDir;
+    saveControlText(this, panel->entry, lastDir, "Tolvo files (*.zs)|*.zs|Text files (*.txt)|*.txt",
+                    "Successfully saved file %s (file size = %ld)\n");
+}
+
+void MyConsoleFrame::OnFileSaveLog(wxCommandEvent&) {
+    static std::string lastDir;
+    gui::flushLog();
+    saveControlText(this, panel->log, lastDir, "Text files (*.txt)|*.txt",
+                    "Successfully saved file %s (file size = %ld)");
+}
+
+void MyConsoleFrame::OnFileLoadEntries(wxCommandEvent&) {
+    static std::string lastDir;
+    if (lastDir.empty()) lastDir = dataDir.getstr();
+    wxFileDialog dialog(this, "Load commands from file", gui::fileNameWx(lastDir), "",
+                        "Tolvo files (*.zs)|*.zs|Text files (*.txt)|*.txt|All files (*.*)|*.*", wxFD_OPEN);
+    if (dialog.ShowModal() != wxID_OK) {
+        wxMessageBox(wxString::Format("Full file name: %s\nPath: %s\nName: %s", dialog.GetPath(),
+                                      dialog.GetDirectory(), dialog.GetFilename()),
+                     "Selected file", wxOK | wxCENTRE);
+        return;
+    }
+    const std::string path = gui::fileNameBytes(dialog.GetPath());
+    std::string bytes;
+    if (readFile(path, bytes)) {
+        panel->entry->SetValue(gui::toWx(bytes));
+        display("Successfully loaded %s\n", path.c_str());
+    } else {
+        display("Could not load %s\n", path.c_str());
+    }
+    directoryOf(path, lastDir);
+}
+
+void MyConsoleFrame::OnCutToClipboard(wxCommandEvent&) { panel->DoCutToClipboard(); }
+
+void MyConsoleFrame::OnCopyToClipboard(wxCommandEvent&) { panel->DoCopyToClipboard(); }
+
+void MyConsoleFrame::OnPasteFromClipboard(wxCommandEvent&) { panel->DoPasteFromClipboard(); }

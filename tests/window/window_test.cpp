@@ -1,0 +1,221 @@
+// The console window end to end: typed lines and their results in the log, quitting and exit codes, script
+// files, user commands from the menu and the entry, the Target Device menu and the title, ESC, and the bytes
+// of a script's output.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/program.h"
+#include "support/temp_dir.h"
+#include "x_session.h"
+
+namespace {
+
+using windowtest::WindowProgram;
+using windowtest::XSession;
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class ConsoleWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string missing = windowtest::missingTools();
+        if (!missing.empty()) GTEST_SKIP() << "window tests skipped: not installed: " << missing;
+        std::string error;
+        if (!x.start(error)) GTEST_SKIP() << "window tests skipped: " << error;
+        // The executable's folder is the data directory: its commandset and its scripts folder.
+        exe = dir.file("tolvo");
+        std::filesystem::copy_file(testsupport::programPath(), exe);
+        std::filesystem::create_directory(dir.file("scripts"));
+        dir.write("scripts/hello.zs", "print(\"hello from a script\\n\");\n");
+        dir.write("commandset",
+                  "tu : 0, 0, 0, 0, 0, 0 : n // test & unit ready\n"
+                  "rd1 : 0x28, 0, a, a, a, a, 0, 0, 1, 0 : r 2048 // read one block\n");
+    }
+
+    // Starts the program in the X server and waits for its window.
+    void open(const std::string& devices = "virtual") {
+        program = std::make_unique<WindowProgram>(
+            x, exe, dir.path(),
+            std::vector<std::pair<std::string, std::string>>{
+                {"TOLVO_DEVICES", devices},
+                {"ZPATH", dir.file("scripts")},
+                {"LSAN_OPTIONS", "suppressions=" TOLVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}});
+        ASSERT_TRUE(program->waitForWindow()) << program->err();
+    }
+
+    void expectNoAssertion() {
+        EXPECT_EQ(program->err().find("assertion failed"), std::string::npos) << program->err();
+    }
+
+    XSession x;
+    testsupport::TempDir dir;
+    std::string exe;
+    std::unique_ptr<WindowProgram> program;
+};
+
+TEST_F(ConsoleWindow, RunsTypedLinesScriptsAndBreaksAndQuitsWithThreeBlanksAndQ) {
+    open();
+    EXPECT_EQ(program->title(), "Tolvo Exerciser: Device 0.0.0 -- (TOLVO   VIRTUAL ) ");
+    std::string log = program->waitForLog(" Device set to 0, 0, 0\n");
+    EXPECT_EQ(log.rfind("Tolvo exerciser program: Rev. 2.52\nRead buffer has 8388608 bytes\n", 0), 0u) << log;
+
+    program->enter("1+1");
+    log = program->waitForLog(" > 1+1\n2\n");
+    EXPECT_NE(log.find(" > 1+1\n2\n"), std::string::npos) << log;
+    program->enter("_ * 10");
+    program->enter("print(chr(233), \"x\", chr(10))");
+    program->enter("hello");
+    log = program->waitForLog("hello from a script");
+    EXPECT_NE(log.find(" > _ * 10\n20\n"), std::string::npos) << log;
+    // The byte 0xE9 is the character U+00E9 in the log, which the clipboard gives in UTF-8.
+    EXPECT_NE(log.find(" > print(chr(233), \"x\", chr(10))\n\xC3\xA9x\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" > hello\nhello from a script\n"), std::string::npos) << log;
+
+    // A long output arrives whole and in order.
+    program->enter("var k = 0; while (k < 3000) { println(k); k++; }");
+    log = program->waitForLog("\n2999\n", 60);
+    EXPECT_NE(log.find("\n0\n1\n2\n"), std::string::npos);
+    EXPECT_NE(log.find("\n1499\n1500\n"), std::string::npos);
+    EXPECT_NE(log.find("\n2998\n2999\n"), std::string::npos);
+
+    // ESC stops a looping statement; the window goes on.
+    program->enter("var i = 0; while (1) { i++; }");
+    pause(1000);
+    program->keys("Escape");
+    log = program->waitForLog("User Break: line 1\n");
+    EXPECT_NE(log.find("User Break: line 1\n"), std::string::npos) << log;
+    program->enter("i > 0");
+    log = program->waitForLog(" > i > 0\n1\n");
+    EXPECT_NE(log.find(" > i > 0\n1\n"), std::string::npos) << log;
+
+    const std::string shot = std::string(TOLVO_ARTEFACT_DIR) + "/console_window.png";
+    program->screenshot(shot);
+    std::printf("screenshot of the console window: %s\n", shot.c_str());
+    EXPECT_TRUE(std::filesystem::exists(shot));
+
+    program->enter("   q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
+    expectNoAssertion();
+}
+
+TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
+    open("virtual,virtual:cdrom");
+    program->waitForLog(" Device set to 0, 0, 0\n");
+    // User Cmds: "Load User Command file", a separator, then one item a command.
+    program->keys("alt+u Down Return");
+    std::string log = program->waitForLog(" Device set to 0, 0, 0\n0\n");
+    EXPECT_NE(log.find(" Device set to 0, 0, 0\n0\n"), std::string::npos) << log;
+    program->enter("tu");
+    log = program->waitForLog(" > tu\n0\n");
+    EXPECT_NE(log.find(" > tu\n0\n"), std::string::npos) << log;
+
+    // A command of one parameter asks for it; OK with none typed is an interface error, and the window goes on.
+    program->keys("alt+u Down Down Return");
+    pause(1000);
+    program->keys("Tab space");
+    for (int k = 0; k < 50 && program->out().empty(); ++k) pause(100);
+    EXPECT_EQ(program->out(), " Program Interface error - Parameter count mismatch\n");
+
+    // Target Device: the second unit; the title follows.
+    program->keys("alt+t Down Return");
+    std::string title;
+    for (int k = 0; k < 50; ++k) {
+        title = program->title();
+        if (title.rfind("Tolvo Exerciser: Device 1.0.0 -- (", 0) == 0) break;
+        pause(100);
+    }
+    EXPECT_EQ(title.rfind("Tolvo Exerciser: Device 1.0.0 -- (", 0), 0u) << title;
+
+    program->enter("exit(3)");
+    EXPECT_EQ(program->waitForExit(), 3) << program->err();
+    expectNoAssertion();
+}
+
+// Opens a menu by its mnemonic, moves down to an item and chooses it (the first item is highlighted on opening).
+void choose(WindowProgram& program, const std::string& menu, int down) {
+    program.keys("alt+" + menu);
+    pause(300);
+    for (int k = 0; k < down; ++k) program.keys("Down");
+    pause(200);
+    program.keys("Return");
+}
+
+// Answers a GTK file dialog with a whole path.
+void answerFileDialog(WindowProgram& program, const std::string& path, bool open) {
+    pause(1500);
+    program.keys(open ? "ctrl+l" : "ctrl+a");
+    pause(300);
+    program.type(path);
+    pause(300);
+    program.keys("Return");
+}
+
+TEST_F(ConsoleWindow, EditAndFileCommandsWorkOnTheEntryAndTheLog) {
+    open();
+    // The fresh server's clipboard is empty (reading the log would fill it).
+    pause(1500);
+    choose(*program, "e", 2);
+    std::string log = program->waitForLog("Clipboard doesn't support requested format.\n");
+    EXPECT_NE(log.find(" Device set to 0, 0, 0\nClipboard doesn't support requested format.\n"), std::string::npos)
+        << log;
+
+    // Copy leaves nothing selected with the caret at the end, so Paste appends; Cut empties the entry.
+    program->type("copy me");
+    program->keys("ctrl+a");
+    choose(*program, "e", 1);
+    pause(300);
+    EXPECT_EQ(program->clipboard(), "copy me");
+    choose(*program, "e", 2);
+    program->keys("ctrl+a");
+    choose(*program, "e", 0);
+    pause(300);
+    EXPECT_EQ(program->clipboard(), "copy mecopy me");
+
+    // Load the entry from a file (the accelerator, with the focus in the entry), run its first line, save the
+    // entry and the log.
+    const std::string commands = dir.write("commands.zs", "print(\"loaded line\");\n1+2\n");
+    program->keys("ctrl+o");
+    answerFileDialog(*program, commands, true);
+    log = program->waitForLog("Successfully loaded " + commands + "\n");
+    EXPECT_NE(log.find("Successfully loaded " + commands + "\n"), std::string::npos) << log;
+    program->keys("ctrl+Home Return");
+    log = program->waitForLog("loaded line");
+    EXPECT_NE(log.find(" > print(\"loaded line\");\nloaded line"), std::string::npos) << log;
+
+    const std::string entrySaved = dir.file("entry.txt");
+    choose(*program, "f", 1);
+    answerFileDialog(*program, entrySaved, false);
+    log = program->waitForLog("Successfully saved file " + entrySaved);
+    EXPECT_NE(log.find("Successfully saved file " + entrySaved + " (file size = 26)\n"), std::string::npos) << log;
+    EXPECT_EQ(dir.read("entry.txt"), "print(\"loaded line\");\n1+2\n");
+
+    const std::string logSaved = dir.file("log.txt");
+    choose(*program, "f", 3);
+    answerFileDialog(*program, logSaved, false);
+    log = program->waitForLog("Successfully saved file " + logSaved);
+    const std::string saved = dir.read("log.txt");
+    EXPECT_EQ(log.rfind(saved, 0), 0u) << saved;
+    EXPECT_NE(saved.find("Successfully loaded " + commands), std::string::npos) << saved;
+    // The message has no line break: what follows continues its line.
+    program->enter("7");
+    log = program->waitForLog(" > 7\n7\n");
+    EXPECT_NE(log.find(" (file size = " + std::to_string(saved.size()) + ") > 7\n7\n"), std::string::npos) << log;
+
+    choose(*program, "l", 0);
+    program->enter("8");
+    log = program->waitForLog(" > 8\n8\n");
+    EXPECT_EQ(log, " > 8\n8\n");
+
+    program->enter("q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
+    expectNoAssertion();
+}
+
+}  // namespace

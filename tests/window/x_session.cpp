@@ -1,0 +1,253 @@
+// A private X server with a window manager for window tests, and the program running in it.
+#include "x_session.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace windowtest {
+
+namespace {
+
+bool onPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// Stops a child by its process id: SIGTERM, then SIGKILL when it has not ended after a while.
+void stop(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int k = 0; k < 50; ++k) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+std::string quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+std::string missingTools() {
+    std::string missing;
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xclip", "import"})
+        if (!onPath(tool)) missing += std::string(missing.empty() ? "" : " ") + tool;
+    return missing;
+}
+
+XSession::~XSession() {
+    stop(manager_);
+    stop(server_);
+}
+
+bool XSession::start(std::string& error) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = "pipe failed";
+        return false;
+    }
+    server_ = fork();
+    if (server_ == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display number once it accepts clients.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        error = "Xvfb did not start";
+        return false;
+    }
+    display_ = ":" + number;
+    manager_ = fork();
+    if (manager_ == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        setenv("DISPLAY", display_.c_str(), 1);
+        execlp("openbox", "openbox", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The window manager is ready once it has claimed the root window's supporting-WM property.
+    for (int k = 0; k < 100; ++k) {
+        if (run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos) return true;
+        pause(50);
+    }
+    error = "openbox did not start";
+    return false;
+}
+
+std::string XSession::run(const std::string& command, int* status) const {
+    const std::string full = "DISPLAY=" + display_ + " " + command;
+    std::FILE* pipe = popen(full.c_str(), "r");
+    if (pipe == nullptr) return "";
+    std::string out;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+    const int result = pclose(pipe);
+    if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    return out;
+}
+
+WindowProgram::WindowProgram(const XSession& x, const std::string& exe, const std::string& workDir,
+                             const std::vector<std::pair<std::string, std::string>>& env)
+    : x_(x), workDir_(workDir) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("DISPLAY", x.display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("GDK_BACKEND", "x11", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus in a private server
+        setenv("HOME", workDir.c_str(), 1);
+        setenv("XDG_DATA_HOME", workDir.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", workDir.c_str(), 1);
+        setenv("TOLVO_ASSERT_FATAL", "1", 1);
+        if (!std::getenv("TOLVO_DEVICES")) setenv("TOLVO_DEVICES", "virtual", 1);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+WindowProgram::~WindowProgram() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool WindowProgram::waitForWindow(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline && running()) {
+        std::string id = x_.run("xdotool search --onlyvisible --name '^Tolvo Exerciser' 2>/dev/null | head -1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (!id.empty()) {
+            window_ = id;
+            activate();
+            return true;
+        }
+        pause(100);
+    }
+    return false;
+}
+
+void WindowProgram::activate() const {
+    x_.run("xdotool windowactivate --sync " + window_ + " >/dev/null 2>&1");
+}
+
+std::string WindowProgram::title() const {
+    std::string name = x_.run("xdotool getwindowname " + window_);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
+void WindowProgram::keys(const std::string& names) const {
+    x_.run("xdotool key --delay 30 " + names);
+}
+
+void WindowProgram::type(const std::string& text) const {
+    x_.run("xdotool type --delay 15 -- " + quoted(text));
+}
+
+void WindowProgram::enter(const std::string& line) const {
+    type(line);
+    keys("Return");
+}
+
+std::string WindowProgram::logText() const {
+    activate();
+    // A click into the log (above the entry), select all, copy; then back to the end of the entry.
+    x_.run("xdotool mousemove --window " + window_ + " 300 100 click 1");
+    x_.run("xdotool key --delay 30 ctrl+a ctrl+c");
+    pause(100);
+    const std::string text = clipboard();
+    x_.run("xdotool mousemove --window " + window_ + " 300 330 click 1");
+    x_.run("xdotool key ctrl+End");
+    return text;
+}
+
+std::string WindowProgram::waitForLog(const std::string& text, int seconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string log;
+    do {
+        log = logText();
+        if (log.find(text) != std::string::npos) break;
+        pause(200);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return log;
+}
+
+std::string WindowProgram::clipboard() const { return x_.run("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
+
+void WindowProgram::screenshot(const std::string& path) const { x_.run("import -window root " + quoted(path)); }
+
+bool WindowProgram::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
+int WindowProgram::waitForExit(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (running() && std::chrono::steady_clock::now() < deadline) pause(50);
+    return running() ? -1 : exitCode_;
+}
+
+std::string WindowProgram::out() const { return readAll(workDir_ + "/stdout.txt"); }
+
+std::string WindowProgram::err() const { return readAll(workDir_ + "/stderr.txt"); }
+
+}  // namespace windowtest

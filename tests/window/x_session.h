@@ -1,0 +1,80 @@
+// A private X server (Xvfb) with a window manager (openbox) for window tests, and the program running in it,
+// driven with xdotool and read back through the clipboard with xclip.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace windowtest {
+
+// The X tools a window test needs that are not on the PATH, blank-separated; empty when all are there.
+std::string missingTools();
+
+class XSession {
+public:
+    XSession() = default;
+    ~XSession();  // stops the window manager and the server by their process ids
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Starts Xvfb on a free display and openbox on it; false (with the reason in error) when either fails.
+    bool start(std::string& error);
+    const std::string& display() const { return display_; }
+
+    // Runs a shell command with DISPLAY set and returns its standard output; status gets its exit status.
+    std::string run(const std::string& command, int* status = nullptr) const;
+
+private:
+    pid_t server_ = -1;
+    pid_t manager_ = -1;
+    std::string display_;
+};
+
+// The program in the X session: started with the given words in a working directory, its standard output and
+// error written to files there.
+class WindowProgram {
+public:
+    WindowProgram(const XSession& x, const std::string& exe, const std::string& workDir,
+                  const std::vector<std::pair<std::string, std::string>>& env = {});
+    ~WindowProgram();  // kills the program when it is still running
+    WindowProgram(const WindowProgram&) = delete;
+    WindowProgram& operator=(const WindowProgram&) = delete;
+
+    // Waits until the console window is mapped and activates it; false after the time-out.
+    bool waitForWindow(int seconds = 60);
+    // The console window's title.
+    std::string title() const;
+    // Sends keys (xdotool key names) or types text to the focused control, as a user at the keyboard does (the
+    // window was activated when it came up, and is again by logText; a menu or a dialog may be open).
+    void keys(const std::string& names) const;
+    void type(const std::string& text) const;
+    // Types a line into the entry and presses Enter.
+    void enter(const std::string& line) const;
+    // The log's whole text, read after activating the window by selecting it and copying it to the clipboard;
+    // the focus returns to the entry's end.
+    std::string logText() const;
+    // Waits until the log holds the text; returns the log as last read.
+    std::string waitForLog(const std::string& text, int seconds = 20) const;
+    // The clipboard's text.
+    std::string clipboard() const;
+    // Saves a picture of the whole screen.
+    void screenshot(const std::string& path) const;
+
+    // Waits for the program to end; its exit code, or -1 after the time-out or a signal.
+    int waitForExit(int seconds = 30);
+    bool running();
+    std::string out() const;  // standard output so far
+    std::string err() const;  // standard error so far
+
+private:
+    const XSession& x_;
+    std::string workDir_;
+    std::string window_;
+    pid_t pid_ = -1;
+    int exitCode_ = -1;
+    void activate() const;  // waits until the window is active: never while a modal dialog or a menu is open
+};
+
+}  // namespace windowtest
