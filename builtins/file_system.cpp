@@ -16,6 +16,7 @@
 
 #include "builtins/value_args.h"
 #include "values/fileutils.h"
+#include "values/ascii.h"
 
 namespace arg = builtins::arg;
 
@@ -23,12 +24,11 @@ namespace {
 
 constexpr std::size_t kLongestMatchedName = 260;
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalIgnoringCase(std::string const& a, std::string const& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+        if (toLowerAscii(a[i]) != toLowerAscii(b[i])) return false;
     return true;
 }
 
@@ -93,8 +93,8 @@ int matchFrom(std::string pattern, std::string name, int caseFold) {
     if (pattern.size() > kLongestMatchedName || name.size() > kLongestMatchedName) return 0;
     if (equalIgnoringCase(pattern, name)) return 1;
     if (caseFold) {
-        for (char& c : pattern) c = lowerAscii(c);
-        for (char& c : name) c = lowerAscii(c);
+        for (char& c : pattern) c = toLowerAscii(c);
+        for (char& c : name) c = toLowerAscii(c);
     }
     if (pattern.find('*') == std::string::npos) {
         if (name.size() != pattern.size()) return 0;

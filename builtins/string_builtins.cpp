@@ -13,6 +13,7 @@
 #include "builtins/checked_format.h"
 #include "builtins/value_args.h"
 #include "values/longint.h"
+#include "values/ascii.h"
 
 namespace builtins {
 namespace {
@@ -36,7 +37,6 @@ struct Conversion {
     char letter = 0;
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The precision as written in a format: its '.' and digits, or nothing.
 std::string precisionOf(Conversion const& c) { return c.hasPrecision ? '.' + c.precision : std::string(); }
@@ -244,7 +244,6 @@ void writeBack(Variant& a, std::string const& text) {
     if (arg::isPointer(a)) *a = arg::string(text);
 }
 
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -275,10 +274,10 @@ Variant bi_trim(Stak* args, int) {
     bool start = mode != 2;
     bool end = mode != 1;
     if (end)
-        while (!s.empty() && isBlankOrTab(s.back())) s.pop_back();
+        while (!s.empty() && isBlank(s.back())) s.pop_back();
     if (start) {
         std::size_t n = 0;
-        while (n < s.size() && isBlankOrTab(s[n])) ++n;
+        while (n < s.size() && isBlank(s[n])) ++n;
         s.erase(0, n);
     }
     writeBack(a, s);

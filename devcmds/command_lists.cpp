@@ -15,6 +15,7 @@
 #include "values/fileaccess.h"
 #include "devcmds/handlers.h"
 #include "state/shell_state.h"
+#include "values/ascii.h"
 
 namespace {
 
@@ -25,24 +26,9 @@ constexpr long kDefaultLength = 65536;
 // The most words of an argument text; the last one holds the rest of the text.
 constexpr std::size_t kMaxArguments = 16;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string trimLeft(const std::string& s) {
-    std::size_t b = 0;
-    while (b < s.size() && isBlank(s[b])) ++b;
-    return s.substr(b);
-}
-
-std::string trim(const std::string& s) {
-    std::string t = trimLeft(s);
-    std::size_t e = t.size();
-    while (e > 0 && isBlank(t[e - 1])) --e;
-    return t.substr(0, e);
-}
 
 // Cuts at each separator into at most `max` pieces (the last holding the rest). Empty pieces between two
 // separators count; an empty last piece does not.
@@ -71,7 +57,7 @@ bool parseLine(std::string line, std::string& name, ListVar& entry) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> fields = cut(line, ':', std::string::npos);
     if (fields.size() < 3) return false;
-    name = trim(fields[0]);
+    name = trim(fields[0], isBlank);
     if (name.empty() || name.find("//") != std::string::npos) return false;
     std::vector<std::string> elements = cut(fields[1], ',', std::string::npos);
     // A CDB has 16 bytes: a longer command cannot be sent.
@@ -79,15 +65,15 @@ bool parseLine(std::string line, std::string& name, ListVar& entry) {
     bool letters[26] = {};
     int parameters = 0;
     for (std::string& element : elements) {
-        element = trim(element);
+        element = trim(element, isBlank);
         if (element.empty() || !isLetter(element[0])) continue;
-        bool& seen = letters[lowerCase(element[0]) - 'a'];
+        bool& seen = letters[toLowerAscii(element[0]) - 'a'];
         if (!seen) ++parameters;
         seen = true;
     }
     const std::string& last = fields[2];
     std::size_t mark = last.find("//");
-    std::string direction = trimLeft(last.substr(0, mark));
+    std::string direction = trimStart(last.substr(0, mark), isBlank);
     std::string comment = mark == std::string::npos ? std::string() : last.substr(mark + 2);
     entry.clear();
     entry.push(DataVar(comment.c_str()));
@@ -117,18 +103,16 @@ struct Transfer {
 
 Transfer transferOf(const std::string& directionText) {
     Transfer t;
-    std::string text = trim(directionText);
+    std::string text = trim(directionText, isBlank);
     if (text.empty()) return t;
-    char first = lowerCase(text[0]);
+    char first = toLowerAscii(text[0]);
     if (first == 'r' || first == 'w') t.direction = first;
-    std::string rest = trim(text.substr(1));
+    std::string rest = trim(text.substr(1), isBlank);
     if (!rest.empty()) t.length = numberOf(rest);
     return t;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-bool isDecimal(char c) { return c >= '0' && c <= '9'; }
 
 // Appends one digit to a 64-bit value; false when the value would no longer fit.
 bool appendDigit(std::uint64_t& value, unsigned radix, unsigned digit) {
@@ -143,21 +127,21 @@ bool appendDigit(std::uint64_t& value, unsigned radix, unsigned digit) {
 // number does not fit 64 bits, so that it can never wrap into a small value.
 bool readFieldValue(const std::string& w, std::uint64_t& out) {
     std::size_t p = 0;
-    while (p < w.size() && isSpace(w[p])) ++p;
+    while (p < w.size() && isWhite(w[p])) ++p;
     out = 0;
     if (p + 1 < w.size() && w[p] == '0' && (w[p + 1] == 'x' || w[p + 1] == 'X')) {
-        for (std::size_t k = p + 2; k < w.size() && (isDecimal(w[k]) || isLetter(w[k])); ++k)
-            if (!appendDigit(out, 16, static_cast<unsigned>(FindValue(lowerCase(w[k]), 16)))) return false;
+        for (std::size_t k = p + 2; k < w.size() && (isDigit(w[k]) || isLetter(w[k])); ++k)
+            if (!appendDigit(out, 16, static_cast<unsigned>(FindValue(toLowerAscii(w[k]), 16)))) return false;
         return true;
     }
-    if (p + 1 < w.size() && w[p] == '0' && isDecimal(w[p + 1])) {
-        for (std::size_t k = p + 1; k < w.size() && isDecimal(w[k]); ++k)
+    if (p + 1 < w.size() && w[p] == '0' && isDigit(w[p + 1])) {
+        for (std::size_t k = p + 1; k < w.size() && isDigit(w[k]); ++k)
             if (!appendDigit(out, 8, static_cast<unsigned>(FindValue(w[k], 8)))) return false;
         return true;
     }
     const bool negative = p < w.size() && w[p] == '-';
     if (p < w.size() && (w[p] == '-' || w[p] == '+')) ++p;
-    for (; p < w.size() && isDecimal(w[p]); ++p)
+    for (; p < w.size() && isDigit(w[p]); ++p)
         if (!appendDigit(out, 10, static_cast<unsigned>(w[p] - '0'))) return false;
     if (negative) {
         if (out > (UINT64_C(1) << 63)) return false;
@@ -262,8 +246,8 @@ Variant exeCmdList(DataVar name, DataVar args) {
     int letters = 0;
     int position = 0;
     for (ListItem* element = entry.head; element != nullptr; element = element->next, ++position) {
-        std::string text = trim(element->getstr());
-        for (char& c : text) c = lowerCase(c);
+        std::string text = trim(element->getstr(), isBlank);
+        for (char& c : text) c = toLowerAscii(c);
         if (!text.empty() && isLetter(text[0])) {
             Parameter& p = parameters[text[0] - 'a'];
             if (p.positions.empty()) ++letters;

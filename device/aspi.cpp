@@ -14,6 +14,7 @@ namespace {
 constexpr int kGeneralLimit = 240;   // seconds
 constexpr int kRead10Limit = 90;
 constexpr int kTargets = 16;
+constexpr long kPollIntervalMs = 1;  // between two looks at a pending request's status
 
 // Text of a fixed field: up to n characters, ending early at a NUL.
 std::string fieldText(const unsigned char* bytes, std::size_t n) {
@@ -222,15 +223,24 @@ void Aspi::spawn_command(unsigned char* buffer, long length) {
 bool Aspi::command_done() { return readStatus(&srb.SRB_Status) != aspi::SS_PENDING; }
 
 bool Aspi::wait_command_done() {
-    int limit = kGeneralLimit;
-    if (cdb[0] == 0x28) limit = kRead10Limit;
+    int limit = platform::timeLimit(kGeneralLimit);
+    if (cdb[0] == 0x28) limit = platform::timeLimit(kRead10Limit);
     if (cdb[0] == 0x04 || cdb[0] == 0xA1) limit = 0;  // FORMAT UNIT and BLANK take as long as they take
     for (;;) {
         if (command_done()) return true;
-        // The clock is read on every turn, also without a limit: the manager
-        // ends a request that never completes once it has waited an hour.
+        // The clock is read on every turn, also without a limit: the manager completes a real drive's request
+        // on a reading, and ends a request that never completes once it has waited an hour.
         std::time_t now = platform::calendarTime();
-        if (limit != 0 && now - startTime > limit) return command_done();
+        if (command_done()) return true;
+        if (limit != 0 && now - startTime > limit) {
+            cause = "no answer within " + std::to_string(limit) + " s; the request was abandoned";
+            return false;
+        }
+        if (device::userBreakHook != nullptr && device::userBreakHook()) {
+            cause = "the request was abandoned on a user break";
+            return false;
+        }
+        platform::sleepMs(kPollIntervalMs);
     }
 }
 
@@ -257,6 +267,7 @@ CmdRet Aspi::finish_command() {
             result.targetStatus = srb.SRB_TargStat;
             result.bytes = std::max(0, transferLength - static_cast<int>(std::min<std::uint32_t>(srb.SRB_BufLen, 0x7FFFFFFF)));
             targetStatusRaw = srb.SRB_TargStat;
+            if (srb.SRB_Status != aspi::SS_COMP && srb.SRB_TargStat == 0) cause = failureCause();
         }
     }
     result.ha = srb.SRB_HaId;
@@ -302,3 +313,15 @@ int Aspi::reset() {
 }
 
 unsigned char* Aspi::LastSense() { return srb.SenseArea; }
+
+std::string Aspi::failureCause() const {
+    char text[64];
+    if (srb.SRB_Status == aspi::SS_ERR) {
+        const std::string& system = platform::lastFailure();
+        std::snprintf(text, sizeof text, "host adapter status 0x%02x", static_cast<unsigned>(srb.SRB_HaStat));
+        return system.empty() ? std::string(text) : std::string(text) + ": " + system;
+    }
+    std::snprintf(text, sizeof text, "the ASPI manager ended the request with status 0x%02x",
+                  static_cast<unsigned>(srb.SRB_Status));
+    return text;
+}

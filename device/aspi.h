@@ -3,8 +3,9 @@
 // Adapters are found by host adapter inquiries and units by get-device-type requests on targets 0 to 15 (LUN 0),
 // each found unit read with INQUIRY. Only this back-end refuses data out to device 0,0 unless `enwrite` is set,
 // sends 12-byte CDBs to ATAPI adapters and times requests out: READ(10) after 90 s, FORMAT UNIT and BLANK never,
-// anything else after 240 s, on the calendar clock. A request that timed out is aborted before the request block
-// is used again.
+// anything else after 240 s, on the calendar clock. The wait sleeps between looks at the request's status and
+// polls the user break (device::userBreakHook); a break gives the request up like a time-out. A request that timed
+// out or was given up is aborted at once, is not tried again and ends with 135.
 #pragma once
 
 #include <chrono>
@@ -48,6 +49,8 @@ protected:
 
 private:
     bool noDevice() const;
+    // Why a request the manager ended ended without a target status.
+    std::string failureCause() const;
     // Polls a synchronous request's status byte until the manager sets it (giving up after the general limit).
     void waitFor(const std::uint8_t* requestStatus);
     void abortPending();

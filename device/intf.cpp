@@ -2,6 +2,7 @@
 #include "device/intf.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "device/aspi.h"
@@ -10,6 +11,12 @@
 #include "gen/display.h"
 
 Intf* tap = nullptr;
+
+namespace device {
+
+bool (*userBreakHook)() = nullptr;
+
+}  // namespace device
 
 namespace {
 
@@ -147,11 +154,17 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
     beginAttempts();
     CmdRet result;
     for (int attempt = 0; attempt < device::kAttempts; ++attempt) {
+        cause.clear();
         result = exec_command(buffer, length);
         if (!retryWanted(result)) break;
     }
     settle(result);
     status = result.targetStatus;
+    // The failure status alone cannot tell a refused request from a missing drive: say what happened.
+    if (status != 0 && !cause.empty()) {
+        std::fprintf(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), cause.c_str());
+        std::fflush(stderr);
+    }
     if (errorCount > kErrorCountLimit)
         errorCount = 0;
     else if (status != 0)

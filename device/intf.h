@@ -31,6 +31,10 @@ public:
 inline constexpr int kAttempts = 4;    // attempts at a command that fails without a target status
 inline constexpr int kMaxCdbLength = 16;
 
+// The user-break poll, polled while a request waits for a device; true gives the request up. The shell puts its
+// own in (null: a request is never given up).
+extern bool (*userBreakHook)();
+
 }  // namespace device
 
 // A 16-byte command descriptor block; byte 0 is the operation code.
@@ -136,6 +140,10 @@ public:
     int senseAreaLength = 0;       // size of the back-end's sense area
 
 protected:
+    // Why the last attempt failed without a target status, when a request went out; empty otherwise. Written to
+    // standard error, as one line, after a command that ends with a failure status.
+    std::string cause;
+
     // The back-end's part of the protocol: mark the request as failed before the first attempt; whether another
     // attempt is due after this result; and the final result once the attempts are over.
     virtual void beginAttempts() = 0;

@@ -1,4 +1,4 @@
-// The SCSI pass-through back-end: the drive scan by INQUIRY and one blocking pass-through request per attempt.
+// The SCSI pass-through back-end: the drive scan by INQUIRY and one pass-through request per attempt.
 #include "device/spti.h"
 
 #include <cerrno>
@@ -145,15 +145,17 @@ void Spti::spawn_command(unsigned char* buffer, long length) {
     transferLength = transferFor(buffer, length);
     record.dataTransferLength = static_cast<std::uint32_t>(transferLength);
     record.senseInfoLength = kSenseInfoLength;
-    record.timeOutValue = kTimeOutSeconds;
+    record.timeOutValue = static_cast<std::uint32_t>(platform::timeLimit(kTimeOutSeconds));
     record.dataBuffer = buffer;
     recordCdb(cdbLength);
     started_ = std::chrono::steady_clock::now();
-    bool ok = platform::passThrough(device, record);
+    bool ok = platform::passThrough(device, record, device::userBreakHook);
     ended_ = std::chrono::steady_clock::now();
     scsiStatus = record.scsiStatus;
     requestStatus = ok ? 1 : 4;
-    timedOut_ = !ok && platform::lastError() == ETIMEDOUT;
+    // A request that timed out or was given up on a user break is not tried again.
+    timedOut_ = !ok && (platform::lastError() == ETIMEDOUT || platform::lastError() == ECANCELED);
+    if (!ok) cause = platform::lastFailure();
 }
 
 CmdRet Spti::finish_command() {

@@ -2,7 +2,8 @@
 //
 // One pseudo adapter, "SPTI", holds the drives of the device set that answer an INQUIRY; unit k is named
 // "k.target.lun" with the address the system reports. No device-0,0 guard; each request carries a time-out of
-// 3600 s that the system enforces, and a request that timed out is not tried again.
+// 3600 s that the system enforces, and the user break (device::userBreakHook) is polled while it waits: a break
+// gives the request up. A request that timed out or was given up is not tried again and ends with 255.
 #pragma once
 
 #include <chrono>

@@ -6,14 +6,12 @@
 
 #include "interp/text_helpers.h"
 #include "interp/zarn.h"
+#include "values/ascii.h"
 
 namespace {
 
 using Engine = Zarn::Engine;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 const char* skipWhite(const char* p) {
     while (isWhite(*p)) ++p;

@@ -5,14 +5,11 @@
 
 #include "interp/text_helpers.h"
 #include "interp/zarn.h"
+#include "values/ascii.h"
 
 namespace {
 
 // Character classes are plain ASCII, whatever the locale.
-bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool isOctal(int c) { return c >= '0' && c <= '7'; }
-bool isHex(int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isPathChar(int c) {
     return isLetter(c) || isDigit(c) || c == '_' || c == '#' || c == ':' || c == '.' || c == '/' || c == '\\' ||
            c == '-';
@@ -37,7 +34,7 @@ DataVar numberConstant(const std::string& text, int line) {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         std::uint64_t v = 0;
         for (std::size_t i = 2; i < text.size(); ++i) {
-            if (!isHex(static_cast<unsigned char>(text[i]))) throw invalid();
+            if (!isHexDigit(static_cast<unsigned char>(text[i]))) throw invalid();
             v = v * 16 + static_cast<std::uint64_t>(hexValue(static_cast<unsigned char>(text[i])));
         }
         return DataVar(static_cast<long long>(v));
@@ -45,7 +42,7 @@ DataVar numberConstant(const std::string& text, int line) {
     if (text.size() >= 2 && text[0] == '0' && text[1] != '.') {
         std::uint64_t v = 0;
         for (std::size_t i = 1; i < text.size(); ++i) {
-            if (!isOctal(static_cast<unsigned char>(text[i]))) throw invalid();
+            if (!isOctalDigit(static_cast<unsigned char>(text[i]))) throw invalid();
             v = v * 8 + static_cast<std::uint64_t>(text[i] - '0');
         }
         return DataVar(static_cast<long long>(v));
@@ -294,13 +291,13 @@ public:
             const int c = e_.getsourcechar();
             if (c == 'x' || c == 'X') {
                 work += static_cast<char>(c);
-                take(isHex);
+                take(isHexDigit);
             } else if (c == '.') {
                 work += '.';
                 take([](int b) { return isDigit(b) || b == '.'; });
             } else {
                 e_.src->ungetsource(c);
-                take(isOctal);
+                take(isOctalDigit);
             }
         } else if (isDigit(first)) {
             take([](int b) { return isDigit(b) || b == '.'; });

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,24 @@ using namespace aspi;
 constexpr std::uint8_t kHostScsiId = 7;
 constexpr std::uint8_t kMaxTargets = 8;
 constexpr std::uint32_t kMaxTransfer = 16u << 20;
-constexpr std::uint32_t kRealTimeoutSeconds = 3600;  // a request's time-out, as the pass-through back-end's
+constexpr int kRealTimeoutSeconds = 3600;  // a request's time-out, as the pass-through back-end's
 constexpr std::uint8_t kNoDeviceType = 0x1F;
+
+// A request that has not completed: one a virtual drive left unanswered, or one under way on a real drive.
+struct Pending {
+    std::time_t deadline = 0;
+    Handle realHandle = kInvalidHandle;       // a real drive's request: the device it runs on
+    std::unique_ptr<PassThroughRecord> record;  // ... and its pass-through record
+    std::uint32_t requested = 0;
+    bool reportResidual = false;
+};
 
 struct Manager {
     int loads = 0;
     std::uint64_t generation = 0;
     std::vector<Handle> handles;           // by adapter (device index); kInvalidHandle until opened
-    // Requests left unanswered, until aborted, reset, or their deadline passes.
-    std::map<SRB_ExecSCSICmd*, std::time_t> pending;
+    // Requests under way or left unanswered, until they complete, are aborted or reset, or their deadline passes.
+    std::map<SRB_ExecSCSICmd*, Pending> pending;
 };
 
 Manager& manager() {
@@ -41,9 +51,15 @@ void closeHandles(Manager& m) {
     m.handles.clear();
 }
 
-// Ends every pending request as aborted: its device is gone.
-void abortPending(Manager& m) {
-    for (const auto& [srb, deadline] : m.pending) srb->SRB_Status = SS_ABORTED;
+// Ends a pending request as aborted, giving a real drive's request up (unless its handle is closed already).
+void abortOne(SRB_ExecSCSICmd* srb, Pending& request, bool handleOpen = true) {
+    if (handleOpen && request.realHandle != kInvalidHandle) internal::abandonRealRequest(request.realHandle);
+    srb->SRB_Status = SS_ABORTED;
+}
+
+// Ends every pending request as aborted: its device is gone, or about to go.
+void abortPending(Manager& m, bool handlesOpen) {
+    for (auto& [srb, request] : m.pending) abortOne(srb, request, handlesOpen);
     m.pending.clear();
 }
 
@@ -51,9 +67,9 @@ void abortPending(Manager& m) {
 void followDeviceSet(Manager& m) {
     const std::uint64_t generation = internal::deviceSetGeneration();
     if (generation == m.generation && m.handles.size() == devices().size()) return;
+    abortPending(m, generation == m.generation);
     if (generation == m.generation) closeHandles(m);
     m.handles.assign(devices().size(), kInvalidHandle);
-    abortPending(m);
     m.generation = generation;
 }
 
@@ -119,10 +135,31 @@ std::uint32_t getDeviceType(SRB_GDEVBlock& srb) {
     return srb.SRB_Status = SS_COMP;
 }
 
+// Fills a request block from its pass-through record once the request is over.
+std::uint32_t completeCommand(SRB_ExecSCSICmd& srb, bool ok, const PassThroughRecord& record,
+                              std::uint32_t requested, bool reportResidual) {
+    if (!ok) {
+        // Nothing moved: SRB_BufLen, the residual, stays the whole length.
+        srb.SRB_HaStat = lastError() == ETIMEDOUT ? HASTAT_COMMAND_TIMEOUT : HASTAT_DO_DU;
+        return srb.SRB_Status = SS_ERR;
+    }
+    srb.SRB_TargStat = record.scsiStatus;
+    if (reportResidual && requested != 0) srb.SRB_BufLen = requested - record.dataTransferLength;
+    if (record.scsiStatus != 0) {
+        const std::size_t room = std::min<std::size_t>(srb.SRB_SenseLen, sizeof srb.SenseArea);
+        std::memcpy(srb.SenseArea, record.sense, std::min(room, sizeof record.sense));
+        return srb.SRB_Status = SS_ERR;
+    }
+    return srb.SRB_Status = SS_COMP;
+}
+
 std::uint32_t executeCommand(SRB_ExecSCSICmd& srb) {
     Manager& m = manager();
     followDeviceSet(m);
-    m.pending.erase(&srb);
+    if (auto earlier = m.pending.find(&srb); earlier != m.pending.end()) {
+        abortOne(earlier->first, earlier->second);
+        m.pending.erase(earlier);
+    }
     if (srb.SRB_HaId >= adapterCount()) return srb.SRB_Status = SS_INVALID_HA;
     const std::uint8_t direction = srb.SRB_Flags & (SRB_DIR_IN | SRB_DIR_OUT);
     const bool hasData = direction != 0 && srb.SRB_BufLen != 0;
@@ -141,42 +178,48 @@ std::uint32_t executeCommand(SRB_ExecSCSICmd& srb) {
         return srb.SRB_Status = SS_NO_DEVICE;
     }
 
-    PassThroughRecord record;
-    record.cdbLength = srb.SRB_CDBLen;
-    std::memcpy(record.cdb, srb.CDBByte, sizeof record.cdb);
-    record.senseInfoLength = static_cast<std::uint8_t>(std::min<std::size_t>(srb.SRB_SenseLen, sizeof record.sense));
-    record.dataIn = direction == SRB_DIR_IN ? 1 : 0;
-    record.dataBuffer = hasData ? srb.SRB_BufPointer : nullptr;
-    record.dataTransferLength = hasData ? srb.SRB_BufLen : 0;
-    record.timeOutValue = kRealTimeoutSeconds;
-    const std::uint32_t requested = record.dataTransferLength;
+    auto record = std::make_unique<PassThroughRecord>();
+    record->cdbLength = srb.SRB_CDBLen;
+    std::memcpy(record->cdb, srb.CDBByte, sizeof record->cdb);
+    record->senseInfoLength = static_cast<std::uint8_t>(std::min<std::size_t>(srb.SRB_SenseLen, sizeof record->sense));
+    record->dataIn = direction == SRB_DIR_IN ? 1 : 0;
+    record->dataBuffer = hasData ? srb.SRB_BufPointer : nullptr;
+    record->dataTransferLength = hasData ? srb.SRB_BufLen : 0;
+    record->timeOutValue = static_cast<std::uint32_t>(timeLimit(kRealTimeoutSeconds));
+    const std::uint32_t requested = record->dataTransferLength;
     const bool reportResidual = (srb.SRB_Flags & SRB_ENABLE_RESIDUAL_COUNT) != 0;
 
-    if (!passThrough(handle, record)) {
-        const bool isVirtual = devices()[srb.SRB_HaId].isVirtual;
-        if (isVirtual && lastError() == ETIMEDOUT) {
-            m.pending[&srb] = calendarTime() + kRealTimeoutSeconds;
-            return srb.SRB_Status = SS_PENDING;
-        }
-        // Nothing moved: SRB_BufLen, the residual, stays the whole length.
-        srb.SRB_HaStat = lastError() == ETIMEDOUT ? HASTAT_COMMAND_TIMEOUT : HASTAT_DO_DU;
-        return srb.SRB_Status = SS_ERR;
+    if (!devices()[srb.SRB_HaId].isVirtual) {
+        // A real drive's request runs on while the caller polls its status; it completes on a calendar reading.
+        if (!internal::startRealRequest(handle, *record)) return completeCommand(srb, false, *record, requested, false);
+        bool ok = false;
+        if (internal::pollRealRequest(handle, 0, &ok) != 0) return completeCommand(srb, ok, *record, requested, reportResidual);
+        const std::time_t deadline = calendarTime() + timeLimit(kRealTimeoutSeconds);  // a reading services the others
+        Pending& request = m.pending[&srb];
+        request.deadline = deadline;
+        request.realHandle = handle;
+        request.record = std::move(record);
+        request.requested = requested;
+        request.reportResidual = reportResidual;
+        return srb.SRB_Status = SS_PENDING;
     }
-    srb.SRB_TargStat = record.scsiStatus;
-    if (reportResidual && hasData) srb.SRB_BufLen = requested - record.dataTransferLength;
-    if (record.scsiStatus != 0) {
-        const std::size_t room = std::min<std::size_t>(srb.SRB_SenseLen, sizeof srb.SenseArea);
-        std::memcpy(srb.SenseArea, record.sense, std::min(room, sizeof record.sense));
-        return srb.SRB_Status = SS_ERR;
+    const bool ok = passThrough(handle, *record);
+    if (!ok && lastError() == ETIMEDOUT) {
+        // A virtual drive that does not answer leaves its request pending, as a real drive's would be.
+        const std::time_t deadline = calendarTime() + timeLimit(kRealTimeoutSeconds);
+        m.pending[&srb].deadline = deadline;
+        return srb.SRB_Status = SS_PENDING;
     }
-    return srb.SRB_Status = SS_COMP;
+    return completeCommand(srb, ok, *record, requested, reportResidual);
 }
 
 std::uint32_t abortRequest(SRB_Abort& srb) {
     Manager& m = manager();
     auto* target = static_cast<SRB_ExecSCSICmd*>(srb.SRB_ToAbort);
-    if (m.pending.erase(target) == 0) return srb.SRB_Status = SS_ABORT_FAIL;
-    target->SRB_Status = SS_ABORTED;
+    const auto found = m.pending.find(target);
+    if (found == m.pending.end()) return srb.SRB_Status = SS_ABORT_FAIL;
+    abortOne(found->first, found->second);
+    m.pending.erase(found);
     return srb.SRB_Status = SS_COMP;
 }
 
@@ -190,7 +233,7 @@ std::uint32_t resetDevice(SRB_BusDeviceReset& srb) {
             ++it;
             continue;
         }
-        it->first->SRB_Status = SS_ABORTED;
+        abortOne(it->first, it->second);
         it = m.pending.erase(it);
     }
     srb.SRB_HaStat = HASTAT_OK;
@@ -214,15 +257,25 @@ std::uint32_t resetDevice(SRB_BusDeviceReset& srb) {
 
 namespace internal {
 
-void expireAspiRequests(std::time_t now) {
+void serviceAspiRequests(std::time_t now) {
     Manager& m = manager();
     for (auto it = m.pending.begin(); it != m.pending.end();) {
-        if (now < it->second) {
+        SRB_ExecSCSICmd& srb = *it->first;
+        Pending& request = it->second;
+        bool ok = false;
+        if (request.realHandle != kInvalidHandle && internal::pollRealRequest(request.realHandle, 0, &ok) != 0) {
+            completeCommand(srb, ok, *request.record, request.requested, request.reportResidual);
+            it = m.pending.erase(it);
+            continue;
+        }
+        if (now < request.deadline) {
             ++it;
             continue;
         }
-        it->first->SRB_HaStat = HASTAT_COMMAND_TIMEOUT;
-        it->first->SRB_Status = SS_ERR;
+        if (request.realHandle != kInvalidHandle) internal::abandonRealRequest(request.realHandle);
+        internal::setLastFailure("the drive did not answer within " + std::to_string(timeLimit(kRealTimeoutSeconds)) + " s");
+        srb.SRB_HaStat = HASTAT_COMMAND_TIMEOUT;
+        srb.SRB_Status = SS_ERR;
         it = m.pending.erase(it);
     }
 }
@@ -285,9 +338,10 @@ void freeLibrary(Module module) {
     Manager& m = manager();
     if (module != managerModule() || m.loads == 0) return;
     if (--m.loads > 0) return;
-    if (m.generation == internal::deviceSetGeneration()) closeHandles(m);
+    const bool current = m.generation == internal::deviceSetGeneration();
+    abortPending(m, current);
+    if (current) closeHandles(m);
     m.handles.clear();
-    abortPending(m);
 }
 
 }  // namespace platform

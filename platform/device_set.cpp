@@ -3,12 +3,16 @@
 
 #include "platform/platform_internal.h"
 #include "platform/vdrive/virtual_drive.h"
+#include "values/ascii.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -33,6 +37,8 @@ struct DeviceSet {
     std::vector<Slot> slots;
     std::uint64_t generation = 0;
     int lastError = 0;
+    std::string error;    // why the TOLVO_DEVICES text was refused
+    std::string failure;  // why the last request failed without a status
 };
 
 // Never destroyed: the device back-ends release their handles from the
@@ -43,13 +49,6 @@ DeviceSet& state() {
 }
 
 const char* const kDefaultList = "real,virtual";
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -62,11 +61,23 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
+// A file whose bytes can be read as an image: not a directory, which opens but reads nothing.
 bool isReadableFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
     std::fclose(file);
     return true;
+}
+
+// A device path item must be a node a SCSI command can be sent to; anything else (an image, /dev/null) would
+// become a unit on which every command fails.
+bool checkDevicePath(const std::string& path, std::string& error) {
+    if (internal::isScsiDeviceNode(path)) return true;
+    error = "\"" + path + "\" is not a SCSI generic (sg) or CD-ROM (sr) device node; for a disc image use virtual:cdrom:" +
+            path;
+    return false;
 }
 
 // virtual[:profile[:image][:flag...]]: last fields "ua" (unit attention on),
@@ -173,6 +184,8 @@ void install(DeviceSet& set, std::vector<Device> devices) {
     ++set.generation;
 }
 
+// A TOLVO_DEVICES text that cannot be read gives no device at all, never a default set: a drive the user did not
+// name must not receive the commands meant for another.
 DeviceSet& configuredState() {
     DeviceSet& set = state();
     if (set.configured) return set;
@@ -182,9 +195,8 @@ DeviceSet& configuredState() {
     std::vector<Device> made;
     if (internal::parseDeviceList(value ? value : "", items, error)) made = buildDevices(items);
     if (!error.empty() || !mediaMade(made, error)) {
-        std::fprintf(stderr, "TOLVO_DEVICES: %s; using \"%s\"\n", error.c_str(), kDefaultList);
-        internal::parseDeviceList(kDefaultList, items, error);
-        made = buildDevices(items);
+        made.clear();
+        set.error = error;
     }
     install(set, std::move(made));
     return set;
@@ -218,11 +230,13 @@ bool sendToVirtual(vdrive::VirtualDrive& drive, PassThroughRecord& record) {
         record.scsiStatus = 0;
         record.dataTransferLength = 0;
         internal::setLastError(EIO);
+        state().failure = "the host adapter failed the request before a status (the data phase did not match)";
         return false;
     case vdrive::Outcome::Timeout:
         record.scsiStatus = 0;
         record.dataTransferLength = 0;
         internal::setLastError(ETIMEDOUT);
+        state().failure = "the drive did not answer within the time-out";
         return false;
     }
     return false;
@@ -234,22 +248,26 @@ namespace internal {
 
 bool parseDeviceList(const std::string& list, std::vector<DeviceItem>& items, std::string& error) {
     items.clear();
-    std::string text = trimmed(list);
+    std::string text = trim(list);
     if (text.empty()) text = kDefaultList;
     if (text == "none") return true;
     for (const std::string& raw : split(text, ',')) {
-        const std::string item = trimmed(raw);
+        const std::string item = trim(raw);
         DeviceItem parsed;
-        if (item == "real") {
+        if (item == "none") {
+            error = "\"none\" cannot be combined with other items";
+            return false;
+        } else if (item == "real") {
             parsed.kind = DeviceItem::Kind::Real;
         } else if (item == "real-all") {
             parsed.kind = DeviceItem::Kind::RealAll;
-        } else if (!item.empty() && item[0] == '/') {
-            parsed.kind = DeviceItem::Kind::Path;
-            parsed.path = item;
         } else if (item == "virtual" || item.rfind("virtual:", 0) == 0) {
             parsed.kind = DeviceItem::Kind::Virtual;
             if (!parseVirtualItem(item, parsed.config, error)) return false;
+        } else if (item.find('/') != std::string::npos || access(item.c_str(), F_OK) == 0) {
+            if (!checkDevicePath(item, error)) return false;
+            parsed.kind = DeviceItem::Kind::Path;
+            parsed.path = item;
         } else {
             error = "unknown item \"" + item +
                     "\" (real, real-all, a device path, or virtual[:profile[:image][:ua][:wp][:long][:ro]])";
@@ -287,6 +305,8 @@ void setLastError(int code) { state().lastError = code; }
 
 const std::vector<DeviceEntry>& devices() { return configuredState().entries; }
 
+const std::string& deviceSetError() { return configuredState().error; }
+
 bool configureDevices(const std::string& list, std::string* error) {
     std::vector<DeviceItem> items;
     std::string message;
@@ -297,6 +317,7 @@ bool configureDevices(const std::string& list, std::string* error) {
         return false;
     }
     install(state(), std::move(made));
+    state().error.clear();
     return true;
 }
 
@@ -356,19 +377,76 @@ void closeDevice(Handle handle) {
 
 int lastError() { return state().lastError; }
 
-bool passThrough(Handle handle, PassThroughRecord& record) {
+namespace internal {
+
+bool startRealRequest(Handle handle, PassThroughRecord& record) {
+    HandleTarget target;
+    if (!resolveHandle(handle, target)) return false;
+    if (!validRecord(record) || target.drive != nullptr) {
+        setLastError(EINVAL);
+        return false;
+    }
+    systemDeviceAddress(target.systemHandle, record.pathId, record.targetId, record.lun);
+    int error = 0;
+    if (startSystemCommand(target.systemHandle, record, &error)) return true;
+    setLastError(error);
+    state().failure = systemFailure();
+    return false;
+}
+
+int pollRealRequest(Handle handle, int waitMs, bool* ok) {
+    HandleTarget target;
+    if (!resolveHandle(handle, target) || target.drive != nullptr) {
+        *ok = false;
+        return 1;
+    }
+    int error = 0;
+    if (pollSystemCommand(target.systemHandle, waitMs, ok, &error) == 0) return 0;
+    if (!*ok) {
+        setLastError(error);
+        state().failure = systemFailure();
+    }
+    return 1;
+}
+
+void abandonRealRequest(Handle handle) {
+    HandleTarget target;
+    if (resolveHandle(handle, target) && target.drive == nullptr) abandonSystemCommand(target.systemHandle);
+}
+
+void setLastFailure(const std::string& text) { state().failure = text; }
+
+}  // namespace internal
+
+bool passThrough(Handle handle, PassThroughRecord& record, bool (*abandon)()) {
     internal::HandleTarget target;
-    if (!internal::resolveHandle(handle, target)) return false;
+    if (!internal::resolveHandle(handle, target)) {
+        state().failure = "the device is not open";
+        return false;
+    }
     if (!validRecord(record)) {
         internal::setLastError(EINVAL);
+        state().failure = "the request is malformed";
         return false;
     }
     if (target.drive) return sendToVirtual(*target.drive, record);
-    int error = 0;
-    internal::systemDeviceAddress(target.systemHandle, record.pathId, record.targetId, record.lun);
-    if (internal::sendSystemCommand(target.systemHandle, record, &error)) return true;
-    internal::setLastError(error);
-    return false;
+    if (!internal::startRealRequest(handle, record)) return false;
+    // Waits in short slices when the caller may give the request up, else until the request is over.
+    constexpr int kSliceMs = 50;
+    for (;;) {
+        bool ok = false;
+        if (internal::pollRealRequest(handle, abandon ? kSliceMs : -1, &ok) != 0) return ok;
+        if (abandon != nullptr && abandon()) {
+            internal::abandonRealRequest(handle);
+            record.scsiStatus = 0;
+            record.dataTransferLength = 0;
+            internal::setLastError(ECANCELED);
+            state().failure = "the request was abandoned on a user break";
+            return false;
+        }
+    }
 }
+
+const std::string& lastFailure() { return state().failure; }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <scsi/sg.h>
+#include <sys/types.h>
 
 namespace platform::linux_system {
 
@@ -18,6 +19,14 @@ struct NodeSelection {
 };
 NodeSelection selectDeviceNodes(const std::vector<std::string>& names, const std::string& dir,
                                 bool (*hasBlockDevice)(const std::string& sgName));
+
+// Whether a node of this file type and device number is a SCSI generic node
+// (character, major 21) or a SCSI CD-ROM (block, major 11).
+bool isScsiNode(mode_t mode, dev_t device);
+
+// Lets a test take other paths as device nodes (a path item is refused
+// otherwise); null puts the system's check back.
+void setNodeCheckForTesting(bool (*isDeviceNode)(const std::string& path));
 
 // The SG_IO call: ioctl(fd, SG_IO, header) unless a test has put its own in
 // (null puts the system's back).

@@ -34,9 +34,14 @@ struct DeviceEntry {
 // every real optical drive, then one virtual drive. Disks and other SCSI
 // generic nodes (item real-all) always come after every other device, so that
 // start-up, which selects the first unit, never picks a system disk while
-// anything else is there. A TOLVO_DEVICES text that cannot be read is reported
-// on standard error and the default set is used.
+// anything else is there. A TOLVO_DEVICES text that cannot be read gives an
+// empty set, and deviceSetError() says why.
 const std::vector<DeviceEntry>& devices();
+
+// Why the TOLVO_DEVICES text was refused, naming the bad item (an unknown item or
+// profile, an image that cannot be read, a path that is not an sg or sr device
+// node); empty when the set was made from it. Cleared by configureDevices.
+const std::string& deviceSetError();
 
 // Replaces the device set by the one a TOLVO_DEVICES text describes, closing
 // every open handle. Returns false, with a message in *error when given, for a
@@ -81,11 +86,20 @@ struct PassThroughRecord {
     std::uint8_t sense[32] = {};          // out: sense bytes when the target delivered them
 };
 
-// Sends the request and blocks until it is done. Returns false, as the
-// kernel's pass-through call did, on an OS error, a time-out, or a host or
-// driver error other than delivered sense (lastError() then tells); a CHECK
-// CONDITION with sense is a delivered command and returns true.
-bool passThrough(Handle handle, PassThroughRecord& record);
+// Sends the request and waits until it is done (at most its time-out). Returns
+// false, as the kernel's pass-through call did, on an OS error, a time-out, or a
+// host or driver error other than delivered sense (lastError() and
+// lastFailure() then tell); a CHECK CONDITION with sense is a delivered command
+// and returns true. A real device's request never holds the caller in the
+// kernel: while it runs, abandon (when given) is called every 50 ms, and once it
+// returns true the request is given up (false, lastError() ECANCELED) and the
+// device is ready for the next one.
+bool passThrough(Handle handle, PassThroughRecord& record, bool (*abandon)() = nullptr);
+
+// One line naming why the last request failed without a status: the system's
+// error (with errno), the host and driver status, a time-out, an abandoned
+// request, or the virtual drive's host adapter failure.
+const std::string& lastFailure();
 
 // ---------------------------------------------------------------- ASPI manager
 
@@ -97,13 +111,15 @@ bool passThrough(Handle handle, PassThroughRecord& record);
 // The manager shows the n-th device of the set as host adapter n with one
 // target, 0, LUN 0 (so unit n.0.0 is the same device under both back-ends);
 // adapters of real drives are named "SG_IO", of virtual drives "VIRTUAL"
-// (neither is an ATAPI adapter). Every request completes before
-// SendASPI32Command returns, with these exceptions: a command that a virtual
-// drive leaves unanswered (Outcome::Timeout) stays pending (SRB_Status 0)
-// until it is aborted (SC_ABORT_SRB), its device is reset (SC_RESET_DEV), or
-// a calendarTime() reading finds it sent an hour (3600 s) before: it then ends
+// (neither is an ATAPI adapter). A virtual drive's request completes before
+// SendASPI32Command returns, unless the drive leaves it unanswered
+// (Outcome::Timeout); a real drive's request runs on in the kernel, and a
+// calendarTime() reading completes it once its answer has come. A pending
+// request (SRB_Status 0) ends when it completes, is aborted (SC_ABORT_SRB, which
+// gives a real drive's request up), its device is reset (SC_RESET_DEV), or a
+// calendarTime() reading finds it sent an hour (3600 s) before: it then ends
 // with SS_ERR and HASTAT_COMMAND_TIMEOUT, as a real drive's request would.
-// The request block belongs to the manager while it is pending.
+// The request block and its data buffer belong to the manager while it is pending.
 // Support info: SS_COMP with the adapter count, or SS_NO_ADAPTERS with 0.
 // Execute: SRB_Status SS_COMP when the target status is 0, SS_ERR when it is
 // not (SRB_TargStat holds it, the sense area its sense) or when the command
@@ -282,6 +298,11 @@ void leaveRawMode();
 // ---------------------------------------------------------------- the rest
 
 void sleepMs(long milliseconds);     // a negative value sleeps not at all
+// A time limit in seconds for a device request: normalSeconds, unless the
+// environment variable TOLVO_TEST_TIMEOUT (for tests only: whole seconds, at
+// least 1) names a shorter one. It shortens the ASPI back-end's limits and the
+// time-outs real drives' requests carry.
+int timeLimit(int normalSeconds);
 std::time_t calendarTime();          // seconds; tests may replace the clock
 void setCalendarClockForTesting(std::time_t (*clock)());  // null restores the real one
 void freeConsole();                  // detaching from the console: nothing to do here

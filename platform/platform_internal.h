@@ -46,15 +46,26 @@ struct DeviceItem {
 // means no device at all.
 bool parseDeviceList(const std::string& list, std::vector<DeviceItem>& items, std::string& error);
 
+// A request to a real device of the set, in steps (the ASPI manager's
+// requests): start it (false when it could not be sent, with lastError and
+// lastFailure set); poll it, waiting up to waitMs (0 while it runs, 1 once it
+// is over with *ok as passThrough() returns); or give it up.
+bool startRealRequest(Handle handle, PassThroughRecord& record);
+int pollRealRequest(Handle handle, int waitMs, bool* ok);
+void abandonRealRequest(Handle handle);
+void setLastFailure(const std::string& text);
+
 // ---------------------------------------------------------------- ASPI manager
 
-// Ends, as a host time-out (SS_ERR, HASTAT_COMMAND_TIMEOUT), every pending
+// Completes every pending request to a real drive whose answer has come, and
+// ends, as a host time-out (SS_ERR, HASTAT_COMMAND_TIMEOUT), every pending
 // request whose deadline (an hour after it was sent, the time-out a real
 // drive's request carries) has passed. The calendar clock calls it on every
 // reading, since the ASPI back-end polls a request's status with nothing but
-// calendar readings between; so a request that no drive answers cannot hold
-// a poll without a time limit for ever.
-void expireAspiRequests(std::time_t now);
+// calendar readings and sleeps between; so requests complete while it polls,
+// and a request that no drive answers cannot hold a poll without a time limit
+// for ever.
+void serviceAspiRequests(std::time_t now);
 
 // ---------------------------------------------------------------- key decoding
 
@@ -85,6 +96,9 @@ struct RealDevices {
 };
 RealDevices findRealDevices();
 
+// True when the path (links followed) is a SCSI generic or a SCSI CD-ROM device node.
+bool isScsiDeviceNode(const std::string& path);
+
 // Opens a real device (read-write, non-blocking, else read-only): a system
 // handle >= 0, or -1 with *error set.
 int openSystemDevice(const std::string& path, int* error);
@@ -95,9 +109,23 @@ void closeSystemDevice(int systemHandle);
 void systemDeviceAddress(int systemHandle, std::uint8_t& pathId, std::uint8_t& targetId,
                          std::uint8_t& lun);
 
-// Sends one pass-through request (the record is valid: CDB length 1-16, a
-// buffer for any data). False with *error on failure, as passThrough().
-bool sendSystemCommand(int systemHandle, PassThroughRecord& record, int* error);
+// Starts one pass-through request (the record is valid: CDB length 1-16, a
+// buffer for any data); record and buffer must stay in place until the request
+// is collected or abandoned. False with *error when it could not be sent.
+bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error);
+
+// Waits up to waitMs (-1: without limit) for the started request. 0 while it
+// runs; 1 once it is over, with the record filled and *ok as passThrough()
+// returns (on false, *error tells why).
+int pollSystemCommand(int systemHandle, int waitMs, bool* ok, int* error);
+
+// Gives the started request up: its answer, whenever it comes, is dropped, and
+// the device is ready for the next request.
+void abandonSystemCommand(int systemHandle);
+
+// One line naming the cause of the last request that failed without a status
+// (the system's error, or the host and driver status).
+const std::string& systemFailure();
 
 // Resets the device; false with *error when the system refuses.
 bool resetSystemDevice(int systemHandle, int* error);

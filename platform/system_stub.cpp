@@ -18,6 +18,8 @@ namespace internal {
 
 RealDevices findRealDevices() { return {}; }
 
+bool isScsiDeviceNode(const std::string&) { return false; }
+
 int openSystemDevice(const std::string&, int* error) {
     *error = ENOSYS;
     return -1;
@@ -29,9 +31,22 @@ void systemDeviceAddress(int, std::uint8_t& pathId, std::uint8_t& targetId, std:
     pathId = targetId = lun = 0;
 }
 
-bool sendSystemCommand(int, PassThroughRecord&, int* error) {
+bool startSystemCommand(int, PassThroughRecord&, int* error) {
     *error = ENOSYS;
     return false;
+}
+
+int pollSystemCommand(int, int, bool* ok, int* error) {
+    *ok = false;
+    *error = ENOSYS;
+    return 1;
+}
+
+void abandonSystemCommand(int) {}
+
+const std::string& systemFailure() {
+    static const std::string none = "no pass-through on this system";
+    return none;
 }
 
 bool resetSystemDevice(int, int* error) {

@@ -12,6 +12,7 @@
 #include "devcmds/devcmds.h"
 #include "gen/display.h"
 #include "values/fileaccess.h"
+#include "values/ascii.h"
 
 History lineHistory;
 
@@ -21,15 +22,6 @@ constexpr int kLineBuffer = 1024;
 constexpr int kLineMax = 1020;
 constexpr int kInputEnded = 0;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string trimmed(const std::string& text) {
-    std::size_t from = 0, to = text.size();
-    while (from < to && isWhite(text[from])) ++from;
-    while (to > from && isWhite(text[to - 1])) --to;
-    return text.substr(from, to - from);
-}
 
 std::string firstWord(const std::string& text, std::size_t from = 0) {
     std::size_t end = from;
@@ -119,7 +111,7 @@ int GetUserInput(std::string& line, DataVar& scriptPath) {
             display("\nLine too long: more than %d characters; nothing of it was run\n", kLineMax - 1);
             continue;
         }
-        text = got ? trimmed(got) : std::string();
+        text = got ? trim(got) : std::string();
         if (!text.empty()) break;
     }
     const std::string name = firstWord(text);
@@ -154,7 +146,7 @@ void interact() {
                 pInterp->interpret(scriptPath, SI_SCRIPT);
                 continue;
             }
-            if (!runStatementLine(trimmed(line), result)) continue;
+            if (!runStatementLine(trim(line), result)) continue;
             pr(result);
             lastResult = result;
         } catch (...) {

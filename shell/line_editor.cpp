@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "values/fileaccess.h"
+#include "values/ascii.h"
 
 History miscHist;
 History exeHist;
@@ -303,7 +304,6 @@ void deleteToEnd() {
     line.resize(static_cast<std::size_t>(cursor_offset));
 }
 
-bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
 void wordLeft() {
     if (cursor_offset == 0) {

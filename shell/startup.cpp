@@ -224,6 +224,9 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     Options options;
     if (!readOptions(*this, argc, argv, options)) return false;
 
+    // A device list that cannot be read ends start-up before any device is opened.
+    if (const std::string& problem = platform::deviceSetError(); !problem.empty())
+        bail(("TOLVO_DEVICES: " + problem).c_str());
     if (!cmd.InitIntf(options.preference)) {
         display("\nCould not construct Interface to device.");
         return false;
@@ -266,6 +269,7 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     bDone = false;
     scripting = false;
     interp::userBreakHook = CheckUserBreak;
+    device::userBreakHook = CheckUserBreak;
 
     // In window mode the console window comes first, so that the banner is written into its log.
     if (windowMode) windowSystem->openWindows();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "values/longint.h"
+#include "values/ascii.h"
 
 Variant autoshow(1);
 Variant showtime(0);
@@ -24,14 +25,6 @@ bool autoshowIsOn() {
     return v != nullptr && static_cast<std::int32_t>(static_cast<std::uint64_t>(v->toInt64())) != 0;
 }
 
-namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool isDecimal(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isDecimal(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-}  // namespace
-
 int FindValue(char c, int radix) {
     static const char digits[] = "0123456789abcdef";
     if (radix < 1 || radix > 16) return 0;
@@ -44,17 +37,17 @@ DataVar EvalParam(DataVar word) {
     if (word.text == nullptr) return word;
     std::string w(word.getstr());
     std::size_t p = 0;
-    while (p < w.size() && isSpace(w[p])) ++p;
+    while (p < w.size() && isWhite(w[p])) ++p;
     if (p + 1 >= w.size() || w[p] != '0') return word;
     // The value wraps as a signed 32-bit integer.
     std::uint32_t value = 0;
     if (w[p + 1] == 'x' || w[p + 1] == 'X') {
-        for (std::size_t k = p + 2; k < w.size() && isAlnum(w[k]); ++k) {
+        for (std::size_t k = p + 2; k < w.size() && isLetterOrDigit(w[k]); ++k) {
             char c = (w[k] >= 'A' && w[k] <= 'Z') ? static_cast<char>(w[k] - 'A' + 'a') : w[k];
             value = value * 16u + static_cast<std::uint32_t>(FindValue(c, 16));
         }
-    } else if (isDecimal(w[p + 1])) {
-        for (std::size_t k = p + 1; k < w.size() && isDecimal(w[k]); ++k)
+    } else if (isDigit(w[p + 1])) {
+        for (std::size_t k = p + 1; k < w.size() && isDigit(w[k]); ++k)
             value = value * 8u + static_cast<std::uint32_t>(FindValue(w[k], 8));
     } else {
         return word;

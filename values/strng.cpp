@@ -10,13 +10,13 @@
 #include "values/fileaccess.h"
 #include "values/longint.h"
 #include "values/vardata.h"
+#include "values/ascii.h"
 
 namespace {
 
 // The largest buffer a string asks for; beyond it allocation counts as failed.
 constexpr unsigned long long kMaxBuffer = 0x7FFFFF00ull;
 
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -285,12 +285,12 @@ Strng& Strng::internal_trim(int mode) {
     if (!text || !*text) return *this;
     if ((mode & 3) != 2) {
         std::size_t skip = 0;
-        while (isBlankOrTab(text[skip])) ++skip;
+        while (isBlank(text[skip])) ++skip;
         if (skip) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
     }
     if (mode >= 2) {
         std::size_t n = std::strlen(text);
-        auto trailing = [mode](char c) { return isBlankOrTab(c) || (mode == 6 && (c == '\r' || c == '\n')); };
+        auto trailing = [mode](char c) { return isBlank(c) || (mode == 6 && (c == '\r' || c == '\n')); };
         while (n > 0 && trailing(text[n - 1])) text[--n] = '\0';
     }
     return *this;
@@ -342,7 +342,7 @@ Strng Strng::split(int sep) {
             rest = p + 1;
             break;
         }
-        if (isBlankOrTab(c)) {
+        if (isBlank(c)) {
             if (sep == ' ') {
                 rest = p + 1;
                 break;
@@ -359,7 +359,7 @@ Strng Strng::split(int sep) {
         ++p;
     }
     if (sep != ' ')
-        while (!field.empty() && isBlankOrTab(field.back())) field.pop_back();
+        while (!field.empty() && isBlank(field.back())) field.pop_back();
     const std::string remaining = rest;
     result = field.c_str();
     assign(remaining.c_str());

@@ -4,8 +4,7 @@
 #include <climits>
 
 #include "values/fileaccess.h"
-
-static bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+#include "values/ascii.h"
 
 TokenFinder::TokenFinder(FILE* f) : file(f) {
     window[0] = '\0';

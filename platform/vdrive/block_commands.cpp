@@ -42,6 +42,7 @@ void readBlocks(Drive& drive, Command& command, std::int64_t lba, std::int64_t b
     if (blocks == 0) return;
     if (!checkReadable(drive, command, lba, blocks)) return;
     // Only the blocks the host has room for are made.
+    command.dataCut = true;
     const std::int64_t made = std::min<std::int64_t>(blocks, (std::int64_t{command.hostLength} + length - 1) / length);
     command.data.resize(std::size_t(made * length));
     for (std::int64_t i = 0; i < made; ++i) {

@@ -109,6 +109,7 @@ void readCdBlocks(Drive& drive, Command& command, const ReadCdFields& fields, st
     }
     command.allocation = std::uint32_t(std::min<std::uint64_t>(total, 0xFFFFFFFF));
     Bytes& d = command.data;
+    command.dataCut = true;
     // Blocks are made only while the host has room for them and they carry bytes.
     const std::uint64_t wanted = std::min<std::uint64_t>(total, command.hostLength);
     for (std::int64_t at = lba; at < lba + blocks && d.size() < wanted; ++at) {

@@ -190,6 +190,7 @@ struct Command {
 
     Bytes data;                          // the data-in answer
     std::uint32_t allocation = 0xFFFFFFFF;  // the CDB's limit on the data-in answer
+    bool dataCut = false;                // data holds only the start of an answer of `allocation` bytes
     std::uint32_t consumed = 0;          // data-out bytes taken
     bool failed = false;
     bool transportFailure = false;

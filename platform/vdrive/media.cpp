@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 
 namespace platform::vdrive {
 
@@ -15,6 +17,12 @@ constexpr std::int64_t kCdRwDataBlocks = 30000;
 constexpr std::int64_t kFirstSessionGap = 6750 + 4500 + kPregap;
 
 bool openImage(Medium& medium, const std::string& path, std::uint32_t blockLength) {
+    // A directory opens as a stream but has no size to read.
+    std::error_code failure;
+    if (std::filesystem::is_directory(path, failure)) {
+        medium.error = "cannot read the image file " + path;
+        return false;
+    }
     medium.image.open(path, std::ios::binary);
     if (!medium.image) {
         medium.error = "cannot read the image file " + path;
@@ -22,6 +30,11 @@ bool openImage(Medium& medium, const std::string& path, std::uint32_t blockLengt
     }
     medium.image.seekg(0, std::ios::end);
     const std::streamoff size = medium.image.tellg();
+    if (size > std::numeric_limits<std::streamoff>::max() - blockLength) {
+        medium.error = "cannot read the image file " + path;
+        medium.image.close();
+        return false;
+    }
     if (size <= 0) {
         medium.error = "the image file " + path + " is empty";
         medium.image.close();
@@ -53,6 +66,17 @@ Track invisibleTrack(int number, int session, std::int64_t start, std::int64_t c
     return track;
 }
 
+// A pressed CD from an image holds that image alone, as one data track.
+void makeImageCdRom(Medium& medium, std::int64_t dataBlocks) {
+    medium.isCd = true;
+    medium.pressed = true;
+    medium.finalized = true;
+    medium.tracks.push_back(dataTrack(1, 1, 0, dataBlocks));
+    medium.sessions.push_back(Session{1, true, dataBlocks});
+    medium.capacity = dataBlocks;
+}
+
+// The pressed mixed-mode CD the profile holds without an image: a data track and two audio tracks.
 void makeCdRom(Medium& medium, std::int64_t dataBlocks) {
     medium.isCd = true;
     medium.pressed = true;
@@ -88,11 +112,10 @@ void makeCdRw(Medium& medium, std::int64_t dataBlocks) {
 }
 
 // The most data blocks an image may give track 1 of a CD: its lead-out must stay
-// within the disc (CD-RW) or within the MSF addresses 99:59:74 (the pressed disc,
-// whose audio tracks follow).
+// within the disc (CD-RW) or within the MSF addresses 99:59:74 (the pressed disc).
 std::int64_t cdImageLimit(Profile profile) {
     if (profile == Profile::CdRw) return kCdRwLeadOutMax;
-    return fromMsf(99, 59, 74) - 2 * kCdRomAudioBlocks - kPregap;
+    return fromMsf(99, 59, 74);
 }
 
 void msfOfCount(std::int64_t v, std::uint8_t* p) {
@@ -392,7 +415,10 @@ void buildMedium(Medium& medium, const Config& config) {
     case Profile::None:
         break;
     case Profile::CdRom:
-        makeCdRom(medium, hasImage ? medium.imageBlocks : kCdRomDataBlocks);
+        if (hasImage)
+            makeImageCdRom(medium, medium.imageBlocks);
+        else
+            makeCdRom(medium, kCdRomDataBlocks);
         break;
     case Profile::CdR:
         medium.isCd = true;

@@ -370,6 +370,14 @@ Reply VirtualDrive::execute(const Request& request) {
         reply.senseLength = writeSense(command.sense, request);
         return reply;
     }
+    // A drive that would send more than the host asked for (also when it asked for nothing) overruns the host
+    // adapter, which fails the request before any status.
+    const std::size_t answer =
+        command.dataCut ? command.allocation : std::min<std::size_t>(command.data.size(), command.allocation);
+    if (command.hostDirection != Direction::Out && answer > command.hostLength) {
+        reply.outcome = Outcome::TransportFailure;
+        return reply;
+    }
     if (command.hostDirection == Direction::In) {
         const auto n = std::uint32_t(std::min<std::size_t>(
             {command.data.size(), std::size_t{command.allocation}, std::size_t{command.hostLength}}));

@@ -85,8 +85,9 @@ public:
     VirtualDrive(const VirtualDrive&) = delete;
     VirtualDrive& operator=(const VirtualDrive&) = delete;
 
-    // Runs one command to completion. Data in is cut at the CDB's allocation
-    // and at the host length; data out takes what the CDB needs and fails at
+    // Runs one command to completion. Data in is cut at the CDB's allocation,
+    // and fails at transport level (an overrun) when the answer is longer than
+    // the host length; data out takes what the CDB needs and fails at
     // transport level when the host gave fewer bytes, or moves data against
     // the command's direction. Nothing is stored by a command that fails.
     // Safe to call from several threads (commands are serialised).

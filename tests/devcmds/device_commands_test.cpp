@@ -183,7 +183,7 @@ TEST_F(DeviceCommandTest, WriteThenReadGivesTheSameBytes) {
     EXPECT_EQ(tap->transferLength, 3 * 2048);
 
     run("blksize = 512;");
-    EXPECT_EQ(value("read(0, 1);"), 0);
+    EXPECT_EQ(value("read(0, 1);"), 255) << "the drive's 2048-byte block overruns a 512-byte transfer";
     EXPECT_EQ(tap->transferLength, 512);
 }
 

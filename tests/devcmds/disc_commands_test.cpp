@@ -135,13 +135,14 @@ TEST_F(DiscCommandTest, AHeaderIsReadOnlyWhereTheAnswerArrived) {
     autoshow = 0;
     insert(Profile::CdRom);
     ASSERT_EQ(ibuf.pointer(kBufferSize - 1), 0);
+    // One byte of room: the drive's answer overruns it, which the host adapter fails before a status.
     for (const char* call : {"rdtoc()", "rdi()", "msns(0x3F)", "getconfig()", "rdsubchan(1)"}) {
-        EXPECT_EQ(status(call), 0) << call;
-        EXPECT_EQ(cs.bytes, call == std::string("msns(0x3F)") ? 0 : 1) << call;
+        EXPECT_EQ(status(call), 255) << call;
+        EXPECT_EQ(cs.bytes, 0) << call;
         EXPECT_EQ(last_size, 256) << call << ": the failure value, no header beyond the room";
     }
     ASSERT_EQ(ibuf.pointer(kBufferSize), 0);
-    EXPECT_EQ(status("rdfmtcap()"), 0);
+    EXPECT_EQ(status("rdfmtcap()"), 255) << "no room: the answer has no data phase to go to";
     EXPECT_EQ(last_size, 8);
     ibuf.pointer(0);
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "device_fixture.h"
+#include "platform/linux_system.h"
 #include "support/temp_dir.h"
 
 namespace devicetest {
@@ -487,7 +488,9 @@ TEST_F(SptiTest, ATimedOutRequestIsNotTriedAgain) {
 
 TEST_F(SptiTest, ADriveThatDoesNotOpenIsPassedOver) {
     tearDownDevice();
+    platform::linux_system::setNodeCheckForTesting([](const std::string&) { return true; });
     setUpDevice(Backend::Spti, "virtual,/dev/tolvo-no-such-drive,virtual");
+    platform::linux_system::setNodeCheckForTesting(nullptr);
     ASSERT_EQ(tap->adapters[0].units.size(), 2u);
     EXPECT_EQ(tap->adapters[0].units[0].name.substr(0, 2), "0.");
     EXPECT_EQ(tap->adapters[0].units[1].name.substr(0, 2), "1.");

@@ -17,6 +17,8 @@ unsigned char failingHostStatus = 0;
 int commandsSeen = 0;
 enum class Inquiry { Answers, Fails, EmptyAnswer };
 Inquiry inquiryMode = Inquiry::Answers;
+bool neverAnswers = false;  // every command but INQUIRY stays under way (the SG_IO stand-in's 1)
+int pollsSeen = 0;
 
 int fakeSgIo(int, sg_io_hdr_t* header) {
     const unsigned char* cdb = header->cmdp;
@@ -36,6 +38,13 @@ int fakeSgIo(int, sg_io_hdr_t* header) {
         header->resid = static_cast<int>(header->dxfer_len - n);
         return 0;
     }
+    if (neverAnswers) {
+        // The first call starts the request; each later one is a look at it.
+        if (header->pack_id == 0) ++commandsSeen;
+        header->pack_id = 1;
+        ++pollsSeen;
+        return 1;
+    }
     ++commandsSeen;
     header->host_status = failingHostStatus;
     header->resid = static_cast<int>(header->dxfer_len);
@@ -46,14 +55,18 @@ class RealDrive : public DeviceFixture {
 protected:
     void start(Backend backend) {
         platform::linux_system::setSgIoForTesting(fakeSgIo);
+        platform::linux_system::setNodeCheckForTesting([](const std::string&) { return true; });
         failingHostStatus = 0;
         inquiryMode = Inquiry::Answers;
+        neverAnswers = false;
         setUpDevice(backend, "/dev/null");
         commandsSeen = 0;
     }
     void stop() {
+        device::userBreakHook = nullptr;
         tearDownDevice();
         platform::linux_system::setSgIoForTesting(nullptr);
+        platform::linux_system::setNodeCheckForTesting(nullptr);
         platform::configureDevices("virtual");
     }
 };
@@ -81,6 +94,73 @@ TEST_P(RealDriveTest, ATimedOutCommandIsNotTriedAgain) {
     EXPECT_EQ(r.status, r.targetStatus);
     EXPECT_EQ(tap->status, r.targetStatus);
     EXPECT_EQ(errhistory.size(), 1u);
+}
+
+int callbacks = 0;
+void countCallback() { ++callbacks; }
+bool breakPressed() { return true; }
+
+// A request the drive never finishes holds the program neither past the ASPI time-out nor against the user break:
+// it is given up after one attempt with the back-end's failure status, enters the error history, runs the
+// callback and says why on standard error.
+TEST_P(RealDriveTest, ARequestThatNeverEndsIsGivenUpOnTheTimeOutOrABreak) {
+    struct Case {
+        const char* name;
+        bool byBreak;
+        const char* cause;
+    };
+    for (const Case& c : {Case{"time-out", false, "no answer within 90 s; the request was abandoned"},
+                          Case{"break", true, "the request was abandoned on a user break"}}) {
+        if (!c.byBreak && !isAspi()) continue;  // the pass-through back-end keeps the kernel's hour
+        SCOPED_TRACE(c.name);
+        errhistory.clear();
+        callbacks = 0;
+        tap->errorCallback = countCallback;
+        neverAnswers = true;
+        commandsSeen = 0;
+        platform::setCalendarClockForTesting(tickingClock);
+        device::userBreakHook = c.byBreak ? breakPressed : nullptr;
+        testing::internal::CaptureStderr();
+        CmdRet r = cmd.read10(ibuf.data, 0, 1, 2048);
+        const std::string err = testing::internal::GetCapturedStderr();
+        device::userBreakHook = nullptr;
+        neverAnswers = false;
+        EXPECT_EQ(r.targetStatus, isAspi() ? device::kAspiTimeout : device::kSptiNoDevice);
+        EXPECT_EQ(commandsSeen, 1);
+        EXPECT_EQ(errhistory.size(), 1u);
+        EXPECT_EQ(callbacks, 1);
+        EXPECT_EQ(err, std::string("Device command 28h: ") + c.cause + "\n");
+        // The request was given up: nothing looks at it any more, and the next command goes out.
+        const int polls = pollsSeen;
+        EXPECT_EQ(cmd.tur().targetStatus, 0);
+        EXPECT_EQ(pollsSeen, polls);
+        EXPECT_EQ(commandsSeen, 2);
+    }
+}
+
+// A request that fails before a status names its cause on standard error, once, after its attempts; the status
+// stays the back-end's failure status.
+TEST_P(RealDriveTest, ATransportFailureSaysWhy) {
+    struct Case {
+        unsigned char hostStatus;
+        const char* cause;
+    };
+    for (const Case& c : {Case{kDidNoConnect, "the kernel failed the request: host status 0x01, driver status 0x00"},
+                          Case{kDidTimeOut, "the kernel timed the request out: host status 0x03, driver status 0x00"}}) {
+        failingHostStatus = c.hostStatus;
+        testing::internal::CaptureStderr();
+        CmdRet r = cmd.tur();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.targetStatus, isAspi() && c.hostStatus == kDidTimeOut ? device::kAspiTimeout : noDeviceStatus());
+        const std::string expected = std::string("Device command 00h: ") + (isAspi() ? "host adapter status " : "") +
+                                     (isAspi() ? (c.hostStatus == kDidTimeOut ? "0x0b: " : "0x12: ") : "") + c.cause +
+                                     "\n";
+        EXPECT_EQ(err, expected);
+    }
+    failingHostStatus = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cmd.tur().targetStatus, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a command that succeeds says nothing";
 }
 
 TEST_P(RealDriveTest, AHostFailureIsTriedFourTimes) {

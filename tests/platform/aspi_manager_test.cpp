@@ -1,6 +1,7 @@
 // Tests of the in-process ASPI manager over virtual drives.
 #include "platform/platform.h"
 
+#include "platform/linux_system.h"
 #include "platform/vdrive/virtual_drive.h"
 
 #include <gtest/gtest.h>
@@ -253,7 +254,10 @@ TEST_F(AspiTest, FollowsAReplacedDeviceSet) {
 }
 
 TEST_F(AspiTest, ARealNodeThatAnswersNothingIsNoDevice) {
-    ASSERT_TRUE(platform::configureDevices("/dev/null,/no/such/node"));
+    platform::linux_system::setNodeCheckForTesting([](const std::string&) { return true; });
+    const bool configured = platform::configureDevices("/dev/null,/no/such/node");
+    platform::linux_system::setNodeCheckForTesting(nullptr);
+    ASSERT_TRUE(configured);
     for (std::uint8_t ha = 0; ha < 2; ++ha) {
         SRB_GDEVBlock type;
         type.SRB_HaId = ha;

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 using platform::internal::DeviceItem;
@@ -30,7 +33,6 @@ TEST(DeviceList, ReadsItems) {
         {"none", {}},
         {"virtual", {K::Virtual}},
         {" real-all , virtual ,virtual:cdr", {K::RealAll, K::Virtual, K::Virtual}},
-        {"/dev/sg3,real", {K::Path, K::Real}},
     };
     for (const SpecCase& c : cases) {
         std::vector<DeviceItem> items;
@@ -79,13 +81,24 @@ TEST(DeviceList, ReadsVirtualDriveFields) {
 }
 
 TEST(DeviceList, RejectsBadItemsWithAMessage) {
-    const std::pair<const char*, const char*> cases[] = {
+    testsupport::TempDir dir;
+    const std::string image = dir.write("disc.iso", std::string(2048, 'x'));
+    const std::string notDevice = "\" is not a SCSI generic (sg) or CD-ROM (sr) device node; for a disc image use ";
+    const std::pair<std::string, std::string> cases[] = {
         {"floppy", "unknown item \"floppy\""},
         {"real,", "unknown item \"\""},
         {"virtual:bluray", "unknown medium profile \"bluray\""},
+        {"virtual:cdrrom", "unknown medium profile \"cdrrom\""},
         {"virtual:ua", "unknown medium profile \"ua\""},
         {"virtual:cdrom:/no/such/image.iso", "cannot read the image file \"/no/such/image.iso\""},
+        {"virtual:cdrom:" + dir.path(), "cannot read the image file \"" + dir.path() + "\""},
         {"virtualx", "unknown item \"virtualx\""},
+        {"none,virtual", "\"none\" cannot be combined"},
+        {"virtual,none", "\"none\" cannot be combined"},
+        {"/dev/null", "\"/dev/null" + notDevice + "virtual:cdrom:/dev/null"},
+        {image, "\"" + image + notDevice + "virtual:cdrom:" + image},
+        {dir.path(), "\"" + dir.path() + notDevice},
+        {"/dev/nonexistent-drive", "\"/dev/nonexistent-drive" + notDevice},
     };
     for (const auto& [list, message] : cases) {
         std::vector<DeviceItem> items;
@@ -93,6 +106,26 @@ TEST(DeviceList, RejectsBadItemsWithAMessage) {
         EXPECT_FALSE(platform::internal::parseDeviceList(list, items, error)) << list;
         EXPECT_NE(error.find(message), std::string::npos) << list << " gave: " << error;
     }
+}
+
+TEST(DeviceNodes, OnlyScsiGenericAndCdromNodesAreDevices) {
+    struct Case {
+        mode_t mode;
+        dev_t device;
+        bool scsi;
+    };
+    const Case cases[] = {
+        {S_IFBLK, makedev(11, 0), true},   // /dev/sr0
+        {S_IFCHR, makedev(21, 3), true},   // /dev/sg3
+        {S_IFCHR, makedev(11, 0), false},  // sr's number on a character node
+        {S_IFBLK, makedev(21, 0), false},
+        {S_IFBLK, makedev(8, 0), false},   // a disk
+        {S_IFCHR, makedev(1, 3), false},   // /dev/null
+        {S_IFREG, 0, false},
+        {S_IFDIR, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::linux_system::isScsiNode(c.mode, c.device), c.scsi) << c.mode << " " << c.device;
 }
 
 bool onlySg0HasBlockDevice(const std::string& name) { return name == "sg0"; }
@@ -125,15 +158,13 @@ protected:
 };
 
 TEST_F(DeviceSetTest, MakesTheVirtualDrivesInOrder) {
-    ASSERT_TRUE(platform::configureDevices("virtual:cdrom,/dev/null,virtual:disk:ua"));
+    ASSERT_TRUE(platform::configureDevices("virtual:cdrom,virtual:disk:ua"));
     const auto& set = platform::devices();
-    ASSERT_EQ(set.size(), 3u);
+    ASSERT_EQ(set.size(), 2u);
     EXPECT_EQ(set[0].path, "virtual:0");
     EXPECT_TRUE(set[0].isVirtual);
-    EXPECT_EQ(set[1].path, "/dev/null");
-    EXPECT_FALSE(set[1].isVirtual);
-    EXPECT_EQ(set[2].path, "virtual:1");
-    EXPECT_EQ(platform::listDrives(), (std::vector<std::string>{"virtual:0", "/dev/null", "virtual:1"}));
+    EXPECT_EQ(set[1].path, "virtual:1");
+    EXPECT_EQ(platform::listDrives(), (std::vector<std::string>{"virtual:0", "virtual:1"}));
     ASSERT_NE(platform::virtualDrive(1), nullptr);
     EXPECT_EQ(platform::virtualDrive(0)->config().profile, Profile::CdRom);
     EXPECT_EQ(platform::virtualDrive(1)->config().profile, Profile::Disk);
@@ -263,14 +294,15 @@ TEST_F(DeviceSetFromEnvironment, ReadsTheVariableOnFirstUse) {
         ::testing::ExitedWithCode(0), "^read$");
 }
 
-TEST_F(DeviceSetFromEnvironment, ABadVariableIsReportedAndTheDefaultUsed) {
+TEST_F(DeviceSetFromEnvironment, ABadVariableGivesNoDeviceAndSaysWhy) {
     EXPECT_EXIT(
         {
             setenv("TOLVO_DEVICES", "virtual,floppy", 1);
-            const auto& set = platform::devices();
-            std::exit(!set.empty() && set.back().isVirtual && set.back().path == "virtual:0" ? 0 : 1);
+            const bool empty = platform::devices().empty() && !platform::passThroughAvailable();
+            std::fprintf(stderr, "%s", platform::deviceSetError().c_str());
+            std::exit(empty ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "TOLVO_DEVICES: unknown item \"floppy\".*; using \"real,virtual\"");
+        ::testing::ExitedWithCode(0), "^unknown item \"floppy\"");
 }
 
 }  // namespace

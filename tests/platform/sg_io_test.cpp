@@ -27,6 +27,7 @@ struct FakeSgIo {
     int residual = 0;
     std::vector<std::uint8_t> sense;
     std::uint8_t fill = 0;  // written into a data-in buffer
+    std::vector<std::uint8_t> outSeen;  // the data of a data-out request
 };
 FakeSgIo fake;
 
@@ -40,6 +41,10 @@ int fakeSgIo(int, sg_io_hdr_t* header) {
     }
     if (header->dxfer_direction == SG_DXFER_FROM_DEV)
         std::memset(header->dxferp, fake.fill, header->dxfer_len);
+    if (header->dxfer_direction == SG_DXFER_TO_DEV) {
+        const auto* data = static_cast<const std::uint8_t*>(header->dxferp);
+        fake.outSeen.assign(data, data + header->dxfer_len);
+    }
     header->status = fake.status;
     header->host_status = fake.hostStatus;
     header->driver_status = fake.driverStatus;
@@ -55,14 +60,18 @@ protected:
     void SetUp() override {
         fake = FakeSgIo{};
         platform::linux_system::setSgIoForTesting(fakeSgIo);
+        platform::linux_system::setNodeCheckForTesting(anyPathIsANode);
         ASSERT_TRUE(platform::configureDevices("/dev/null"));
         handle = platform::openDevice("/dev/null");
         ASSERT_NE(handle, platform::kInvalidHandle);
     }
     void TearDown() override {
         platform::linux_system::setSgIoForTesting(nullptr);
+        platform::linux_system::setNodeCheckForTesting(nullptr);
         ASSERT_TRUE(platform::configureDevices("virtual"));
     }
+
+    static bool anyPathIsANode(const std::string&) { return true; }
 
     platform::PassThroughRecord record(std::uint32_t length, bool in) {
         platform::PassThroughRecord r;
@@ -98,6 +107,44 @@ TEST_F(SgIoTest, MapsTheRequestOntoTheHeader) {
         EXPECT_EQ(fake.seen.timeout, 3600u * 1000u);
         EXPECT_EQ(fake.seen.mx_sb_len, 24);
         EXPECT_EQ(fake.cdbSeen, (std::vector<std::uint8_t>{r.cdb, r.cdb + 10}));
+    }
+}
+
+// An ATAPI drive behind libata takes a length that is not a multiple of 16 by PIO, which cannot end an answer of
+// an odd byte count: such requests go out rounded up to 16 bytes, through a buffer of the layer's own, while the
+// CDB and the caller's view of the request stay as they were.
+TEST_F(SgIoTest, LengthsGoOutAsMultiplesOfSixteen) {
+    struct Case {
+        std::uint32_t length;
+        bool in;
+        std::uint32_t sent;
+        int residual;
+        std::uint32_t moved;
+    };
+    const Case cases[] = {
+        {6, true, 16, 11, 5},    // INQUIRY with allocation 5 into an even host length
+        {6, true, 16, 0, 6},     // a drive that pads: never more than the caller asked for
+        {300, false, 304, 4, 300},
+        {2048, true, 2048, 0, 2048},
+    };
+    for (const Case& c : cases) {
+        std::memset(buffer, 0xEE, sizeof buffer);
+        for (std::uint32_t i = 0; i < c.length && !c.in; ++i) buffer[i] = static_cast<std::uint8_t>(i);
+        fake.fill = 0x5A;
+        fake.residual = c.residual;
+        platform::PassThroughRecord r = record(c.length, c.in);
+        ASSERT_TRUE(platform::passThrough(handle, r)) << c.length;
+        EXPECT_EQ(fake.seen.dxfer_len, c.sent) << c.length;
+        EXPECT_EQ(r.dataTransferLength, c.moved) << c.length;
+        EXPECT_EQ(fake.cdbSeen, (std::vector<std::uint8_t>{r.cdb, r.cdb + 10})) << "the CDB is unchanged";
+        if (c.in) {
+            EXPECT_EQ(buffer[c.moved - 1], 0x5A) << c.length;
+            if (c.moved < sizeof buffer) EXPECT_EQ(buffer[c.moved], 0xEE) << "nothing past what the drive sent";
+        } else {
+            ASSERT_EQ(fake.outSeen.size(), c.sent);
+            EXPECT_EQ(fake.outSeen[c.length - 1], static_cast<std::uint8_t>(c.length - 1));
+            EXPECT_EQ(fake.outSeen[c.length], 0) << "padded with zeros";
+        }
     }
 }
 

@@ -91,14 +91,14 @@ TEST(ConsoleLoop, UserCommandsRunWithTheirParametersAndShowAsAutoshowSays) {
     dir.write("cmds",
               "tu : 0, 0, 0, 0, 0, 0 : n // test unit ready\n"
               "inq : 0x12, 0, 0, 0, 4, 0 : r 4\n"
-              "rd : 0x28, 0, a, a, a, a, 0, 0, 1, 0 : r 16\n");
+              "rd : 0x12, 0, 0, 0, a, 0 : r 16\n");
     ProgramRun run = typeLines("loadcmds(\"cmds\")\ntu\ninq\nrd 0x10\nrd\nautoshow = 1\ninq\n_\n", dir);
     EXPECT_EQ(run.out,
               " ? loadcmds(\"cmds\")\n0\n"
               " ? tu\n0\n"
               " ? inq\n00000000:  05 80 05 02                                     ....\r\n0\n"  // autoshow 2
               " ? rd 0x10\n"
-              "00000000:  00 00 00 10 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f ................\r\n"  // block 16
+              "00000000:  05 80 05 02 1f 00 00 00 54 4f 4c 56 4f 20 20 20 ........TOLVO   \r\n"  // allocation 16
               "                                                \r\n"
               "0\n"
               " ? rd\n Program Interface error - Parameter count mismatch\n"  // nothing printed or stored

@@ -186,18 +186,41 @@ TEST(Banner, DefaultModeRunsAsConsoleModeAndSaysSoOnce) {
     EXPECT_EQ(run.err, "No window system: running in console mode (-c)\n");
 }
 
-TEST(Banner, NoInterfaceOrNoDeviceEndsStartUpWithZero) {
+TEST(Banner, NoInterfaceEndsStartUpWithZero) {
+    ProgramOptions options;
+    options.env = {{"TOLVO_DEVICES", "none"}};
+    ProgramRun run = runProgram({"-e", "exit(5);"}, options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "\nCould not construct Interface to device.");
+}
+
+// A device list that cannot be read never falls back to other devices: start-up ends with code 1, naming the item.
+TEST(DeviceList, ABadValueEndsStartUpNamingTheItem) {
+    testsupport::TempDir dir;
+    dir.write("disc.iso", std::string(2048, 'x'));
     struct Case {
         std::string devices;
-        std::string out;
+        std::string message;
     };
-    for (const Case& c : std::vector<Case>{{"none", "\nCould not construct Interface to device."},
-                                           {"/dev/nonexistent-drive", "\nDevice access not available.\n"}}) {
-        ProgramOptions options;
-        options.env = {{"TOLVO_DEVICES", c.devices}};
-        ProgramRun run = runProgram({"-e", "exit(5);"}, options);
-        EXPECT_EQ(run.exitCode, 0) << c.devices;
-        EXPECT_EQ(run.out, c.out);
+    const Case cases[] = {
+        {"virtual:cdrrom", "unknown medium profile \"cdrrom\""},
+        {"none,virtual", "\"none\" cannot be combined with other items"},
+        {"virtual:cdr:/no/such.iso", "cannot read the image file \"/no/such.iso\""},
+        {"virtual:cdr:disc.iso", "virtual:0: a blank CD-R holds no image"},
+        {"disc.iso", "\"disc.iso\" is not a SCSI generic (sg) or CD-ROM (sr) device node; for a disc image use "
+                     "virtual:cdrom:disc.iso"},
+        {"/dev/null", "\"/dev/null\" is not a SCSI generic"},
+    };
+    for (const Case& c : cases) {
+        for (const char* backEnd : {"-q", "-aq"}) {
+            ProgramOptions options = in(dir.path());
+            options.env = {{"TOLVO_DEVICES", c.devices}};
+            ProgramRun run = runProgram({backEnd, "-e", "println(\"ran\");"}, options);
+            EXPECT_EQ(run.exitCode, 1) << c.devices;
+            EXPECT_EQ(run.out.rfind("TOLVO_DEVICES: " + c.message, 0), 0u) << c.devices << ": " << run.out;
+            EXPECT_NE(run.out.find("  Exiting...\n"), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("ran"), std::string::npos) << run.out;
+        }
     }
 }
 

@@ -47,11 +47,9 @@ TEST(VirtualDriveRead, NeverWrittenBlocksHoldTheirLbaPattern) {
     EXPECT_EQ(Bytes(answer.data.begin() + 2048, answer.data.end()), patternBlock(0x12346));
 }
 
-TEST(VirtualDriveRead, TransferStopsAtTheHostLength) {
+TEST(VirtualDriveRead, TransferStopsAtTheCdbLengthAndOverrunsAShorterHostLength) {
     VirtualDrive drive;
-    const Answer shorter = in(drive, cdb10(0x28, 0, 4), 3000);
-    EXPECT_EQ(shorter.code(), "GOOD");
-    EXPECT_EQ(shorter.transferred, 3000u);
+    EXPECT_EQ(in(drive, cdb10(0x28, 0, 4), 3000).code(), "TRANSPORT");
     const Answer longer = in(drive, cdb10(0x28, 0, 1), 8192);
     EXPECT_EQ(longer.transferred, 2048u) << "the residual is what the host asked beyond the CDB";
     EXPECT_EQ(in(drive, cdb10(0x28, 0, 0), 2048).transferred, 0u) << "a transfer length of 0 moves nothing";

@@ -122,6 +122,15 @@ TEST(VirtualDriveImage, AnImageIsTheDataOfTheDisc) {
         ASSERT_EQ(read.code(), "GOOD");
         EXPECT_EQ(std::string(read.data.begin(), read.data.begin() + bytes.size()), bytes);
         EXPECT_EQ(read.data[bytes.size()], 0) << "the last block is padded";
+        if (profile == Profile::CdRom) {
+            // The image is the whole disc: one data track, and nothing after it.
+            EXPECT_EQ(in(drive, cdb10(0x25, 0, 0), 8).be32(0), 2u);
+            EXPECT_EQ(in(drive, cdb10(0x28, 3, 1), 2048).code(), "05/21/00");
+            const Answer toc = in(drive, cdb10(0x43, 0, 0xFFFE), 0xFFFE);
+            EXPECT_EQ(toc.be16(0), 2u + 2 * 8) << "track 1 and the lead-out";
+            EXPECT_EQ(toc.data[3], 1);
+            EXPECT_EQ(toc.be32(16), 3u) << "the lead-out starts where the image ends";
+        }
         if (profile == Profile::DvdRam) {
             EXPECT_EQ(in(drive, cdb10(0x25, 0, 0), 8).be32(0), 2u);
             ASSERT_EQ(out(drive, cdb10(0x2A, 1, 1), Bytes(2048, 9)).code(), "GOOD");
@@ -134,6 +143,37 @@ TEST(VirtualDriveImage, AnImageIsTheDataOfTheDisc) {
     disk.imagePath = path;
     VirtualDrive diskDrive(disk);
     EXPECT_EQ(in(diskDrive, cdb10(0x25, 0, 0), 8).be32(0), 8u) << "9 blocks of 512 bytes";
+}
+
+// A host adapter fails a request whose data phase the drive would overrun; a shorter answer is an underrun.
+TEST(VirtualDriveTransport, AnAnswerLongerThanTheHostLengthOverruns) {
+    struct Case {
+        const char* name;
+        Profile profile;
+        Bytes cdb;
+        Direction direction;
+        std::uint32_t hostLength;
+        const char* code;
+        std::uint32_t transferred;
+    };
+    const Case cases[] = {
+        {"READ(10) of 2 blocks into 1", Profile::CdRom, cdb10(0x28, 16, 2), Direction::In, 2048, "TRANSPORT", 0},
+        {"READ(10) of 2 blocks into 2", Profile::CdRom, cdb10(0x28, 16, 2), Direction::In, 4096, "GOOD", 4096},
+        {"READ(10) into a larger buffer", Profile::DvdRam, cdb10(0x28, 0, 1), Direction::In, 6144, "GOOD", 2048},
+        {"READ CD of 2 frames into 1", Profile::CdRom, {0xBE, 0, 0, 0, 0, 16, 0, 0, 2, 0x10, 0, 0}, Direction::In,
+         2048, "TRANSPORT", 0},
+        {"INQUIRY of 36 into 6", Profile::DvdRam, cdb6(0x12, 0, 36), Direction::In, 6, "TRANSPORT", 0},
+        {"INQUIRY of 5 into 6", Profile::DvdRam, cdb6(0x12, 0, 5), Direction::In, 6, "GOOD", 5},
+        {"INQUIRY without a data phase", Profile::DvdRam, cdb6(0x12, 0, 36), Direction::None, 0, "TRANSPORT", 0},
+        {"READ(10) of 0 blocks", Profile::DvdRam, cdb10(0x28, 0, 0), Direction::None, 0, "GOOD", 0},
+        {"a failing READ(10) sends sense", Profile::CdRom, cdb10(0x28, 12000, 2), Direction::In, 2048, "05/64/00", 0},
+    };
+    for (const Case& c : cases) {
+        VirtualDrive drive(profileConfig(c.profile));
+        const Answer answer = send(drive, c.cdb, c.direction, c.hostLength);
+        EXPECT_EQ(answer.code(), c.code) << c.name;
+        EXPECT_EQ(answer.transferred, c.transferred) << c.name;
+    }
 }
 
 TEST(VirtualDriveImage, UnreadableImagesLeaveTheDriveEmpty) {
@@ -151,6 +191,10 @@ TEST(VirtualDriveImage, UnreadableImagesLeaveTheDriveEmpty) {
     config.imagePath = dir.write("empty.iso", "");
     VirtualDrive empty(config);
     EXPECT_NE(empty.mediumError(), "");
+    config.imagePath = dir.path();
+    VirtualDrive directory(config);
+    EXPECT_EQ(directory.mediumError(), "cannot read the image file " + dir.path());
+    EXPECT_EQ(none(directory, cdb6(0x00)).code(), "02/3A/01");
     config.imagePath = dir.file("small.iso");
     drive.loadMedium(config);
     EXPECT_EQ(drive.mediumError(), "");
@@ -179,8 +223,8 @@ TEST(VirtualDriveImage, ImagesAreLaidOutWithinTheDisc) {
         {"cdrw leaving room for a session", Profile::CdRw, 300000, true, 299999, "GOOD", 1},
         {"cdrw filled", Profile::CdRw, 330000, true, 329999, "05/24/00", 2},
         {"cdrw past its lead-out", Profile::CdRw, 340000, false, 0, "", 0},
-        {"cdrom of 99 minutes", Profile::CdRom, 440000, true, 449149, "05/24/00", 2},
-        {"cdrom past 99 minutes", Profile::CdRom, 450000, false, 0, "", 0},
+        {"cdrom of 99 minutes", Profile::CdRom, 449849, true, 449848, "05/24/00", 2},
+        {"cdrom past 99 minutes", Profile::CdRom, 449850, false, 0, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +238,7 @@ TEST(VirtualDriveImage, ImagesAreLaidOutWithinTheDisc) {
             continue;
         }
         ASSERT_EQ(drive.mediumError(), "");
-        EXPECT_EQ(in(drive, cdb10(0x25, 0, 0), 8).be32(0), c.lastLba) << "the audio tracks follow a pressed disc's data";
+        EXPECT_EQ(in(drive, cdb10(0x25, 0, 0), 8).be32(0), c.lastLba) ;
         EXPECT_EQ(in(drive, cdb10(0x52, 0xFF, 0xFFFE, 1), 65534).code(), c.invisibleTrack);
         EXPECT_EQ(in(drive, cdb10(0x51, 0, 0xFFFE), 65534).data[2] & 0x03, c.discStatus);
     }

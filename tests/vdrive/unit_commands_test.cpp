@@ -27,10 +27,10 @@ TEST(VirtualDriveIdentity, StandardInquiryIsThirtySixPrintableBytesAndRepeatable
     EXPECT_EQ(first.data[36], 0xEE) << "nothing written past the transferred bytes";
 }
 
-TEST(VirtualDriveIdentity, InquiryIsCutAtTheAllocationAndTheHostLength) {
+TEST(VirtualDriveIdentity, InquiryIsCutAtTheAllocationAndOverrunsAShorterHostLength) {
     VirtualDrive drive;
     EXPECT_EQ(in(drive, cdb6(0x12, 0, 5), 6).transferred, 5u);
-    EXPECT_EQ(in(drive, cdb6(0x12, 0, 255), 20).transferred, 20u);
+    EXPECT_EQ(in(drive, cdb6(0x12, 0, 255), 20).code(), "TRANSPORT");
 }
 
 TEST(VirtualDriveIdentity, DiskIsDirectAccessAndNotRemovable) {

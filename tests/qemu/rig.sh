@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The real-drive rig: runs tolvo inside a QEMU guest (TCG, no KVM needed) whose IDE CD-ROM holds an ISO image, so
+# that the program meets the kernel's real sr/sg/libata path and an ATAPI drive.
+#
+# Use it from another script:
+#   source tests/qemu/rig.sh
+#   rig_check_host || exit 77                # says why and fails when the guest cannot run here
+#   rig_prepare TOLVO_EXE PTYRUN_EXE WORKDIR  # once: the guest's initramfs and WORKDIR/disc.iso
+#   rig_run WORKDIR JOB.sh [FILE...]          # boots the guest, runs JOB.sh there, prints what it printed
+#   rig_run_zs WORKDIR SCRIPT.zs [ARG...]     # runs `tolvo -f SCRIPT.zs ARG...` on the guest's drive
+# or from the command line: bash tests/qemu/rig.sh TOLVO_EXE PTYRUN_EXE SCRIPT.zs [ARG...]
+#
+# In the guest, JOB.sh runs under busybox sh in /work, which holds disc.iso, JOB.sh and the FILEs given (by their
+# base names); tolvo and ptyrun (a pseudo-terminal driver, see ptyrun.cpp) are on PATH, the drive is /dev/sr0
+# (with its SCSI generic node), and TOLVO_DEVICES is /dev/sr0. rig_run prints the job's standard output and
+# standard error (merged, as the guest's serial line carries them, carriage returns removed) and returns the
+# job's exit code; 3 when the guest did not finish the job. Each rig_run boots a fresh guest (some seconds).
+
+rig_kernel_version() {
+  local kernel
+  kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1)
+  [ -n "$kernel" ] && echo "${kernel#/boot/vmlinuz-}"
+}
+
+# True when this machine can run the guest; otherwise says what is missing on standard error.
+rig_check_host() {
+  local tool version
+  for tool in qemu-system-x86_64 genisoimage cpio gzip; do
+    command -v "$tool" >/dev/null || { echo "real-drive rig: $tool is not installed" >&2; return 1; }
+  done
+  [ -x /bin/busybox ] && file_is_static /bin/busybox ||
+    { echo "real-drive rig: no static busybox (busybox-static)" >&2; return 1; }
+  version=$(rig_kernel_version)
+  [ -n "$version" ] && [ -r "/boot/vmlinuz-$version" ] ||
+    { echo "real-drive rig: no readable kernel in /boot (linux-image-amd64)" >&2; return 1; }
+  [ -d "/lib/modules/$version/kernel/drivers/scsi" ] ||
+    { echo "real-drive rig: no modules for kernel $version" >&2; return 1; }
+  qemu-system-x86_64 -accel tcg -machine help >/dev/null 2>&1 ||
+    { echo "real-drive rig: qemu-system-x86_64 cannot run here" >&2; return 1; }
+  return 0
+}
+
+file_is_static() { ! ldd "$1" >/dev/null 2>&1; }
+
+# The module file of a kernel module (plain or compressed .ko).
+rig_module() {
+  find "/lib/modules/$1/kernel" -name "$2.ko" -o -name "$2.ko.xz" -o -name "$2.ko.zst" -o -name "$2.ko.gz" | head -n 1
+}
+
+rig_prepare() {
+  local tolvo=$1 ptyrun=$2 work=$3 root version module file lib
+  root="$work/root"
+  rm -rf "$root"
+  mkdir -p "$root"/{bin,proc,sys,dev,tmp,work,opt/tolvo,lib/modules}
+  cp /bin/busybox "$root/bin/busybox"
+  ln -s busybox "$root/bin/sh"
+  cp "$tolvo" "$root/opt/tolvo/tolvo"
+  cp "$ptyrun" "$root/bin/ptyrun"
+  ln -s /opt/tolvo/tolvo "$root/bin/tolvo"
+  for file in "$tolvo" "$ptyrun"; do
+    for lib in $(ldd "$file" | awk '/=>/ { print $3 } /^\t\// { print $1 }'); do
+      [ -f "$lib" ] || continue
+      mkdir -p "$root$(dirname "$lib")"
+      cp -L "$lib" "$root$lib"
+    done
+  done
+  version=$(rig_kernel_version)
+  for module in scsi_common scsi_mod libata ata_piix cdrom sr_mod sg; do
+    file=$(rig_module "$version" "$module")
+    [ -n "$file" ] || { echo "real-drive rig: no module $module" >&2; return 1; }
+    case "$file" in
+      *.xz) xz -dc "$file" > "$root/lib/modules/$module.ko" ;;
+      *.zst) zstd -qdc "$file" > "$root/lib/modules/$module.ko" ;;
+      *.gz) gzip -dc "$file" > "$root/lib/modules/$module.ko" ;;
+      *) cp "$file" "$root/lib/modules/$module.ko" ;;
+    esac
+  done
+  cat > "$root/init" <<'INIT'
+#!/bin/sh
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mount -t tmpfs tmp /tmp
+mkdir -p /dev/pts
+mount -t devpts devpts /dev/pts
+[ -n "$RIG_KERNEL_LOG" ] || dmesg -n 1
+for module in scsi_common scsi_mod libata ata_piix cdrom sr_mod sg; do insmod /lib/modules/$module.ko; done
+tries=0
+while { [ ! -e /dev/sr0 ] || [ ! -e /dev/sg0 ]; } && [ $tries -lt 300 ]; do sleep 0.1; tries=$((tries + 1)); done
+export TOLVO_DEVICES=/dev/sr0 ASAN_OPTIONS=detect_leaks=0 HOME=/tmp
+cd /work
+echo "@@JOB-BEGIN@@"
+sh /work/job.sh 2>&1
+echo "@@JOB-END rc=$?@@"
+poweroff -f
+INIT
+  chmod +x "$root/init"
+  # The disc: a few files of known sizes.
+  mkdir -p "$work/disc"
+  head -c 1048576 /dev/zero | tr '\0' 'T' > "$work/disc/data.bin"
+  echo "tolvo real-drive rig" > "$work/disc/readme.txt"
+  genisoimage -quiet -V TOLVO -R -o "$work/disc.iso" "$work/disc" || return 1
+  cp "$work/disc.iso" "$root/work/disc.iso"
+  (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) > "$work/base.cpio.gz" || return 1
+}
+
+rig_run() {
+  local work=$1 job=$2 extra out rc file version
+  shift 2
+  extra="$work/job"
+  rm -rf "$extra"
+  mkdir -p "$extra/work"
+  cp "$job" "$extra/work/job.sh"
+  for file in "$@"; do cp "$file" "$extra/work/"; done
+  (cd "$extra" && find . | cpio -o -H newc --quiet | gzip -1) > "$work/job.cpio.gz"
+  cat "$work/base.cpio.gz" "$work/job.cpio.gz" > "$work/initramfs.cpio.gz"
+  version=$(rig_kernel_version)
+  out="$work/serial.log"
+  rm -f "$out"
+  timeout 600 qemu-system-x86_64 -accel tcg -m 512 -nographic -no-reboot -monitor none \
+    -serial "file:$out" -kernel "/boot/vmlinuz-$version" -initrd "$work/initramfs.cpio.gz" \
+    -append "console=ttyS0 ${RIG_KERNEL_LOG:-quiet loglevel=1} panic=-1" \
+    -drive "file=$work/disc.iso,media=cdrom,if=ide,readonly=on" </dev/null >"$work/qemu.log" 2>&1
+  tr -d '\r' < "$out" > "$out.txt"
+  if ! grep -q "^@@JOB-END rc=" "$out.txt"; then
+    echo "real-drive rig: the guest did not finish the job; its console:" >&2
+    tail -n 40 "$out.txt" >&2
+    cat "$work/qemu.log" >&2
+    return 3
+  fi
+  # The firmware's screen codes may stand before the first marker on its line.
+  awk '/^@@JOB-END rc=/ { exit } on { print } /@@JOB-BEGIN@@$/ { on = 1 }' "$out.txt"
+  rc=$(sed -n 's/^@@JOB-END rc=\([0-9]*\)@@$/\1/p' "$out.txt")
+  return "$rc"
+}
+
+rig_run_zs() {
+  local work=$1 script=$2 job
+  shift 2
+  job="$work/zs-job.sh"
+  printf 'tolvo -f /work/%s' "$(basename "$script")" > "$job"
+  printf ' %q' "$@" >> "$job"
+  echo >> "$job"
+  rig_run "$work" "$job" "$script"
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  [ $# -ge 3 ] || { echo "usage: rig.sh TOLVO_EXE PTYRUN_EXE SCRIPT.zs [ARG...]" >&2; exit 2; }
+  rig_check_host || exit 77
+  tolvo=$1 ptyrun=$2
+  shift 2
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  rig_prepare "$tolvo" "$ptyrun" "$work" || exit 1
+  rig_run_zs "$work" "$@"
+fi
