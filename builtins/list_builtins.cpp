@@ -17,10 +17,21 @@ Variant& argAt(Stak* args, std::size_t i) { return (*args)[i]; }
 // exhaust the machine with one call.
 constexpr long long kMaxPadding = 1000000;
 
+// Refuses an item that combine, mklist and push cannot add. The item's kind is looked up as a parameter kind,
+// which knows no pointers.
+void checkItem(Variant& item) {
+    if (arg::isPointer(item)) arg::fail("Cannot set ParamType from this DataType");
+    switch (arg::typeOf(item)) {
+        case DT_CHAR: case DT_FLOAT: case DT_INT: case DT_STRING: case DT_LIST: case DT_NIL: case DT_HASH:
+            return;
+        default:
+            arg::fail("Cannot set ParamType from this DataType");
+    }
+}
+
 // Appends one item of combine, mklist or push: a scalar as a copy, a list's elements, nothing for nil and hashes.
 void addItem(ListVar& out, Variant& item) {
-    // The item's kind is looked up as a parameter kind, which knows no pointers.
-    if (arg::isPointer(item)) arg::fail("Cannot set ParamType from this DataType");
+    checkItem(item);
     switch (arg::typeOf(item)) {
         case DT_CHAR: case DT_FLOAT: case DT_INT: case DT_STRING:
             out.push(*item.scalar());
@@ -28,10 +39,8 @@ void addItem(ListVar& out, Variant& item) {
         case DT_LIST:
             out.push(*item.list());
             break;
-        case DT_NIL: case DT_HASH:
-            break;
         default:
-            arg::fail("Cannot set ParamType from this DataType");
+            break;
     }
 }
 
@@ -65,20 +74,28 @@ Variant bi_combine(Stak* args, int) {
     return Variant(result);
 }
 
+// Through a pointer, push and pop change the list in place, so its other elements keep their places; the list
+// given as a value is changed in a copy. Every item is checked before the list changes.
 Variant bi_push(Stak* args, int) {
     Variant& a = argAt(args, 0);
-    ListVar copy(listOrPointee(a));
-    for (std::size_t i = 1; i < args->size(); ++i) addItem(copy, argAt(args, i));
-    if (arg::isPointer(a)) *a = copy;
-    return Variant(copy);
+    ListVar& list = listOrPointee(a);
+    for (std::size_t i = 1; i < args->size(); ++i) checkItem(argAt(args, i));
+    if (!arg::isPointer(a)) {
+        ListVar copy(list);
+        for (std::size_t i = 1; i < args->size(); ++i) addItem(copy, argAt(args, i));
+        return Variant(copy);
+    }
+    for (std::size_t i = 1; i < args->size(); ++i) addItem(list, argAt(args, i));
+    // The changed list is the result; its copy is made only when the result is read.
+    if (interp::builtinResultUnused) return Variant(DT_LIST);
+    return Variant(list);
 }
 
 Variant bi_pop(Stak* args, int) {
     Variant& a = argAt(args, 0);
-    ListVar copy(listOrPointee(a));
-    DataVar last = copy.pop();
-    if (arg::isPointer(a)) *a = copy;
-    return Variant(last);
+    ListVar& list = listOrPointee(a);
+    if (!arg::isPointer(a)) return Variant(ListVar(list).pop());
+    return Variant(list.pop());
 }
 
 Variant bi_front(Stak* args, int) { return Variant(takeElements(args, true)); }

@@ -14,14 +14,18 @@ unsigned char* obuffer = nullptr;
 Logger* logger = nullptr;
 
 bool Buffer::Init(unsigned char* memory, int bytes) {
+    InitZeroed(memory, bytes);
+    if (base != nullptr && size > 0) std::memset(base, 0, static_cast<std::size_t>(size));
+    return true;
+}
+
+void Buffer::InitZeroed(unsigned char* memory, int bytes) {
     base = memory;
     size = bytes;
     offset = 0;
     data = base;
     below = 0;
     space = size;
-    if (base != nullptr && size > 0) std::memset(base, 0, static_cast<std::size_t>(size));
-    return true;
 }
 
 void Buffer::clear(int start, int count) {

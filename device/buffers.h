@@ -16,6 +16,9 @@ struct Buffer {
 
     // Points the buffer at the memory, data pointer at its start, and zero-fills it. Returns true.
     bool Init(unsigned char* memory, int bytes);
+    // As Init, for memory known to hold only zero bytes (fresh from calloc): it is not written, so pages the
+    // system hands out on first use stay untouched until a command uses them.
+    void InitZeroed(unsigned char* memory, int bytes);
     // Zeroes count bytes from index start; nothing when count is 0 or less. Bytes outside the buffer's memory are
     // never touched, though callers are expected to check the range with address_error first.
     void clear(int start, int count);

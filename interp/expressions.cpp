@@ -264,8 +264,14 @@ Variant Zarn::Engine::powr() {
 }
 
 int interp::identifierOf(Token const& t) {
-    if (!t.value.text) invalidElement();
-    return static_cast<int>(::readInt64(t.value.text));
+    char const* p = t.value.text;
+    if (!p) invalidElement();
+    // The scanner writes identifier numbers as plain digits.
+    int id = 0;
+    int n = 0;
+    for (; n < 9 && p[n] >= '0' && p[n] <= '9'; ++n) id = id * 10 + (p[n] - '0');
+    if (n > 0 && p[n] == '\0') return id;
+    return static_cast<int>(::readInt64(p));
 }
 
 namespace {

@@ -204,8 +204,8 @@ Variant argument(Zarn::Engine& e, int code, bool script) {
     return v;
 }
 
-// The handler's result converted to the declared return type of a built-in.
-Variant convertResult(Variant const& r, int type) {
+// The handler's result converted to the declared return type of a built-in (an owned list or hash is taken).
+Variant convertResult(Variant& r, int type) {
     switch (type) {
     case DT_INT: return Variant(int64Of(scalarOf(r)));
     case DT_STRING: {
@@ -218,14 +218,12 @@ Variant convertResult(Variant const& r, int type) {
         return Variant(f);
     }
     case DT_CHAR: return Variant(static_cast<int>(static_cast<signed char>(atoiOf(scalarOf(r)) & 0xff)));
-    case DT_LIST: {
-        Variant copy = copyOf(r);
-        listOf(copy);
-        return copy;
-    }
+    case DT_LIST:
     case DT_HASH: {
-        Variant copy = copyOf(r);
-        hashOf(copy);
+        // An owned result is passed on as it is; a reference is copied as its value.
+        Variant copy = r.degree == 0 ? std::move(r) : copyOf(r);
+        if (type == DT_LIST) listOf(copy);
+        else hashOf(copy);
         return copy;
     }
     default: return copyOf(r);
@@ -235,6 +233,10 @@ Variant convertResult(Variant const& r, int type) {
 } // namespace
 
 Variant Zarn::Engine::function(Symbol& symbol) {
+    // The name token is the one just read; a call that makes up a whole statement is known by it.
+    bool wholeStatement = statementIsCall && statementHead == cur - 1;
+    bool dropped = wholeStatement && statementValueDropped;
+    statementHead = nullptr;
     result = 0;
     // The call works from its own copy of the symbol's call data: evaluating an argument or
     // running the body may change the symbol table.
@@ -280,7 +282,15 @@ Variant Zarn::Engine::function(Symbol& symbol) {
         int n = static_cast<int>(args.size());
         if (count >= 0 && n != count) raiseUnstamped(ERR_WRONG_PARAM_COUNT);
         if (count < 0 && n < -count - 1) raiseUnstamped(ERR_TOO_FEW_PARAMS);
-        Variant r = handler(&args, selector);
+        builtinResultUnused = dropped;
+        Variant r = [&] {
+            struct Reset {
+                ~Reset() { builtinResultUnused = false; }
+            } reset;
+            return handler(&args, selector);
+        }();
+        // A whole statement stores the value as the result itself, at once.
+        if (wholeStatement) return convertResult(r, returnType);
         moveInto(result, convertResult(r, returnType));
         return copyOf(result);
     }

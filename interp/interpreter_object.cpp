@@ -12,6 +12,7 @@ namespace interp {
 bool (*userBreakHook)() = nullptr;
 DataVar (*syscallHook)(const char* command) = nullptr;
 void (*cleanupHook)() = nullptr;
+bool builtinResultUnused = false;
 bool* scriptingFlag = nullptr;
 BuiltinTables generalBuiltins;
 

@@ -111,6 +111,7 @@ struct Writes {
     bool postDec;
     bool builtin;
     bool frozen;
+    bool dropped;  // the reference is its statement's head and the statement's value is replaced unread
 };
 
 // The postfix operators, then the write-back (or read-only refusal) of a built-in variable.
@@ -138,9 +139,50 @@ Variant read(Writes const& w, WorkingValue const& work) {
     return value;
 }
 
+// True when evaluating the expression at the cursor, up to its statement's end, changes nothing: it holds only
+// constants, operators and names of variables and constants (no call, assignment, increment or command).
+bool changesNothing(Zarn::Engine& e) {
+    int depth = 0;
+    for (Token const* t = e.cur; t < e.rangeEnd; ++t) {
+        int c = t->code;
+        if (c == '(' || c == '[') ++depth;
+        else if (c == ')' || c == ']') --depth;
+        if (depth < 0 || (depth == 0 && (c == ';' || c == TK_NEWLINE))) return true;
+        if (c == TK_IDENT) {
+            if (t + 1 < e.rangeEnd && t[1].code == '(') return false;
+            int index = -1;
+            if (!e.findsymbol(index, identifierOf(*t), 0)) return false;
+            int kind = symboltable[index].kind;
+            if (kind != SK_VARIABLE && kind != SK_CONSTANT) return false;
+        } else if (c == TK_INC || c == TK_DEC || c == TK_BACKTICK || c == TK_SCRIPTNAME || c == '{' ||
+                   isAssignmentToken(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `name += text` whose value is not read: the text is appended to the string in place. Returns false, having
+// read nothing, when the statement does not have that form.
+bool appendInPlace(Writes const& w, int op, WorkingValue const& work, int typeLetter) {
+    if (!w.dropped || op != TK_ADD_ASSIGN || w.m.any() || w.p.form != 0 || w.postInc || w.postDec || w.builtin ||
+        w.frozen || typeLetter != DT_STRING || work.isPointer())
+        return false;
+    Variant& target = symboltable[w.index].value;
+    if (target.degree != 0 || work.object() != target.obj || !changesNothing(w.e)) return false;
+    Variant r = w.e.expression(PT_SCALAR);
+    DataVar const& rd = scalarOf(r);
+    DataVar& t = *static_cast<DataVar*>(target.obj);
+    if (rd.type == DT_STRING || rd.type == DT_CHAR || rd.type == DT_NIL) t.appendBytes(rd.text, rd.text ? rd.len : 0);
+    else storeValue(target, w.p, Variant(t + rd), true);  // refused as the operator refuses it
+    finish(w, true);
+    return true;
+}
+
 // A reference with an assignment operator: the new value, stored. Compound operators and a prefix
 // operator read the old value before the right side is evaluated.
 Variant assign(Writes const& w, int op, WorkingValue const& work, int typeLetter) {
+    if (appendInPlace(w, op, work, typeLetter)) return Variant(0);
     Variant value = [&] {
         // A plain assignment does not read the old value.
         if (op == '=' && !w.m.prefix) {
@@ -154,6 +196,8 @@ Variant assign(Writes const& w, int op, WorkingValue const& work, int typeLetter
     if (w.frozen) valueError("Variable is Read Only");
     storeValue(*locate(w.e, w.index, w.m.contentsOf), w.p, value, true);
     finish(w, true);
+    // Nothing reads the value of a dropped statement: it is not copied out.
+    if (w.dropped) return Variant(0);
     return value;
 }
 
@@ -161,6 +205,9 @@ Variant assign(Writes const& w, int op, WorkingValue const& work, int typeLetter
 
 Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
     bool quiet = e.quietDepth > 0;
+    // The name token is the one just read.
+    bool dropped = e.statementValueDropped && e.statementHead == e.cur - 1 && !m.any();
+    e.statementHead = nullptr;
     WorkingValue work(&symboltable[index].value);
     // Passing over code, a contents-of may designate nothing (a guard kept it from running): its
     // subscripts are then read without checks, and the placeholder is the integer 0.
@@ -266,7 +313,7 @@ Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
         return addressOf(locate(e, index, m.contentsOf), p);
     }
 
-    Writes w{e, index, m, p, postInc, postDec, builtin, frozen};
+    Writes w{e, index, m, p, postInc, postDec, builtin, frozen, dropped};
     if (op) return assign(w, op, work, typeLetter);
     return read(w, work);
 }

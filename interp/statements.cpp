@@ -15,6 +15,49 @@ bool isEndMarker(int code) { return code == TK_STATEMENTS_END || code == TK_INTE
 // value, so that both branches are consumed once and no value error can arise.
 bool condition(Zarn::Engine& e, Variant const& v) { return e.quietDepth == 0 && conditionHolds(v); }
 
+// Notes the statement at the cursor, which starts with a name: whether it is one call, name '(' ... ')' and its
+// end, and whether its value is replaced unread. That holds for the unbraced body of a for or while loop, which
+// the loop passes over once more when it ends (so the last value is that pass's), and for a statement followed
+// by an expression statement.
+void noteStatement(Zarn::Engine& e) {
+    Token const* t = e.cur;
+    Token const* end = e.rangeEnd;
+    e.statementHead = t;
+    e.statementIsCall = false;
+    e.statementValueDropped = t == e.loopBodyStatement;
+    int depth = 0;
+    for (; t < end; ++t) {
+        int c = t->code;
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        else if (c == ')' || c == ']' || c == '}') --depth;
+        else if (depth == 0 && (c == ';' || c == TK_NEWLINE)) break;
+        if (depth < 0) return;
+    }
+    if (t >= end) return;
+    e.statementIsCall = e.cur[1].code == '(' && t[-1].code == ')';
+    if (e.statementIsCall) {
+        // The call's own parentheses must span the statement.
+        int d = 0;
+        Token const* close = e.cur + 1;
+        for (; close < t; ++close) {
+            if (close->code == '(') ++d;
+            else if (close->code == ')' && --d == 0) break;
+        }
+        e.statementIsCall = close == t - 1;
+    }
+    for (++t; t < end && t->code == TK_NEWLINE; ++t) {
+    }
+    if (t < end && t->code == TK_IDENT) e.statementValueDropped = true;
+}
+
+// Notes the loop body at the cursor when it is not a block.
+void noteLoopBody(Zarn::Engine& e) {
+    Token const* t = e.cur;
+    while (t < e.rangeEnd && t->code == TK_NEWLINE) ++t;
+    if (t < e.rangeEnd && t->code != '{') e.loopBodyStatement = t;
+}
+
+
 } // namespace
 
 bool Zarn::Engine::declarators(DeclMode mode) {
@@ -124,6 +167,7 @@ static void forStatement(Zarn::Engine& e) {
         Token* step = e.cur;
         if (e.quietDepth == 0) {
             e.cur = body;
+            noteLoopBody(e);
             e.statements();
             if (e.breakFlag || e.returnFlag) break;
             e.cur = step;
@@ -156,6 +200,7 @@ static void whileStatement(Zarn::Engine& e) {
             e.skip_statements();
             break;
         }
+        noteLoopBody(e);
         e.statements();
         if (e.breakFlag || e.returnFlag) break;
     }
@@ -273,6 +318,7 @@ void Zarn::Engine::statement() {
         return;
     case TK_IDENT: {
         prevtoken();
+        if (quietDepth == 0) noteStatement(*this);
         moveInto(result, expression(PT_ANY));
         need(*this, TK_STMT_END);
         return;

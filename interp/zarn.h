@@ -100,6 +100,14 @@ public:
     int line = 1;                     // line counter of the scan
     bool lineFromTokens = false;      // after the scan: the current line is the current token's line
     Zarn* owner;
+    // The first token of the running statement when it starts with a name; whether the statement is one call
+    // (name '(' ... ')'), which stores the call's value as the result at once; and whether the statement's value
+    // is replaced unread, by the next statement or by the pass over a loop's body that follows the loop.
+    Token const* statementHead = nullptr;
+    bool statementIsCall = false;
+    bool statementValueDropped = false;
+    // The first token of an unbraced body of a for or while loop that was run.
+    Token const* loopBodyStatement = nullptr;
 
     // ---- implemented with the token cursor (cursor.cpp)
     explicit Engine(Zarn* owner);
@@ -196,6 +204,9 @@ extern bool (*userBreakHook)();
 extern DataVar (*syscallHook)(const char* command);
 // Closes every script file handle; called first by ~Zarn. Null: nothing to close.
 extern void (*cleanupHook)();
+// True while a built-in handler runs whose result nobody reads: the call is a whole statement whose value the
+// next statement (or the pass over a loop body) replaces unread. The handler may return any value of its type.
+extern bool builtinResultUnused;
 // The flag that tells die, exit and quit that a script runs, so that they end only that script: set while a
 // script named in an expression runs and put back afterwards. Null: no such flag.
 extern bool* scriptingFlag;

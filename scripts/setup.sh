@@ -2,6 +2,7 @@
 # Installs what the build needs (Debian packages), then configures and builds.
 #   scripts/setup.sh [target...]             the normal build in build/ (every target, or those named)
 #   scripts/setup.sh --sanitize [target...]  the AddressSanitizer + UBSan build in build-asan/
+#   scripts/setup.sh --bench                 the normal build plus tclsh, the peer of bench/script_bench
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,12 @@ packages+=(qemu-system-x86 linux-image-amd64 busybox-static genisoimage cpio)
 # More packages a caller needs besides the build (scripts/test.sh: the X tools of the window tests).
 read -r -a extra <<< "${TOLVO_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")
+bench=0
+if [ "${1:-}" = "--bench" ]; then
+  bench=1
+  packages+=(tcl)
+  shift
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do
@@ -35,3 +42,6 @@ targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+if ((bench)); then
+  echo "Run: $build/bench/script_bench [rounds] [divisor]"
+fi

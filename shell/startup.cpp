@@ -31,20 +31,21 @@ constexpr int kEsc = 27;
 constexpr int kYieldEvery = 10;
 int counter = 1;  // countdown of CheckUserBreak to the next yield to the window system
 
-// Both data buffers in one block, halves of 8 MiB, or 4 MiB when 16 MiB cannot be had.
+// Both data buffers in one block, halves of 8 MiB, or 4 MiB when 16 MiB cannot be had. The block comes zeroed from
+// calloc, so start-up touches none of its pages.
 void allocateBuffers() {
     std::size_t size = kBlock;
-    ba = new (std::nothrow) unsigned char[size];
+    ba = static_cast<unsigned char*>(std::calloc(size, 1));
     if (ba == nullptr) {
         size = kFallbackBlock;
-        ba = new (std::nothrow) unsigned char[size];
+        ba = static_cast<unsigned char*>(std::calloc(size, 1));
     }
     if (ba == nullptr) bail("Could not allocate RAM for read/write buffers.");
     buffSize = static_cast<int>(size / 2);
     ibuffer = ba;
     obuffer = ba + buffSize;
-    ibuf.Init(ibuffer, buffSize);
-    obuf.Init(obuffer, buffSize);
+    ibuf.InitZeroed(ibuffer, buffSize);
+    obuf.InitZeroed(obuffer, buffSize);
 }
 
 // The directory of the executable, with '/' separators and a trailing '/'; the current directory when the

@@ -31,7 +31,8 @@ private:
 };
 
 const char* skipSpace(const char* p) {
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    // A digit or a sign is never white space: the common text starts with one and needs no look-up.
+    while (!(*p >= '0' && *p <= '9') && *p != '-' && *p != '+' && std::isspace(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
 
@@ -44,9 +45,11 @@ long long readInt64(const char* text) {
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     unsigned long long mag = 0;
     bool overflow = false;
+    constexpr unsigned long long kTenth = ULLONG_MAX / 10;
+    constexpr unsigned kLastDigit = static_cast<unsigned>(ULLONG_MAX % 10);
     for (; *p >= '0' && *p <= '9'; ++p) {
         const unsigned d = static_cast<unsigned>(*p - '0');
-        if (mag > (ULLONG_MAX - d) / 10) {
+        if (mag > kTenth || (mag == kTenth && d > kLastDigit)) {
             overflow = true;
             continue;
         }
@@ -75,6 +78,13 @@ double readFloat(const char* text) {
     const char* digits = p;
     while (*p >= '0' && *p <= '9') ++p;
     bool any = p != digits;
+    if (any && p - digits <= 15 && *p != '.' && *p != 'e' && *p != 'E') {
+        // A whole number of up to 15 digits converts exactly.
+        long long whole = 0;
+        for (const char* d = digits; d < p; ++d) whole = whole * 10 + (*d - '0');
+        const double v = static_cast<double>(whole);
+        return *start == '-' ? -v : v;
+    }
     if (*p == '.') {
         const char* frac = ++p;
         while (*p >= '0' && *p <= '9') ++p;
@@ -89,13 +99,22 @@ double readFloat(const char* text) {
             p = e;
         }
     }
-    // Only the decimal prefix reaches strtod, under the "C" locale.
+    // The decimal prefix, correctly rounded (as strtod rounds it) and independent of the locale.
+    double value = 0;
+    const char* unsigned_start = *start == '+' || *start == '-' ? start + 1 : start;
+    const auto parsed = std::from_chars(unsigned_start, p, value, std::chars_format::general);
+    if (parsed.ec == std::errc() && parsed.ptr == p) return *start == '-' ? -value : value;
+    // Out of range: strtod's overflow and underflow results, under the "C" locale.
     const std::string number(start, p);
     CLocaleScope scope;
     return std::strtod(number.c_str(), nullptr);
 }
 
-std::string int64Text(long long v) { return std::to_string(v); }
+std::string int64Text(long long v) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
 
 std::string floatText(double v) {
     char buf[512];

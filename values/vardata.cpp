@@ -1,6 +1,7 @@
 // DataVar: construction, assignment, byte access, appending, text operations, pieces, guards and BuildStr.
 #include "values/vardata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -405,15 +406,37 @@ char* DataVar::operator[](unsigned i) {
 }
 
 DataVar& DataVar::operator+=(const char* s) {
-    const std::string mine = text ? std::string(text, len) : std::string();
-    Concat(static_cast<unsigned>(mine.size()), mine.data(), s ? static_cast<unsigned>(std::strlen(s)) : 0, s);
-    return *this;
+    return appendBytes(s, s ? static_cast<unsigned>(std::strlen(s)) : 0);
 }
 
 DataVar& DataVar::operator+=(const BinArray& b) {
-    const std::string mine = text ? std::string(text, len) : std::string();
     const char* from = static_cast<const char*>(b.data);
-    Concat(static_cast<unsigned>(mine.size()), mine.data(), from ? b.len : 0, from);
+    return appendBytes(from, from ? b.len : 0);
+}
+
+DataVar& DataVar::appendBytes(const char* bytes, unsigned n) {
+    if (n != 0 && insideBuffer(bytes, text, capacity > len ? capacity : len + 1)) {
+        const std::string copy(bytes, n);
+        return appendBytes(copy.data(), n);
+    }
+    const unsigned have = text ? len : 0;
+    const unsigned long long total = static_cast<unsigned long long>(have) + n;
+    if (total > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
+    if (!text || capacity == 0 || total + 8 >= capacity) {
+        unsigned long long room = total + 24;
+        if (text && capacity != 0) room = std::max<unsigned long long>(room, capacity + capacity / 2ull);
+        room = std::min<unsigned long long>(room, kMaxBytes + 24ull);
+        char* buf = new (std::nothrow) char[room]();
+        if (!buf) throw StrngTypeException("Memory Allocation Error.");
+        if (have) std::memcpy(buf, text, have);
+        if (capacity != 0) delete[] text;
+        text = buf;
+        capacity = static_cast<unsigned>(room);
+    }
+    if (n) std::memcpy(text + have, bytes, n);
+    text[total] = '\0';
+    len = static_cast<unsigned>(total);
+    type = DT_STRING;
     return *this;
 }
 

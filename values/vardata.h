@@ -96,6 +96,9 @@ public:
 
     DataVar& operator+=(const char* s);
     DataVar& operator+=(const BinArray& b);
+    // Appends n bytes in place (the value becomes a string); the buffer grows by half its size at a time, so a
+    // text built by appending costs time in proportion to its length.
+    DataVar& appendBytes(const char* bytes, unsigned n);
     DataVar& push(const DataVar& o);
 
     long find(const char* pat, int start = 0) const;

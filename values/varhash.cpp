@@ -90,7 +90,7 @@ HashVar::HashVar() : VarObj(DT_HASH) {}
 
 HashVar::HashVar(const HashVar& o) : VarObj(DT_HASH) { copy(o); }
 
-HashVar::HashVar(HashVar&& o) noexcept : VarObj(DT_HASH), count(o.count), head(o.head), tail(o.tail) { o.Init(); }
+HashVar::HashVar(HashVar&& o) noexcept : VarObj(DT_HASH) { adopt(o); }
 
 HashVar::~HashVar() { clear(); }
 
@@ -103,6 +103,43 @@ void HashVar::Init() {
     type = DT_HASH;
     count = 0;
     head = tail = nullptr;
+    dropIndex();
+}
+
+void HashVar::adopt(HashVar& o) {
+    count = o.count;
+    head = o.head;
+    tail = o.tail;
+    index_.swap(o.index_);
+    indexedCount_ = o.indexedCount_;
+    indexedHead_ = o.indexedHead_;
+    indexedTail_ = o.indexedTail_;
+    o.Init();
+}
+
+namespace {
+
+// Below this many items a look-up walks the chain; an index would cost more than it saves.
+constexpr int kIndexFrom = 8;
+
+}  // namespace
+
+void HashVar::dropIndex() const {
+    index_.clear();
+    indexedCount_ = -1;
+}
+
+void HashVar::noteIndexed() const {
+    indexedCount_ = count;
+    indexedHead_ = head;
+    indexedTail_ = tail;
+}
+
+void HashVar::rebuildIndex() const {
+    index_.clear();
+    index_.reserve(static_cast<std::size_t>(count));
+    for (HashItem* it = head; it; it = it->next) index_.try_emplace(it->text ? it->text : "", it);
+    noteIndexed();
 }
 
 void HashVar::clear() {
@@ -117,9 +154,23 @@ void HashVar::clear() {
 
 HashItem* HashVar::Exists(const DataVar& key) const {
     const char* k = keyText(key);
-    for (HashItem* it = head; it; it = it->next)
-        if (std::strcmp(it->text ? it->text : "", k) == 0) return it;
-    return nullptr;
+    if (count < kIndexFrom) {
+        for (HashItem* it = head; it; it = it->next)
+            if (std::strcmp(it->text ? it->text : "", k) == 0) return it;
+        return nullptr;
+    }
+    if (!indexHolds()) rebuildIndex();
+    thread_local std::string probe;
+    probe.assign(k);
+    auto found = index_.find(probe);
+    if (found == index_.end()) return nullptr;
+    if (std::strcmp(found->second->text ? found->second->text : "", k) != 0) {
+        // An item's key was changed in place: the chain decides.
+        rebuildIndex();
+        found = index_.find(probe);
+        if (found == index_.end()) return nullptr;
+    }
+    return found->second;
 }
 
 HashItem* HashVar::NewItem(const DataVar& key) {
@@ -127,12 +178,19 @@ HashItem* HashVar::NewItem(const DataVar& key) {
     auto* it = new (std::nothrow) HashItem(key);
     if (!it) throw VarTypeException(" Memory alloc error.");
     it->value = DataVar(0);
+    const bool indexed = indexHolds();
     if (tail)
         tail->next = it;
     else
         head = it;
     tail = it;
     ++count;
+    if (indexed) {
+        index_.try_emplace(it->text ? it->text : "", it);  // an earlier item of the same key stays the one found
+        noteIndexed();
+    } else if (count >= kIndexFrom && indexedCount_ < 0) {
+        rebuildIndex();
+    }
     return it;
 }
 
@@ -146,13 +204,25 @@ void HashVar::destroy(const DataVar& key) {
     HashItem* prev = nullptr;
     for (HashItem* it = head; it; prev = it, it = it->next) {
         if (std::strcmp(it->text ? it->text : "", k) != 0) continue;
+        const bool indexed = indexHolds();
         if (prev)
             prev->next = it->next;
         else
             head = it->next;
         if (tail == it) tail = prev;
+        HashItem* after = it->next;
         delete it;
         --count;
+        if (indexed) {
+            // A later item of the same key, if any, is now the one found.
+            HashItem* same = after;
+            while (same && std::strcmp(same->text ? same->text : "", k) != 0) same = same->next;
+            if (same)
+                index_[k] = same;
+            else
+                index_.erase(k);
+            noteIndexed();
+        }
         return;
     }
 }
@@ -165,10 +235,7 @@ int HashVar::copy(const HashVar& o) {
         item->value = it->value;
     }
     clear();
-    head = fresh.head;
-    tail = fresh.tail;
-    count = fresh.count;
-    fresh.Init();
+    adopt(fresh);
     return count;
 }
 

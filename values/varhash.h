@@ -1,6 +1,9 @@
-// HashVar, the hash value: items keyed by text in insertion order, found by a linear search; HashValue, the owning
-// holder of one item's value (a scalar or a list).
+// HashVar, the hash value: items keyed by text in insertion order; HashValue, the owning holder of one item's value
+// (a scalar or a list).
 #pragma once
+
+#include <string>
+#include <unordered_map>
 
 #include "values/varlist.h"
 
@@ -63,6 +66,21 @@ public:
     HashItem* FindIt(const DataVar& key);         // Exists, else NewItem
     void destroy(const DataVar& key);             // removes the item with that key, if any
     int copy(const HashVar& o);                   // this becomes a deep copy of o; returns the count
+
+private:
+    // Beside the chain, an index from key text to the first item of the chain with that text, kept once the hash
+    // has a few items. It is trusted only while it describes the chain as it was left (count, head and tail), and
+    // is rebuilt from the chain otherwise, so the chain stays the one truth.
+    mutable std::unordered_map<std::string, HashItem*> index_;
+    mutable int indexedCount_ = -1;  // the count the index describes; -1: no index
+    mutable HashItem* indexedHead_ = nullptr;
+    mutable HashItem* indexedTail_ = nullptr;
+
+    bool indexHolds() const { return indexedCount_ == count && indexedHead_ == head && indexedTail_ == tail; }
+    void rebuildIndex() const;
+    void noteIndexed() const;
+    void dropIndex() const;
+    void adopt(HashVar& o);  // takes o's chain and index; o is left empty
 };
 
 // The union: a copy of a, then each item of b stored by key (b wins on a common key, which keeps a's place).

@@ -23,6 +23,7 @@ ListVar::ListVar(const ListVar& o) : VarObj(DT_LIST) {
 
 ListVar::ListVar(ListVar&& o) noexcept
     : VarObj(DT_LIST), head(o.head), tail(o.tail), cursor(o.cursor), count(o.count), base(o.base) {
+    nodes_.swap(o.nodes_);
     o.ListVarInit();
 }
 
@@ -38,6 +39,7 @@ ListVar& ListVar::operator=(const ListVar& o) {
     count = copy.count;
     cursor = head;
     base = o.base;
+    nodes_.swap(copy.nodes_);
     copy.ListVarInit();
     return *this;
 }
@@ -47,6 +49,16 @@ void ListVar::ListVarInit() {
     head = tail = cursor = nullptr;
     count = 0;
     base = 0;
+    nodes_.clear();
+}
+
+ListItem* ListVar::node(unsigned k) const {
+    if (!nodesHold()) {
+        nodes_.clear();
+        nodes_.reserve(static_cast<std::size_t>(count));
+        for (ListItem* it = head; it; it = it->next) nodes_.push_back(it);
+    }
+    return nodes_[k];
 }
 
 void ListVar::clear() {
@@ -60,12 +72,14 @@ void ListVar::clear() {
 }
 
 void ListVar::appendItem(ListItem* it) {
+    const bool held = nodesHold();
     if (tail)
         tail->next = it;
     else
         head = it;
     tail = it;
     ++count;
+    if (held) nodes_.push_back(it);
 }
 
 void ListVar::Init(const DataVar& v) {
@@ -114,6 +128,7 @@ int ListVar::unshift(const DataVar& v) {
     head = it;
     if (!tail) tail = it;
     ++count;
+    nodes_.clear();
     return count;
 }
 
@@ -124,6 +139,7 @@ int ListVar::unshift(const ListVar& o) {
     head = chain.head;
     if (!tail) tail = chain.tail;
     count += chain.count;
+    nodes_.clear();
     return count;
 }
 
@@ -131,6 +147,10 @@ DataVar ListVar::shift() {
     if (!head) return emptyString();
     ListItem* it = head;
     DataVar v(*it);
+    if (nodesHold())
+        nodes_.erase(nodes_.begin());
+    else
+        nodes_.clear();
     head = it->next;
     if (!head) tail = nullptr;
     if (cursor == it) cursor = head;
@@ -142,14 +162,14 @@ DataVar ListVar::shift() {
 DataVar ListVar::pop() {
     if (!head) return emptyString();
     if (head == tail) return shift();
-    ListItem* before = head;
-    while (before->next != tail) before = before->next;
+    ListItem* before = node(static_cast<unsigned>(count - 2));
     DataVar v(*tail);
     if (cursor == tail) cursor = before;
     delete tail;
     tail = before;
     tail->next = nullptr;
     --count;
+    nodes_.pop_back();
     return v;
 }
 
@@ -173,6 +193,7 @@ int ListVar::insert(const DataVar& v) {
         head = it;
     if (!at) tail = it;
     ++count;
+    nodes_.clear();
     return count;
 }
 
@@ -188,15 +209,12 @@ DataVar& ListVar::operator()(unsigned i) {
             if (!tail) tail = it;
             ++count;
         }
+        nodes_.clear();
         base = i;
         return *head;
     }
     const unsigned long long end = static_cast<unsigned long long>(base) + static_cast<unsigned>(count);
-    if (i < end) {
-        ListItem* it = head;
-        for (unsigned k = base; k < i; ++k) it = it->next;
-        return *it;
-    }
+    if (i < end) return *node(i - base);
     if (static_cast<unsigned long long>(i) - base >= kMaxListElements) throw VarTypeException("Bad index value");
     for (unsigned long long k = end; k <= i; ++k) appendItem(NewItem(emptyString()));
     return *tail;
@@ -205,9 +223,7 @@ DataVar& ListVar::operator()(unsigned i) {
 ListItem* ListVar::addrs(unsigned i) const {
     if (i < base || static_cast<unsigned long long>(i) >= static_cast<unsigned long long>(base) + static_cast<unsigned>(count))
         throw VarTypeException("Bad index value");
-    ListItem* it = head;
-    for (unsigned k = base; k < i; ++k) it = it->next;
-    return it;
+    return node(i - base);
 }
 
 bool ListVar::operator==(const ListVar& o) const {

@@ -3,6 +3,8 @@
 // Element values are copies; an element keeps its place in memory while it exists, so pointers to it stay valid.
 #pragma once
 
+#include <vector>
+
 #include "values/vardata.h"
 
 // One element of a list: its value and the next element.
@@ -73,6 +75,15 @@ public:
 
 private:
     void appendItem(ListItem* it);
+
+    // Random access to the chain's elements: nodes_[k] is element base + k. It is trusted only while it matches the
+    // chain's count, head and tail, and is rebuilt from the chain otherwise, so the chain stays the one truth.
+    mutable std::vector<ListItem*> nodes_;
+    bool nodesHold() const {
+        return nodes_.size() == static_cast<std::size_t>(count) &&
+               (count == 0 || (nodes_.front() == head && nodes_.back() == tail));
+    }
+    ListItem* node(unsigned k) const;  // element base + k of the chain, which must have it
 };
 
 ItemChain Dup(const ListVar& l);  // "Zero contents error." for an empty list

@@ -54,15 +54,18 @@ VarObj* deepCopy(const VarObj* v) {
         return l ? new ListVar(*l) : nullptr;
     }
     if (isDataLetter(t)) {
-        const auto* d = dynamic_cast<const DataVar*>(v);
+        // Objects with a scalar letter are always DataVars; the void letter is checked.
+        const auto* d = t == DT_VOID ? dynamic_cast<const DataVar*>(v) : static_cast<const DataVar*>(v);
         if (!d) return nullptr;
-        auto* copy = new DataVar();
-        try {
-            copy->Init(static_cast<DataType>(t));
-            *copy = *d;
-        } catch (...) {
-            delete copy;
-            throw;
+        auto* copy = new DataVar(*d);
+        if (!copy->text) {
+            // A value without text is copied as the empty text.
+            try {
+                *copy = *d;
+            } catch (...) {
+                delete copy;
+                throw;
+            }
         }
         return copy;
     }

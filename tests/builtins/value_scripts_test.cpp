@@ -98,6 +98,28 @@ TEST(ValueScripts, ListBuiltins) {
     });
 }
 
+TEST(ValueScripts, PushAndPopThroughPointersChangeTheListInPlace) {
+    expectOutputs({
+        // Elements not removed keep their places, so pointers to them stay valid.
+        {"{ list l = {1, 2}; var p = &l[0]; push(&l, 3); *p = 9; pop(&l); println(l); }", "92\n"},
+        // A refused item leaves the list as it was.
+        {"{ list l = {1}; var q = &l; push(&l, 2, q); }", "\nVariable error: Cannot set ParamType from this DataType\n"},
+        {"{ list l = {1}; var q = &l; var r = 0; r = push(&l, 2, q); }", "\nVariable error: Cannot set ParamType from this DataType\n"},
+        {"{ list l = {1}; var q = &l; var d = &l; push(d, 2, q); println(l); }",
+         "\nVariable error: Cannot set ParamType from this DataType\n"},
+    });
+}
+
+TEST(ValueScripts, CallsMadeWholeStatementsKeepTheirValueAsTheResult) {
+    // A function's value is its last statement's: a push there, before another statement, or before one that
+    // sets no value.
+    expectOutputs({
+        {"{ func f() { list l = {1}; push(&l, 2); } println(f()); }", "12\n"},
+        {"{ func f() { list l = {1}; push(&l, 2); length(l); } println(f()); }", "2\n"},
+        {"{ func f() { list l = {5}; push(&l, 6); if (0) { } } println(f()); }", "56\n"},
+    });
+}
+
 TEST(ValueScripts, ConversionsAndTypeTests) {
     expectOutputs({
         {"print(int(\"12abc\"), \",\", int(\"-7.9\"), \",\", str(42), \",\", hex(255), \",\", hex(-1));",

@@ -49,6 +49,18 @@ INSTANTIATE_TEST_SUITE_P(Control, Statements, ::testing::Values(
     ScriptCase{"if (seven) print(seven);", "7"},
     ScriptCase{"var x = 1;\n x = 2; }\n x = 3;\n", ""}));
 
+// A function's value is the value of the last statement it ran, whether or not the statements before it keep
+// their values; appending builds the same text in every form.
+INSTANTIATE_TEST_SUITE_P(StatementValues, Statements, ::testing::Values(
+    ScriptCase{"func f() { var t = \"x\"; t += \"y\"; } print(f());", "xy"},
+    ScriptCase{"func f() { var t = \"q\"; var u = 1; t += t; t += \"r\"; u = t; } print(f());", "qqr"},
+    ScriptCase{"func f() { var t = \"\"; var i; for (i = 0; i < 2; i++) t += \"ab\"; } print(f());", "0"},
+    ScriptCase{"func f() { var t = \"q\"; var i = 0; while (i++ < 3) t += \"q\"; print(t); } f();", "qqqq"},
+    ScriptCase{"var s = 0; func f() { s = s + 2; } print(f(), s);", "22"},
+    ScriptCase{"var t = \"a\"; list l = {\"b\"}; t += l[0]; t += \"\"; print(t);", "ab"},
+    ScriptCase{"var t = \"a\"; var i; for (i = 0; i < 3; i++) t += \"bc\" + \"d\"; print(t);", "abcdbcdbcd"},
+    ScriptCase{"var t = \"a\"; t += 5; print(t);", "\nVariable error: cant add srings and numbers\n"}));
+
 TEST_F(ScriptTest, StrayClosingBraceEndsTheStatementsOfAText) {
     run("var x = 1; var y = 1;\n x = 2; }\n y = 3;\n");
     EXPECT_EQ(run("print(x, y);"), "21");

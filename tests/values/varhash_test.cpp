@@ -121,3 +121,31 @@ TEST(HashValueHold, ScalarsAndListsNeverHashes) {
 }
 
 }  // namespace
+
+// Large hashes are found through an index that must agree with the chain: the first item of a key wins, removal
+// passes the key on to a later item of the same text, and copies and moves keep finding every key.
+TEST(HashVarIndex, AgreesWithTheChain) {
+    HashVar h;
+    for (int i = 0; i < 50; ++i) h.FindIt(DataVar(i))->value = DataVar(i * 2);
+    HashItem* second = h.NewItem(DataVar(7));  // a second item of key "7"
+    EXPECT_EQ(h.count, 51);
+    EXPECT_STREQ(h.Exists(DataVar(7))->value.scalar()->text, "14");
+    h.destroy(DataVar(7));
+    EXPECT_EQ(h.Exists(DataVar(7)), second);
+    h.destroy(DataVar(7));
+    EXPECT_EQ(h.Exists(DataVar(7)), nullptr);
+    h.destroy(DataVar(49));
+    h.destroy(DataVar(0));
+    EXPECT_EQ(h.count, 47);
+    EXPECT_EQ(h.Exists(DataVar(49)), nullptr);
+    EXPECT_EQ(h.FindIt(DataVar("new")), h.tail);
+    HashVar copy(h);
+    HashVar moved(std::move(h));
+    for (int i = 1; i < 49; ++i) {
+        if (i == 7) continue;
+        ASSERT_NE(copy.Exists(DataVar(i)), nullptr) << i;
+        EXPECT_STREQ(copy.Exists(DataVar(i))->value.scalar()->text, std::to_string(i * 2).c_str());
+        EXPECT_STREQ(moved.Exists(DataVar(i))->value.scalar()->text, std::to_string(i * 2).c_str());
+    }
+    EXPECT_EQ(h.Exists(DataVar(3)), nullptr);
+}

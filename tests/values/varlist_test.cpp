@@ -190,3 +190,27 @@ TEST(ListVarFree, JoinSplitConcat) {
 }
 
 }  // namespace
+
+// Index access must agree with the chain after every kind of change, at the front, in the middle and at the end.
+TEST(ListVarIndex, AgreesWithTheChainAfterEveryChange) {
+    ListVar l;
+    for (int i = 0; i < 40; ++i) l.push(DataVar(i));
+    ListItem* kept = l.addrs(20);
+    EXPECT_STREQ(l(39).text, "39");
+    l.unshift(DataVar("u"));
+    EXPECT_EQ(bytes(l.shift()), "u");
+    l.insert(DataVar("1a"));  // after "19", before "2"
+    EXPECT_EQ(bytes(l.pop()), "39");
+    l.push(DataVar("p"));
+    l(45) = DataVar("far");
+    const Items chain = items(l);
+    ASSERT_EQ(chain.size(), 46u);
+    for (unsigned i = 0; i < chain.size(); ++i) EXPECT_EQ(bytes(*l.addrs(i)), chain[i]) << i;
+    EXPECT_EQ(kept, l.addrs(21)) << "an element keeps its place";
+    ListVar moved(std::move(l));
+    EXPECT_EQ(bytes(moved(40)), "p");
+    ListVar copy;
+    copy = moved;
+    EXPECT_NE(copy.addrs(40), moved.addrs(40));
+    EXPECT_EQ(bytes(*copy.addrs(45)), "far");
+}
