@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <span>
@@ -16,6 +15,30 @@
 namespace platform::vdrive {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The image file behind a medium, kept open for the drive's life. It is opened close-on-exec so that commands run
+// by system, syscall or back-ticks do not inherit it.
+class ImageFile {
+public:
+    ImageFile() = default;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+    ImageFile(ImageFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    ImageFile& operator=(ImageFile&& other) noexcept;
+    ~ImageFile() { close(); }
+
+    // False when the file cannot be opened for reading.
+    [[nodiscard]] bool open(const std::string& path);
+    bool isOpen() const { return fd_ >= 0; }
+    // The file's size in bytes, -1 when it cannot be read.
+    std::int64_t size() const;
+    // Reads up to n bytes at offset; the count read (0 at end of file or on a failure).
+    std::size_t readAt(std::int64_t offset, std::uint8_t* out, std::size_t n) const;
+    void close();
+
+private:
+    int fd_ = -1;
+};
 
 // ---------------------------------------------------------------- sizes of the media
 
@@ -100,7 +123,7 @@ struct Medium {
     std::vector<Session> sessions;
     std::string mcn;
     std::unordered_map<std::int64_t, Bytes> written;  // user data of written blocks
-    std::ifstream image;
+    ImageFile image;
     std::int64_t imageBlocks = 0;
     std::string error;                  // why the configured medium could not be made
 };

@@ -23,14 +23,12 @@ bool openImage(Medium& medium, const std::string& path, std::uint32_t blockLengt
         medium.error = "cannot read the image file " + path;
         return false;
     }
-    medium.image.open(path, std::ios::binary);
-    if (!medium.image) {
+    if (!medium.image.open(path)) {
         medium.error = "cannot read the image file " + path;
         return false;
     }
-    medium.image.seekg(0, std::ios::end);
-    const std::streamoff size = medium.image.tellg();
-    if (size > std::numeric_limits<std::streamoff>::max() - blockLength) {
+    const std::int64_t size = medium.image.size();
+    if (size < 0 || size > std::numeric_limits<std::int64_t>::max() - blockLength) {
         medium.error = "cannot read the image file " + path;
         medium.image.close();
         return false;
@@ -40,7 +38,7 @@ bool openImage(Medium& medium, const std::string& path, std::uint32_t blockLengt
         medium.image.close();
         return false;
     }
-    medium.imageBlocks = (std::int64_t{size} + blockLength - 1) / blockLength;
+    medium.imageBlocks = (size + blockLength - 1) / blockLength;
     return true;
 }
 
@@ -487,11 +485,8 @@ void readUserData(Medium& medium, std::int64_t lba, std::uint8_t* out) {
         if (block.size() < n) std::memset(out + block.size(), 0, n - block.size());
         return;
     }
-    if (lba < medium.imageBlocks && medium.image.is_open()) {
-        medium.image.clear();
-        medium.image.seekg(std::streamoff(lba) * n);
-        medium.image.read(reinterpret_cast<char*>(out), n);
-        const auto got = std::size_t(std::max<std::streamsize>(medium.image.gcount(), 0));
+    if (lba < medium.imageBlocks && medium.image.isOpen()) {
+        const std::size_t got = medium.image.readAt(lba * n, out, n);
         if (got < n) std::memset(out + got, 0, n - got);
         return;
     }

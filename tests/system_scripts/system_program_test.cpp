@@ -85,13 +85,16 @@ TEST(SystemProgram, ShellCommandsDoNotInheritTheProgramsOwnFiles) {
               "println(syscall(\"ls -l /proc/self/fd/\"));\n"
               "system(\"ls -l /proc/self/fd/ > fds.txt\");\n"
               "logging(0);\n");
+    dir.write("disc.iso", std::string(2048 * 4, 'x'));
     testsupport::ProgramOptions options;
     options.workDir = dir.path();
+    options.env = {{"TOLVO_DEVICES", "virtual:cdrom:" + dir.file("disc.iso")}};
     testsupport::ProgramRun run = runProgram({"-f", dir.file("fds.zs")}, options);
     const std::string listed = run.out + dir.read("fds.txt");
     ASSERT_NE(listed.find("/proc/"), std::string::npos) << "both listings ran: " << listed;
     EXPECT_EQ(listed.find("cmd.log"), std::string::npos) << listed;  // the command log
     EXPECT_EQ(listed.find("fds.zs"), std::string::npos) << listed;   // the running script
+    EXPECT_EQ(listed.find("disc.iso"), std::string::npos) << listed; // the virtual drive's image
 }
 
 }  // namespace
