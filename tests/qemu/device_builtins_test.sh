@@ -6,14 +6,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/rig.sh"
-[ $# -eq 2 ] || { echo "usage: device_builtins_test.sh TOLVO_EXE PTYRUN_EXE" >&2; exit 2; }
-if ! rig_check_host; then
-  echo "SKIP: this machine cannot run the real-drive guest"
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-rig_prepare "$1" "$2" "$work" || { echo "FAIL: the guest could not be prepared"; exit 1; }
+rig_begin device_builtins_test.sh "$@"
 blocks=$(( $(stat -c %s "$work/disc.iso") / 2048 ))
 
 cat > "$work/first.zs" <<'ZS'

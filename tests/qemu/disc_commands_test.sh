@@ -5,14 +5,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/rig.sh"
-[ $# -eq 2 ] || { echo "usage: disc_commands_test.sh TOLVO_EXE PTYRUN_EXE" >&2; exit 2; }
-if ! rig_check_host; then
-  echo "SKIP: this machine cannot run the real-drive guest"
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-rig_prepare "$1" "$2" "$work" || { echo "FAIL: the guest could not be prepared"; exit 1; }
+rig_begin disc_commands_test.sh "$@"
 
 # The console shows each answer's bytes (autoshow is 2 there), which a script run would not.
 cat > "$work/job.sh" <<'JOB'

@@ -4,6 +4,7 @@
 #
 # Use it from another script:
 #   source tests/qemu/rig.sh
+#   rig_begin NAME "$@"                      # a test script's start: arguments, skip (77), $work prepared
 #   rig_check_host || exit 77                # says why and fails when the guest cannot run here
 #   rig_prepare TOLVO_EXE PTYRUN_EXE WORKDIR  # once: the guest's initramfs and WORKDIR/disc.iso
 #   rig_run WORKDIR JOB.sh [FILE...]          # boots the guest, runs JOB.sh there, prints what it printed
@@ -104,6 +105,22 @@ INIT
   genisoimage -quiet -V TOLVO -R -o "$work/disc.iso" "$work/disc" || return 1
   cp "$work/disc.iso" "$root/work/disc.iso"
   (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) > "$work/base.cpio.gz" || return 1
+}
+
+# The common start of a guest test script: checks its two arguments, skips (exit 77) where the guest cannot run,
+# and prepares the guest in a fresh work folder, $work, removed at exit.
+#   rig_begin SCRIPT_NAME TOLVO_EXE PTYRUN_EXE
+rig_begin() {
+  local name=$1
+  shift
+  [ $# -eq 2 ] || { echo "usage: $name TOLVO_EXE PTYRUN_EXE" >&2; exit 2; }
+  if ! rig_check_host; then
+    echo "SKIP: this machine cannot run the real-drive guest"
+    exit 77
+  fi
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  rig_prepare "$1" "$2" "$work" || { echo "FAIL: the guest could not be prepared"; exit 1; }
 }
 
 rig_run() {
