@@ -2,9 +2,12 @@
 #include "devcmds_fixture.h"
 
 #include "builtins/builtins.h"
+#include "device/cmdret.h"
 #include "gen/display.h"
 #include "platform/platform.h"
 #include "state/shell_state.h"
+
+#include <cstdio>
 
 namespace devcmdstest {
 
@@ -140,6 +143,20 @@ std::vector<int> DevcmdsTest::cdbBytes() {
     std::vector<int> bytes;
     for (int i = 0; i < tap->cdbLength; ++i) bytes.push_back(tap->cdb[i]);
     return bytes;
+}
+
+std::vector<std::string> DevcmdsTest::commandsSent() {
+    std::vector<std::string> sent;
+    char line[40];
+    for (const CmdLog& c : cmdhistory) {
+        if (c.cdb[0] == 0x28 || c.cdb[0] == 0x2A)
+            std::snprintf(line, sizeof line, "%02x %u %u", c.cdb[0],
+                          (c.cdb[2] << 24) | (c.cdb[3] << 16) | (c.cdb[4] << 8) | c.cdb[5], (c.cdb[7] << 8) | c.cdb[8]);
+        else
+            std::snprintf(line, sizeof line, "%02x", c.cdb[0]);
+        sent.emplace_back(line);
+    }
+    return sent;
 }
 
 }  // namespace devcmdstest

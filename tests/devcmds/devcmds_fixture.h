@@ -44,6 +44,8 @@ protected:
 
     // The CDB bytes the back-end holds for the last command, as many as its CDB length.
     static std::vector<int> cdbBytes();
+    // Each command of the history as "opcode lba blocks" (WRITE/READ(10)) or "opcode".
+    static std::vector<std::string> commandsSent();
 
     testsupport::TempDir dir;
 };

@@ -33,20 +33,6 @@ protected:
         for (char& b : bytes) b = static_cast<char>(random());
         return dir.write(name, bytes);
     }
-    // The WRITE(10)/READ(10) commands of the history as "opcode lba blocks", other commands as "opcode".
-    static std::vector<std::string> commandsSent() {
-        std::vector<std::string> sent;
-        char line[40];
-        for (const CmdLog& c : cmdhistory) {
-            if (c.cdb[0] == 0x28 || c.cdb[0] == 0x2A)
-                std::snprintf(line, sizeof line, "%02x %u %u", c.cdb[0],
-                              (c.cdb[2] << 24) | (c.cdb[3] << 16) | (c.cdb[4] << 8) | c.cdb[5], (c.cdb[7] << 8) | c.cdb[8]);
-            else
-                std::snprintf(line, sizeof line, "%02x", c.cdb[0]);
-            sent.emplace_back(line);
-        }
-        return sent;
-    }
     // The last CDB the back-end started, as "opcode lba blocks": started transfers enter no history.
     static std::string lastStarted() {
         const unsigned char* c = tap->cdb;

@@ -22,20 +22,6 @@ protected:
         obuf.pointer(0);
         DevcmdsTest::TearDown();
     }
-    // Each command of the history since the last clearing as "opcode lba blocks" (WRITE/READ(10)) or "opcode".
-    static std::vector<std::string> commandsSent() {
-        std::vector<std::string> sent;
-        char line[40];
-        for (const CmdLog& c : cmdhistory) {
-            if (c.cdb[0] == 0x28 || c.cdb[0] == 0x2A)
-                std::snprintf(line, sizeof line, "%02x %u %u", c.cdb[0],
-                              (c.cdb[2] << 24) | (c.cdb[3] << 16) | (c.cdb[4] << 8) | c.cdb[5], (c.cdb[7] << 8) | c.cdb[8]);
-            else
-                std::snprintf(line, sizeof line, "%02x", c.cdb[0]);
-            sent.emplace_back(line);
-        }
-        return sent;
-    }
     // A sense fault for the operation code on the blocks firstLba to lastLba (-1: no end).
     static void failBlocks(int opcode, long long firstLba, int key, int asc, long long lastLba = -1) {
         platform::vdrive::Fault f;
