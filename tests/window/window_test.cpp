@@ -1,64 +1,17 @@
 // The console window end to end: typed lines and their results in the log, quitting and exit codes, script
 // files, user commands from the menu and the entry, the Target Device menu and the title, ESC, and the bytes
 // of a script's output.
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <chrono>
-#include <memory>
 #include <string>
-#include <thread>
-#include <utility>
-#include <vector>
 
-#include "support/program.h"
-#include "support/temp_dir.h"
-#include "x_session.h"
+#include "console_fixture.h"
 
 namespace {
 
-using windowtest::WindowProgram;
-using windowtest::XSession;
-
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-class ConsoleWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const std::string missing = windowtest::missingTools();
-        if (!missing.empty()) GTEST_SKIP() << "window tests skipped: not installed: " << missing;
-        std::string error;
-        if (!x.start(error)) GTEST_SKIP() << "window tests skipped: " << error;
-        // The executable's folder is the data directory: its commandset and its scripts folder.
-        exe = dir.file("tolvo");
-        std::filesystem::copy_file(testsupport::programPath(), exe);
-        std::filesystem::create_directory(dir.file("scripts"));
-        dir.write("scripts/hello.zs", "print(\"hello from a script\\n\");\n");
-        dir.write("commandset",
-                  "tu : 0, 0, 0, 0, 0, 0 : n // test & unit ready\n"
-                  "rd1 : 0x28, 0, a, a, a, a, 0, 0, 1, 0 : r 2048 // read one block\n");
-    }
-
-    // Starts the program in the X server and waits for its window.
-    void open(const std::string& devices = "virtual") {
-        program = std::make_unique<WindowProgram>(
-            x, exe, dir.path(),
-            std::vector<std::pair<std::string, std::string>>{
-                {"TOLVO_DEVICES", devices},
-                {"ZPATH", dir.file("scripts")},
-                {"LSAN_OPTIONS", "suppressions=" TOLVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}});
-        ASSERT_TRUE(program->waitForWindow()) << program->err();
-    }
-
-    void expectNoAssertion() {
-        EXPECT_EQ(program->err().find("assertion failed"), std::string::npos) << program->err();
-    }
-
-    XSession x;
-    testsupport::TempDir dir;
-    std::string exe;
-    std::unique_ptr<WindowProgram> program;
-};
+using windowtest::answerFileDialog;
+using windowtest::choose;
+using windowtest::ConsoleWindow;
+using windowtest::pause;
 
 TEST_F(ConsoleWindow, RunsTypedLinesScriptsAndBreaksAndQuitsWithThreeBlanksAndQ) {
     open();
@@ -136,25 +89,6 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
     program->enter("exit(3)");
     EXPECT_EQ(program->waitForExit(), 3) << program->err();
     expectNoAssertion();
-}
-
-// Opens a menu by its mnemonic, moves down to an item and chooses it (the first item is highlighted on opening).
-void choose(WindowProgram& program, const std::string& menu, int down) {
-    program.keys("alt+" + menu);
-    pause(300);
-    for (int k = 0; k < down; ++k) program.keys("Down");
-    pause(200);
-    program.keys("Return");
-}
-
-// Answers a GTK file dialog with a whole path.
-void answerFileDialog(WindowProgram& program, const std::string& path, bool open) {
-    pause(1500);
-    program.keys(open ? "ctrl+l" : "ctrl+a");
-    pause(300);
-    program.type(path);
-    pause(300);
-    program.keys("Return");
 }
 
 TEST_F(ConsoleWindow, EditAndFileCommandsWorkOnTheEntryAndTheLog) {
