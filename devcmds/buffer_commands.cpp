@@ -87,7 +87,7 @@ Variant bi_GetBuf(Stak* args, int selector) {
 Variant bi_PutBuf(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
     const int index = intArg(arg(args, 0));
-    DataVar& value = devcmds::scalarArg(arg(args, 1));
+    DataVar& value = writableScalar(arg(args, 1));
     const long long length = value.length();
     // The bytes are taken by indexing the value, which refuses anything but a string or a character.
     const char* bytes = length > 0 ? value[0] : nullptr;
