@@ -27,8 +27,14 @@ bool Zarn::FindFirstScript(DataVar pathList, DataVar& found, DataVar name) {
             return true;
         }
     }
+    return FindOnPath(pathList, found, name);
+}
+
+bool Zarn::FindOnPath(DataVar pathList, DataVar& found, DataVar name) {
+    const std::string file = interp::bytesOf(name);
+    const std::string extension = interp::bytesOf(ext);
     found = name;
-    if (file.find(':') != std::string::npos || file[0] == '\\' || file[0] == '/') return false;
+    if (file.empty() || file.find(':') != std::string::npos || file[0] == '\\' || file[0] == '/') return false;
 
     const std::string list = interp::bytesOf(pathList);
     const char dirSep = list.find('\\') != std::string::npos ? '\\' : '/';

@@ -70,6 +70,8 @@ public:
     // Look-up of a script file: the name, the name + ext, then (unless the name holds ':' or begins with '/' or
     // '\') each directory of the path list. True with the path in `found`.
     bool FindFirstScript(DataVar pathList, DataVar& found, DataVar name);
+    // Its second half: the directories of the path list only, for a caller that has looked at the name itself.
+    bool FindOnPath(DataVar pathList, DataVar& found, DataVar name);
 
     // ---- implemented with the run, statements and expressions (the engine's files)
     int interpret(DataVar name, SiMode mode);      // runs a script file; empty name: standard input

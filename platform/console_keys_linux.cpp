@@ -95,7 +95,8 @@ bool changeMode(tcflag_t clearLocal, tcflag_t clearInput) {
 // polled outside raw mode. Puts the terminal's mode back when it goes.
 class KeyModeScope {
 public:
-    KeyModeScope() : active_(changeMode(ICANON | ECHO, 0)) {}
+    // Off a terminal there is no mode to change.
+    explicit KeyModeScope(bool terminal) : active_(terminal && changeMode(ICANON | ECHO, 0)) {}
     ~KeyModeScope() {
         if (active_) restoreTerminal();
     }
@@ -150,10 +151,16 @@ bool pollDue() {
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+// Piped input is read through the C library's buffer, and only piped input is: bytes left there come from a pipe
+// or a file and can be read without waiting (glibc's FILE shows its read buffer).
+bool bufferedInput() { return stdin->_IO_read_ptr < stdin->_IO_read_end; }
+
+bool keyPending() { return pendingCode >= 0 || !inputBytes.empty() || bufferedInput(); }
+
 bool keyHit() {
     if (pendingCode >= 0 || !inputBytes.empty()) return true;
     if (!pollDue() || !stdinIsTerminal() || inBackground()) return false;
-    KeyModeScope mode;
+    KeyModeScope mode(true);
     return inputReady(0);
 }
 
@@ -163,8 +170,9 @@ int getKey() {
         pendingCode = -1;
         return code;
     }
-    const bool terminal = stdinIsTerminal();
-    KeyModeScope mode;
+    // Bytes in the C library's buffer came from piped input: no need to ask the system again, key after key.
+    const bool terminal = !bufferedInput() && stdinIsTerminal();
+    KeyModeScope mode(terminal);
     for (;;) {
         if (inputBytes.empty()) {
             const int c = readByte(terminal, false);
@@ -190,7 +198,7 @@ int getKey() {
 
 // Ctrl-C, Ctrl-S and Enter reach the line editor as the bytes 3, 19 and 13.
 void enterRawMode() {
-    if (stdinIsTerminal()) changeMode(ICANON | ECHO | ISIG | IEXTEN, IXON | ICRNL | INLCR | IGNCR);
+    if (!bufferedInput() && stdinIsTerminal()) changeMode(ICANON | ECHO | ISIG | IEXTEN, IXON | ICRNL | INLCR | IGNCR);
 }
 
 void leaveRawMode() { restoreTerminal(); }

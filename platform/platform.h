@@ -275,6 +275,10 @@ bool stdinIsTerminal();
 // seen without Enter), and answers false in between.
 bool keyHit();
 
+// True when getKey can give a key without waiting: a key decoded or bytes read but not given yet, or piped input
+// already buffered. False says only that getKey may wait.
+bool keyPending();
+
 // The next key code, waiting for one: a byte, or for an extended key 0 or 0xE0
 // followed, on the next call, by its second code (the PC console's codes:
 // 0x48 up, 0x50 down, 0x4B left, 0x4D right, 0x47 home, 0x4F end, 0x52 insert,

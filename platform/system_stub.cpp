@@ -60,6 +60,8 @@ bool stdinIsTerminal() { return false; }
 
 bool keyHit() { return false; }
 
+bool keyPending() { return false; }
+
 int getKey() {
     const int c = std::getchar();
     return c == EOF ? -1 : c;

@@ -35,7 +35,8 @@ std::string firstWord(const std::string& text, std::size_t from = 0) {
 bool findScript(Zarn& za, const std::string& name, DataVar& found) {
     if (const char* zpath = std::getenv("ZPATH")) za.searchPath = zpath;
     DataVar word(name.c_str());
-    return za.FindFirstScript(za.userPath, found, word) || za.FindFirstScript(za.searchPath, found, word);
+    // The name itself is looked at once, not again for the search path.
+    return za.FindFirstScript(za.userPath, found, word) || za.FindOnPath(za.searchPath, found, word);
 }
 
 // Runs one line that is not a script name: a user command, or else an interactive statement. False when the

@@ -333,7 +333,9 @@ void copyOut(char* dst, int max, const std::string& text) {
 
 // The key reader: one code per key, the extended keys folded into one number.
 int inchardos() {
-    std::fflush(stdout);
+    // What the editor wrote reaches the screen before a key is waited for; keys already at hand (piped lines) are
+    // taken without a write for each.
+    if (keySource != nullptr || !platform::keyPending()) std::fflush(stdout);
     int (*source)() = keySource ? keySource : platform::getKey;
     int c = source();
     if (c < 0) return kEndOfInput;
@@ -533,6 +535,10 @@ void LoadHistory(History* h, const char* path) {
 
 char* getinputline(char* dst, int max, const char* prompt, History* h) {
     RawModeScope raw;
+    // However the line ends, its echo is out before anything its command writes, to either stream.
+    struct FlushAtReturn {
+        ~FlushAtReturn() { std::fflush(stdout); }
+    } flushAtReturn;
     // Only the end of this prompt's own input counts: a Ctrl-D on an earlier or a nested prompt is no end.
     endOfInput = false;
     if (!h) h = &miscHist;

@@ -136,6 +136,18 @@ protected:
     int saved = -1;
 };
 
+// Piped keys already read into the C library's buffer are at hand, so the line editor need not write out its
+// echo before each one; at the buffer's end a key may have to be waited for.
+TEST_F(StdinTest, PipedKeysAreAtHandOnceBuffered) {
+    pipeIn("ab");
+    EXPECT_EQ(platform::getKey(), 'a');
+    EXPECT_TRUE(platform::keyPending());
+    EXPECT_EQ(platform::getKey(), 'b');
+    EXPECT_FALSE(platform::keyPending());
+    EXPECT_EQ(platform::getKey(), -1);
+    EXPECT_FALSE(platform::keyPending());
+}
+
 TEST_F(StdinTest, APollNeverTakesPipedInput) {
     pipeIn("print(1);\n\x1b[A");
     EXPECT_FALSE(platform::stdinIsTerminal());

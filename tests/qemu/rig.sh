@@ -7,6 +7,8 @@
 #   rig_begin NAME "$@"                      # a test script's start: arguments, skip (77), $work prepared
 #   rig_check_host || exit 77                # says why and fails when the guest cannot run here
 #   rig_prepare TOLVO_EXE PTYRUN_EXE WORKDIR  # once: the guest's initramfs and WORKDIR/disc.iso
+#     (RIG_DISC_MB sets the size of the disc's data file, 1 MiB by default; RIG_TOOLS names further host
+#     programs to put on the guest's PATH, with their libraries)
 #   rig_run WORKDIR JOB.sh [FILE...]          # boots the guest, runs JOB.sh there, prints what it printed
 #   rig_run_zs WORKDIR SCRIPT.zs [ARG...]     # runs `tolvo -f SCRIPT.zs ARG...` on the guest's drive
 # or from the command line: bash tests/qemu/rig.sh TOLVO_EXE PTYRUN_EXE SCRIPT.zs [ARG...]
@@ -49,7 +51,7 @@ rig_module() {
 }
 
 rig_prepare() {
-  local tolvo=$1 ptyrun=$2 work=$3 root version module file lib
+  local tolvo=$1 ptyrun=$2 work=$3 root version module file lib tool
   root="$work/root"
   rm -rf "$root"
   mkdir -p "$root"/{bin,proc,sys,dev,tmp,work,opt/tolvo,lib/modules}
@@ -58,7 +60,13 @@ rig_prepare() {
   cp "$tolvo" "$root/opt/tolvo/tolvo"
   cp "$ptyrun" "$root/bin/ptyrun"
   ln -s /opt/tolvo/tolvo "$root/bin/tolvo"
-  for file in "$tolvo" "$ptyrun"; do
+  local tools=()
+  for tool in ${RIG_TOOLS:-}; do
+    file=$(command -v "$tool") || { echo "real-drive rig: no program $tool" >&2; return 1; }
+    cp "$file" "$root/bin/"
+    tools+=("$file")
+  done
+  for file in "$tolvo" "$ptyrun" "${tools[@]}"; do
     for lib in $(ldd "$file" | awk '/=>/ { print $3 } /^\t\// { print $1 }'); do
       [ -f "$lib" ] || continue
       mkdir -p "$root$(dirname "$lib")"
@@ -100,7 +108,7 @@ INIT
   chmod +x "$root/init"
   # The disc: a few files of known sizes.
   mkdir -p "$work/disc"
-  head -c 1048576 /dev/zero | tr '\0' 'T' > "$work/disc/data.bin"
+  head -c $((${RIG_DISC_MB:-1} * 1048576)) /dev/zero | tr '\0' 'T' > "$work/disc/data.bin"
   echo "tolvo real-drive rig" > "$work/disc/readme.txt"
   genisoimage -quiet -V TOLVO -R -o "$work/disc.iso" "$work/disc" || return 1
   cp "$work/disc.iso" "$root/work/disc.iso"

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Reading a real drive: in the QEMU guest of the real-drive rig (tests/qemu/rig.sh), 600 READ(10) commands of 32
+# blocks (2048 bytes each) at LBA 0, 32, 64, ... sent three ways, in interleaved rounds:
+#   reads   a script calling reads(k * 32, 32) 600 times (tolvo -f)
+#   typed   the same commands as a user command list typed at the console prompt, one line each (tolvo -c)
+#   sg_dd   sg3-utils' sg_dd reading the same blocks with the same transfer size (bs=2048 bpt=32), the peer
+# Each is timed from within, so start-up is left out: tick()/tock() around the loop or the typed lines, and
+# sg_dd's own transfer time. Prints each median and its ratio to sg_dd. Not a test: run by hand, on a release build:
+#   bash bench/drive_read_bench.sh TOLVO_EXE PTYRUN_EXE [ROUNDS]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tests/qemu/rig.sh"
+[ $# -ge 2 ] || { echo "usage: drive_read_bench.sh TOLVO_EXE PTYRUN_EXE [ROUNDS]" >&2; exit 2; }
+rounds=${3:-3}
+rig_check_host || exit 77
+command -v sg_dd >/dev/null || { echo "drive_read_bench: sg_dd is not installed (sg3-utils)" >&2; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+commands=600
+blocks=32
+# The disc holds all the blocks read: 600 * 32 blocks of 2048 bytes is 37.5 MiB.
+RIG_DISC_MB=40 RIG_TOOLS=sg_dd rig_prepare "$1" "$2" "$work" || { echo "the guest could not be prepared" >&2; exit 1; }
+
+cat > "$work/reads.zs" <<ZS
+var k;
+autoshow = 0;
+tick();
+for (k = 0; k < $commands; k++) reads(k * $blocks, $blocks);
+print("reads ms ", tock(), "\n");
+ZS
+echo "rd10 : 0x28, 0, a, a, a, a, 0, 0, $blocks, 0 : r $((blocks * 2048)) //READ(10)" > "$work/cmds.txt"
+{
+  echo 'loadcmds("/work/cmds.txt");'
+  echo 'autoshow = 0;'
+  echo 'tick();'
+  for ((k = 0; k < commands; k++)); do echo "rd10 $((k * blocks))"; done
+  echo 'print("typed ms ", tock(), "\n");'
+  echo 'q'
+} > "$work/typed.txt"
+cat > "$work/job.sh" <<JOB
+round=0
+while [ \$round -lt $rounds ]; do
+  round=\$((round + 1))
+  tolvo -f /work/reads.zs | grep '^reads ms'
+  tolvo -c < /work/typed.txt | grep '^typed ms'
+  sg_dd if=/dev/sg0 of=/dev/null bs=2048 bpt=$blocks count=$((commands * blocks)) time=1 2>&1 |
+    sed -n 's/^time to transfer data: *\([0-9.]*\) secs.*/sg_dd ms \1/p'
+done
+JOB
+out="$work/guest.txt"
+rig_run "$work" "$work/job.sh" "$work/reads.zs" "$work/cmds.txt" "$work/typed.txt" > "$out"
+rc=$?
+if [ $rc -ne 0 ]; then
+  cat "$out"
+  echo "the guest job ended with $rc" >&2
+  exit 1
+fi
+# sg_dd gives seconds: in milliseconds like the others.
+median() {
+  awk -v name="$1" '$1 == name && $2 == "ms" { v = $3; if (name == "sg_dd") v *= 1000; print v }' "$out" |
+    sort -n | awk '{ a[NR] = $1 } END { if (NR) print a[int((NR + 1) / 2)] }'
+}
+peer=$(median sg_dd)
+[ -n "$peer" ] && [ -n "$(median reads)" ] && [ -n "$(median typed)" ] || { cat "$out"; echo "missing figures" >&2; exit 1; }
+echo "$commands READ(10) of $blocks blocks, median of $rounds rounds in the guest:"
+for name in reads typed sg_dd; do
+  awk -v name="$name" -v ms="$(median "$name")" -v peer="$peer" \
+    'BEGIN { printf "  %-6s %8.1f ms  %5.2f x sg_dd\n", name, ms, ms / peer }'
+done
