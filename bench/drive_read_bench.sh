@@ -5,7 +5,9 @@
 #   typed   the same commands as a user command list typed at the console prompt, one line each (tolvo -c)
 #   sg_dd   sg3-utils' sg_dd reading the same blocks with the same transfer size (bs=2048 bpt=32), the peer
 # Each is timed from within, so start-up is left out: tick()/tock() around the loop or the typed lines, and
-# sg_dd's own transfer time. Prints each median and its ratio to sg_dd. Not a test: run by hand, on a release build:
+# sg_dd's own transfer time. Prints each one's median and best round, and their ratios to sg_dd's; on a busy
+# machine the emulated guest's times vary from round to round, and the best rounds compare the costs most
+# closely. Not a test: run by hand, on a release build:
 #   bash bench/drive_read_bench.sh TOLVO_EXE PTYRUN_EXE [ROUNDS]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -55,15 +57,16 @@ if [ $rc -ne 0 ]; then
   echo "the guest job ended with $rc" >&2
   exit 1
 fi
-# sg_dd gives seconds: in milliseconds like the others.
-median() {
-  awk -v name="$1" '$1 == name && $2 == "ms" { v = $3; if (name == "sg_dd") v *= 1000; print v }' "$out" |
-    sort -n | awk '{ a[NR] = $1 } END { if (NR) print a[int((NR + 1) / 2)] }'
-}
-peer=$(median sg_dd)
-[ -n "$peer" ] && [ -n "$(median reads)" ] && [ -n "$(median typed)" ] || { cat "$out"; echo "missing figures" >&2; exit 1; }
-echo "$commands READ(10) of $blocks blocks, median of $rounds rounds in the guest:"
+# The times of one kind in milliseconds (sg_dd gives seconds), sorted.
+times() { awk -v name="$1" '$1 == name && $2 == "ms" { v = $3; if (name == "sg_dd") v *= 1000; print v }' "$out" | sort -n; }
+median() { times "$1" | awk '{ a[NR] = $1 } END { if (NR) print a[int((NR + 1) / 2)] }'; }
+best() { times "$1" | head -n 1; }
 for name in reads typed sg_dd; do
-  awk -v name="$name" -v ms="$(median "$name")" -v peer="$peer" \
-    'BEGIN { printf "  %-6s %8.1f ms  %5.2f x sg_dd\n", name, ms, ms / peer }'
+  [ -n "$(median "$name")" ] || { cat "$out"; echo "no figures for $name" >&2; exit 1; }
+done
+echo "$commands READ(10) of $blocks blocks in the guest, $rounds rounds:"
+printf '  %-6s %10s %8s %10s %8s\n' "" median ratio best ratio
+for name in reads typed sg_dd; do
+  awk -v name="$name" -v m="$(median "$name")" -v b="$(best "$name")" -v pm="$(median sg_dd)" -v pb="$(best sg_dd)" \
+    'BEGIN { printf "  %-6s %7.1f ms %7.2fx %7.1f ms %7.2fx\n", name, m, m / pm, b, b / pb }'
 done

@@ -228,7 +228,21 @@ void SaveCommandFile() {
     }
 }
 
-Variant exeCmdList(DataVar name, DataVar args) {
+namespace {
+
+// A stored command made ready to send: its CDB elements with the fixed ones evaluated, where each parameter letter
+// stands, how many parameters it takes and its data transfer.
+struct ParsedCommand {
+    ListVar elements;
+    Parameter parameters[26];
+    int letters = 0;
+    int parameterCount = 0;
+    Transfer transfer;
+};
+
+// Parses the table entry of the command of that name: an interface error for an unknown name or an entry that is
+// not a command.
+ParsedCommand parseCommand(const DataVar& name) {
     HashVar* table = cmdhash.hash();
     if (table == nullptr) throw VarTypeException("Not a hash variable.");
     HashItem* item = table->Exists(name);
@@ -236,53 +250,62 @@ Variant exeCmdList(DataVar name, DataVar args) {
     ListVar* stored = item->value.list();
     if (stored == nullptr || stored->count < 3) interfaceError(("Not a command list entry: " + textOf(name)).c_str());
 
-    ListVar entry(*stored);
+    ParsedCommand parsed;
+    ListVar& entry = parsed.elements;
+    entry = *stored;
     entry.shift();  // the comment
-    const int parameterCount = entry.shift().toInt32();
-    const Transfer transfer = transferOf(entry.pop().getstr());
+    parsed.parameterCount = entry.shift().toInt32();
+    parsed.transfer = transferOf(entry.pop().getstr());
     if (entry.count > 16) interfaceError("More than 16 CDB bytes");
 
-    Parameter parameters[26];
-    int letters = 0;
     int position = 0;
     for (ListItem* element = entry.head; element != nullptr; element = element->next, ++position) {
         std::string text = trim(element->getstr(), isBlank);
         for (char& c : text) c = toLowerAscii(c);
         if (!text.empty() && isLetter(text[0])) {
-            Parameter& p = parameters[text[0] - 'a'];
-            if (p.positions.empty()) ++letters;
+            Parameter& p = parsed.parameters[text[0] - 'a'];
+            if (p.positions.empty()) ++parsed.letters;
             p.positions.push_back(position);
         } else {
             static_cast<DataVar&>(*element) = EvalParam(DataVar(text.c_str()));
         }
     }
+    return parsed;
+}
 
-    if (letters > 0) {
-        const std::vector<std::string> words = cut(textOf(args), ' ', kMaxArguments);
-        if (static_cast<int>(words.size()) != parameterCount || static_cast<int>(words.size()) != letters)
-            interfaceError("Parameter count mismatch");
-        std::size_t next = 0;
-        for (Parameter& p : parameters) {
-            if (p.positions.empty()) continue;
-            const DataVar word(words[next++].c_str());
-            const int width = static_cast<int>(p.positions.size());
-            const bool adjacent = p.positions.back() - p.positions.front() + 1 == width;
-            if (adjacent) {
-                loadcdb(entry, word, width, p.positions.front());
-            } else {
-                // Elements of one letter that do not stand together take the field's bytes in their order.
-                ListVar field;
-                loadcdb(field, word, width, 0);
-                for (int k = 0; k < width; ++k) entry(static_cast<unsigned>(p.positions[k])) = field(k);
-            }
+// Puts the typed words into the fields of the parameter letters, in letter order: an interface error when their
+// number does not match or a value does not fit its field.
+void bindParameters(ParsedCommand& parsed, const DataVar& args) {
+    if (parsed.letters == 0) return;
+    ListVar& entry = parsed.elements;
+    const std::vector<std::string> words = cut(textOf(args), ' ', kMaxArguments);
+    if (static_cast<int>(words.size()) != parsed.parameterCount || static_cast<int>(words.size()) != parsed.letters)
+        interfaceError("Parameter count mismatch");
+    std::size_t next = 0;
+    for (Parameter& p : parsed.parameters) {
+        if (p.positions.empty()) continue;
+        const DataVar word(words[next++].c_str());
+        const int width = static_cast<int>(p.positions.size());
+        const bool adjacent = p.positions.back() - p.positions.front() + 1 == width;
+        if (adjacent) {
+            loadcdb(entry, word, width, p.positions.front());
+        } else {
+            // Elements of one letter that do not stand together take the field's bytes in their order.
+            ListVar field;
+            loadcdb(field, word, width, 0);
+            for (int k = 0; k < width; ++k) entry(static_cast<unsigned>(p.positions[k])) = field(k);
         }
     }
+}
 
+// Sends the bound command with its transfer; its target status as the result.
+Variant sendCommand(ParsedCommand& parsed) {
+    const Transfer& transfer = parsed.transfer;
     if (transfer.direction != 0 && transfer.length < 0)
         interfaceError(("Negative data length: " + std::to_string(transfer.length)).c_str());
     CDB cdb;
-    SetCDB(cdb, entry);
-    const int cdbLength = entry.count;
+    SetCDB(cdb, parsed.elements);
+    const int cdbLength = parsed.elements.count;
     if (transfer.direction == 'r')
         return devcmds::sendDataIn(
             [&] { return tap->command(ibuf.data, static_cast<long>(transfer.length), cdbLength, &cdb); },
@@ -293,6 +316,14 @@ Variant exeCmdList(DataVar name, DataVar args) {
         return devcmds::sendNoData(
             [&] { return tap->command(obuf.data, -static_cast<long>(transfer.length), cdbLength, &cdb); });
     return devcmds::sendNoData([&] { return tap->command(cdbLength, &cdb); });
+}
+
+}  // namespace
+
+Variant exeCmdList(DataVar name, DataVar args) {
+    ParsedCommand parsed = parseCommand(name);
+    bindParameters(parsed, args);
+    return sendCommand(parsed);
 }
 
 Variant bi_LoadCmds(Stak* args, int) {

@@ -213,13 +213,9 @@ int capped(int v) {
 
 }  // namespace
 
-// One element: a plain character, or '%' and one conversion. Returns the last format character consumed.
-static const char* parseElement(std::string& out, const char* fmt, PrintfArgs& args) {
-    if (*fmt != '%') {
-        out += *fmt;
-        return fmt;
-    }
-    const char* p = fmt + 1;
+// Reads the flags, the size prefixes, the width and the precision of a conversion from p on (a '*' takes its
+// number from the arguments); p is left at the conversion letter.
+static Flags readSpecification(const char*& p, PrintfArgs& args) {
     Flags f;
     for (;;) {
         switch (*p) {
@@ -265,8 +261,11 @@ static const char* parseElement(std::string& out, const char* fmt, PrintfArgs& a
             ++p;
         }
     }
-    if (*p == '\0') return p - 1;  // the format ends inside the conversion
-    const char conv = *p;
+    return f;
+}
+
+// Writes one conversion with its argument; a letter that is no conversion writes nothing and takes no argument.
+static void convert(std::string& out, char conv, Flags& f, PrintfArgs& args) {
     switch (conv) {
     case 'd':
     case 'i':
@@ -331,6 +330,18 @@ static const char* parseElement(std::string& out, const char* fmt, PrintfArgs& a
     default:
         break;  // not a conversion: no output, no argument
     }
+}
+
+// One element: a plain character, or '%' and one conversion. Returns the last format character consumed.
+static const char* parseElement(std::string& out, const char* fmt, PrintfArgs& args) {
+    if (*fmt != '%') {
+        out += *fmt;
+        return fmt;
+    }
+    const char* p = fmt + 1;
+    Flags f = readSpecification(p, args);
+    if (*p == '\0') return p - 1;  // the format ends inside the conversion
+    convert(out, *p, f, args);
     return p;
 }
 

@@ -290,7 +290,7 @@ bool writeRequest(int fd, Node& node, int* error) {
 
 }  // namespace
 
-bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error) {
+bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error, bool wait) {
     Node* node = nodeOf(systemHandle);
     if (node == nullptr) {
         *error = EBADF;
@@ -323,8 +323,11 @@ bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error)
     node->requested = requested;
     node->fakePending = false;
 
-    if (sgIo != systemSgIo || node->genericPath.empty()) {
-        // A test's call, or a node without the sg driver: one blocking call (a test's may leave it running).
+    // A request that no one will give up needs no asynchronous round trip once the drive is free of the last one
+    // given up: one blocking call.
+    const bool blocking = sgIo != systemSgIo || node->genericPath.empty() || (wait && orphanGone(*node, 0));
+    if (blocking) {
+        // A test's call, a node without the sg driver, or a wait: one blocking call (a test's may leave it running).
         int result;
         do {
             result = sgIo(systemHandle, &header);

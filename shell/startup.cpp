@@ -269,7 +269,11 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     bDone = false;
     scripting = false;
     interp::userBreakHook = CheckUserBreak;
-    device::userBreakHook = CheckUserBreak;
+    // A device request waits in slices, polling for a break, only where one can come: from the windows (which
+    // also need their events handled meanwhile) or from Esc at a terminal. Elsewhere it is sent and answered in
+    // one step.
+    const bool breakPossible = windowMode || (consoleMode && platform::stdinIsTerminal());
+    device::userBreakHook = breakPossible ? CheckUserBreak : nullptr;
 
     // In window mode the console window comes first, so that the banner is written into its log.
     if (windowMode) windowSystem->openWindows();

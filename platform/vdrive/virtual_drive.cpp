@@ -292,31 +292,15 @@ void VirtualDrive::clearFaults() {
     state_->drive.faults.clear();
 }
 
-Reply VirtualDrive::execute(const Request& request) {
-    std::lock_guard lock(state_->mutex);
-    Drive& drive = state_->drive;
-    Reply reply;
-    if (request.cdb == nullptr || request.cdbLength < 1 || request.cdbLength > 16 ||
-        (request.length > 0 && request.data == nullptr && request.direction != Direction::None)) {
-        reply.outcome = Outcome::TransportFailure;
-        return reply;
-    }
+namespace {
 
-    Command command;
-    std::memcpy(command.cdb.data(), request.cdb, std::size_t(request.cdbLength));
-    command.cdbLength = request.cdbLength;
-    command.hostDirection = request.length == 0 ? Direction::None : request.direction;
-    command.hostLength = command.hostDirection == Direction::None ? 0 : request.length;
-    command.out = command.hostDirection == Direction::Out ? request.data : nullptr;
+// The first injected fault that the command meets, used up by one: the reply it gives the command, or none when
+// no fault matches (a fault matches its operation code, or any, and when it names blocks, a command that
+// addresses one of them).
+std::optional<Reply> applyFault(Drive& drive, Command& command, const Request& request) {
     const std::uint8_t opcode = command.cdb[0];
-
-    const CommandEntry* entry = findCommand(opcode);
-    if (entry != nullptr && entry->mmcOnly && drive.medium.isDisk) entry = nullptr;
-    if (entry != nullptr && drive.config.reader && readerLacks(opcode)) entry = nullptr;
-
-    // Injected faults come first: they stand for what the drive or the bus did to this command.
-    for (auto it = drive.faults.begin(); it != drive.faults.end(); ++it) {
-        Fault& fault = *it;
+    Reply reply;
+    for (Fault& fault : drive.faults) {
         if (fault.times == 0 || (!fault.matchAnyOpcode && fault.opcode != opcode)) continue;
         std::optional<Range> range;
         if (fault.firstLba >= 0) {
@@ -346,6 +330,35 @@ Reply VirtualDrive::execute(const Request& request) {
         reply.senseLength = writeSense(command.sense, request);
         return reply;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Reply VirtualDrive::execute(const Request& request) {
+    std::lock_guard lock(state_->mutex);
+    Drive& drive = state_->drive;
+    Reply reply;
+    if (request.cdb == nullptr || request.cdbLength < 1 || request.cdbLength > 16 ||
+        (request.length > 0 && request.data == nullptr && request.direction != Direction::None)) {
+        reply.outcome = Outcome::TransportFailure;
+        return reply;
+    }
+
+    Command command;
+    std::memcpy(command.cdb.data(), request.cdb, std::size_t(request.cdbLength));
+    command.cdbLength = request.cdbLength;
+    command.hostDirection = request.length == 0 ? Direction::None : request.direction;
+    command.hostLength = command.hostDirection == Direction::None ? 0 : request.length;
+    command.out = command.hostDirection == Direction::Out ? request.data : nullptr;
+    const std::uint8_t opcode = command.cdb[0];
+
+    const CommandEntry* entry = findCommand(opcode);
+    if (entry != nullptr && entry->mmcOnly && drive.medium.isDisk) entry = nullptr;
+    if (entry != nullptr && drive.config.reader && readerLacks(opcode)) entry = nullptr;
+
+    // Injected faults come first: they stand for what the drive or the bus did to this command.
+    if (std::optional<Reply> faulted = applyFault(drive, command, request)) return *faulted;
 
     if (entry == nullptr || request.cdbLength < groupLength(opcode)) {
         command.fail(0x05, 0x20, 0x00);
