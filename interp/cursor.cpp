@@ -32,12 +32,20 @@ void Zarn::Engine::prevtoken() {
     --cur;
 }
 
-// The members read through `advance` and also keep the line of the last token read, which is the line an error
-// reports once the cursor has reached the end of the range.
-Token Zarn::Engine::bumpIter() {
-    Token const& t = interp::advance(*this);
-    if (lineFromTokens) line = t.line;
+namespace {
+
+// `advance` that also keeps the line of the token read, which is the line an error reports once the cursor has
+// reached the end of the range. The members read through it.
+Token const& readTracked(Zarn::Engine& e) {
+    Token const& t = interp::advance(e);
+    if (e.lineFromTokens) e.line = t.line;
     return t;
+}
+
+}  // namespace
+
+Token Zarn::Engine::bumpIter() {
+    return readTracked(*this);
 }
 
 Token Zarn::Engine::nexttoken() {
@@ -51,7 +59,7 @@ Token const& interp::advance(Zarn::Engine& e) {
 }
 
 void interp::missingToken(Zarn::Engine& e, int code) {
-    e.bumpIter();
+    readTracked(e);
     if (code == TK_STMT_END) throw ZaException(ERR_MISSING, e.LineNumber(), DataVar("End of Statement"));
     DataVar detail("'");
     detail += find_tok_name(static_cast<unsigned char>(code));
@@ -74,16 +82,16 @@ Token Zarn::Engine::needtoken(int code) {
 }
 
 void Zarn::Engine::skiptokens(int code) {
-    while (cur < rangeEnd && cur->code == code) bumpIter();
+    while (cur < rangeEnd && cur->code == code) readTracked(*this);
 }
 
 void Zarn::Engine::skippair(int open, int close) {
     const errs unmatched = open == '{' ? ERR_BRACES : ERR_PARENS;
     skiptokens(TK_NEWLINE);
-    if (bumpIter().code != open) throw ZaException(unmatched, LineNumber(), DataVar(""));
+    if (readTracked(*this).code != open) throw ZaException(unmatched, LineNumber(), DataVar(""));
     for (int depth = 1; depth > 0;) {
         skiptokens(TK_NEWLINE);
-        const int c = bumpIter().code;
+        const int c = readTracked(*this).code;
         if (c == TK_END) throw ZaException(unmatched, LineNumber(), DataVar(""));
         if (c == open) {
             ++depth;
@@ -95,20 +103,20 @@ void Zarn::Engine::skippair(int open, int close) {
 
 Token Zarn::Engine::skiptotoken(int code) {
     for (;;) {
-        Token t = bumpIter();
+        Token const& t = readTracked(*this);
         if (t.code == code || t.code == TK_END) return t;
     }
 }
 
 int Zarn::Engine::isDataType() {
-    const int c = bumpIter().code;
+    const int c = readTracked(*this).code;
     if (c == TK_HASH || c == TK_LIST || c == TK_VAR) return c;
     prevtoken();
     return 0;
 }
 
 int Zarn::Engine::isAssignment() {
-    const int c = bumpIter().code;
+    const int c = readTracked(*this).code;
     if (isAssignmentToken(c)) return c;
     prevtoken();
     return 0;
