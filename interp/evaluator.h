@@ -3,6 +3,7 @@
 
 #include "interp/cursor.h"
 #include "interp/zarn.h"
+#include "values/scalar_read.h"
 
 #include <new>
 #include <string>
