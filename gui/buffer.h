@@ -1,37 +1,83 @@
-// The buffer viewer as the console window uses it: the view it refreshes after each line and the viewer window
-// it creates, raises, iconizes and closes together with itself.
-//
-// The viewer is not built yet: these members do nothing. Its window class keeps the names and signatures of the
-// window library's frame operations that the console window calls, so that the viewer can become a wxFrame with
-// its view without a change to the console window.
+// The buffer viewer's window: the frame around the hex view with its menus of buffer files, editing and view
+// scripts. The console window creates it once, raises, iconizes and closes it together with itself.
 #pragma once
 
-#include <wx/gdicmn.h>
-#include <wx/string.h>
+#include <wx/frame.h>
 
-class wxWindow;
+#include "values/varlist.h"
 
-// The hex view over the read and write buffers.
-class MyBufferView {
+class wxMenuEvent;
+class wxUpdateUIEvent;
+
+// Stand-in of the hex view until it is built: what the frame uses of it.
+#include <wx/window.h>
+#include "device/buffers.h"
+struct ViewContext {
+    int kind = 1;
+    Buffer* viewBuffer = nullptr;
+    int size = 0;
+    int pane = 2;
+    bool hexFound = false;
+    bool asciiFound = false;
+};
+class MyBufferFrame;
+class MyBufferView : public wxWindow {
 public:
-    // Redraws the view from the buffers; the console window calls it after every line it runs.
-    void Update();
+    MyBufferView(MyBufferFrame* frame, wxPoint pos, wxSize size);
+    void Update() override {}
+    void ViewReadBuffer();
+    void ViewWriteBuffer();
+    void OnSize(wxSizeEvent& event) { event.Skip(); }
+    void DoCopyToClipboard() {}
+    void DoPasteFromClipboard() {}
+    void DoCopyToScratchPad() {}
+    void DoPasteFromScratchPad() {}
+    void Clear() {}
+    void DoGoto() {}
+    bool DoFind() { return false; }
+    void DoFindAgain() {}
+    long long extent() const { return current.size; }
+    int filledLength = 0;
+    bool LoadFile();
+    bool SaveFile();
+    MyBufferFrame* frame;
+    ViewContext current, readContext, writeContext;
 };
 
-// The buffer viewer's top-level window, created without a parent beside the console window.
-class MyBufferFrame {
+class MyBufferFrame : public wxFrame {
 public:
-    MyBufferFrame(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size);
-    ~MyBufferFrame();
-    MyBufferFrame(const MyBufferFrame&) = delete;
-    MyBufferFrame& operator=(const MyBufferFrame&) = delete;
+    // A top-level window (parent null) titled "Read Buffer" by its view once that is made.
+    MyBufferFrame(wxFrame* parent, const char* title, int x, int y, int width, int height);
+    ~MyBufferFrame() override;
 
-    void SetMinSize(const wxSize& size);
-    bool Show(bool show = true);
-    void Raise();
-    void Iconize(bool iconize = true);
-    // Closes the viewer; with force set the close cannot be vetoed. The object is gone afterwards.
-    bool Close(bool force = false);
+    MyBufferView* view;   // a child window, destroyed with the frame
+    int viewAsMenu = 2;   // position of the View As menu in the menu bar
+    ListVar viewNames;    // the View As items' names without ".view"; element i is the item of id 2000 + i
 
-    MyBufferView* view;  // owned
+private:
+    void buildMenus();
+    // Brings the View As items in line with the views folder; nothing when the folder cannot be opened.
+    void rebuildViewAs();
+
+    void MyQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnFileSave(wxCommandEvent& event);
+    void OnFileLoad(wxCommandEvent& event);
+    void OnViewBuffer(wxCommandEvent& event);
+    void OnCopyToClipboard(wxCommandEvent& event);
+    void OnPasteFromClipboard(wxCommandEvent& event);
+    void OnCopyToScratchPad(wxCommandEvent& event);
+    void OnPasteFromScratchPad(wxCommandEvent& event);
+    void OnClear(wxCommandEvent& event);
+    void OnGoto(wxCommandEvent& event);
+    void OnFind(wxCommandEvent& event);
+    void OnUpdateFind(wxUpdateUIEvent& event);
+    void OnFindAgain(wxCommandEvent& event);
+    void OnUpdateFindAgain(wxUpdateUIEvent& event);
+    void OnShowViews(wxCommandEvent& event);
+    void OnUpdateShowViews(wxMenuEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnClose(wxCloseEvent& event);
+    wxDECLARE_EVENT_TABLE();
 };
