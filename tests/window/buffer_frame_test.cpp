@@ -115,7 +115,8 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
 
 TEST_F(BufferViewer, ViewAsListsTheViewScriptsAndRunsTheChosenOne) {
     std::filesystem::create_directory(dir.file("views"));
-    dir.write("views/a.view", "print(\"view a ran\\n\");\n");
+    // A name with a mnemonic sign, a blank and a format sign runs its script all the same.
+    dir.write("views/a&b 50%d.view", "print(\"view a ran\\n\");\n");
     dir.write("views/.hidden.view", "print(\"hidden ran\\n\");\n");
     dir.write("views/notes.txt", "");
     openViewer();
