@@ -20,30 +20,6 @@
 #include "state/shell_state.h"
 #include "values/fileaccess.h"
 
-// Stand-in view.
-MyBufferView::MyBufferView(MyBufferFrame* owner, wxPoint pos, wxSize size)
-    : wxWindow(owner, wxID_ANY, pos, size, 0, "panel"), frame(owner) {
-    current.viewBuffer = &ibuf;
-    current.size = ibuf.size;
-    writeContext = current;
-    writeContext.kind = 2;
-    writeContext.viewBuffer = &obuf;
-    readContext = current;
-    frame->SetTitle("Read Buffer");
-}
-void MyBufferView::ViewReadBuffer() {
-    if (current.kind == 1) return;
-    writeContext = current;
-    current = readContext;
-    frame->SetTitle("Read Buffer");
-}
-void MyBufferView::ViewWriteBuffer() {
-    if (current.kind == 2) return;
-    readContext = current;
-    current = writeContext;
-    frame->SetTitle("Write Buffer");
-}
-
 namespace {
 
 enum MenuId : int {
@@ -57,7 +33,6 @@ enum MenuId : int {
     ID_SAVE = 107,
     ID_LOAD = 108,
     ID_COPY_ASCII = 250,
-    ID_PASTE_TEXT = 251,
     ID_COPY_BINARY = 252,
     ID_PASTE_BINARY = 253,
     ID_SWITCH_BUFFER = 500,
@@ -83,7 +58,6 @@ wxBEGIN_EVENT_TABLE(MyBufferFrame, wxFrame)
     EVT_MENU(ID_LOAD, MyBufferFrame::OnFileLoad)
     EVT_MENU(ID_SWITCH_BUFFER, MyBufferFrame::OnViewBuffer)
     EVT_MENU(ID_COPY_ASCII, MyBufferFrame::OnCopyToClipboard)
-    EVT_MENU(ID_PASTE_TEXT, MyBufferFrame::OnPasteFromClipboard)
     EVT_MENU(ID_COPY_BINARY, MyBufferFrame::OnCopyToScratchPad)
     EVT_MENU(ID_PASTE_BINARY, MyBufferFrame::OnPasteFromScratchPad)
     EVT_MENU(ID_CLEAR, MyBufferFrame::OnClear)
@@ -160,7 +134,7 @@ void MyBufferFrame::OnFileLoad(wxCommandEvent&) { view->LoadFile(); }
 
 void MyBufferFrame::OnViewBuffer(wxCommandEvent&) {
     // The item always names the buffer it switches to.
-    if (view->current.kind == 2) {
+    if (view->context().kind == 2) {
         SetName("Tolvo-Read Buffer");
         view->ViewReadBuffer();
         GetMenuBar()->SetLabel(ID_SWITCH_BUFFER, "View Write Buffer\tCtrl-T");
@@ -172,8 +146,6 @@ void MyBufferFrame::OnViewBuffer(wxCommandEvent&) {
 }
 
 void MyBufferFrame::OnCopyToClipboard(wxCommandEvent&) { view->DoCopyToClipboard(); }
-
-void MyBufferFrame::OnPasteFromClipboard(wxCommandEvent&) { view->DoPasteFromClipboard(); }
 
 void MyBufferFrame::OnCopyToScratchPad(wxCommandEvent&) { view->DoCopyToScratchPad(); }
 
@@ -190,8 +162,7 @@ void MyBufferFrame::OnUpdateFind(wxUpdateUIEvent& event) { event.Enable(true); }
 void MyBufferFrame::OnFindAgain(wxCommandEvent&) { view->DoFindAgain(); }
 
 void MyBufferFrame::OnUpdateFindAgain(wxUpdateUIEvent& event) {
-    const ViewContext& shown = view->current;
-    event.Enable(shown.pane == 1 ? shown.asciiFound : shown.hexFound);
+    event.Enable(view->CanFindAgain());
 }
 
 void MyBufferFrame::rebuildViewAs() {
@@ -253,9 +224,7 @@ bool MyBufferView::LoadFile() {
         report("File not loaded.");
         return false;
     }
-    Buffer& buffer = *current.viewBuffer;
-    const long long room = buffer.data != nullptr ? extent() : 0;
-    const gui::FileOutcome outcome = gui::loadViewFile(gui::fileNameBytes(name), buffer.data, room);
+    const gui::FileOutcome outcome = gui::loadViewFile(gui::fileNameBytes(name), context().viewBuffer->data, Extent());
     if (outcome.done) Update();
     report(outcome.report);
     return outcome.done;
@@ -273,17 +242,15 @@ bool MyBufferView::SaveFile() {
     const std::string path = gui::fileNameBytes(name);
     long length = 0;
     {
-        NumberDlg dialog(this, wxID_ANY, "File Size", filledLength, wxPoint(100, 100), wxSize(250, 200),
+        NumberDlg dialog(this, wxID_ANY, "File Size", FilledLength(), wxPoint(100, 100), wxSize(250, 200),
                          wxDEFAULT_DIALOG_STYLE);
         if (dialog.ShowModal() != wxID_OK || dialog.GetVal(&length) != 0) {
             report("File save canceled.");
             return false;
         }
     }
-    const Buffer& buffer = *current.viewBuffer;
     const auto length32 = static_cast<std::int32_t>(length);
-    const long long room = buffer.data != nullptr ? extent() : 0;
-    switch (gui::checkSaveLength(length32, room)) {
+    switch (gui::checkSaveLength(length32, Extent())) {
         case gui::SaveLength::OutOfRange:
             wxMessageBox(gui::toWx(gui::outOfRangeText(length32)), "Input error", wxOK | wxICON_ERROR, nullptr);
             report("File save canceled.");
@@ -294,7 +261,7 @@ bool MyBufferView::SaveFile() {
         case gui::SaveLength::Write:
             break;
     }
-    const gui::FileOutcome outcome = gui::saveViewFile(path, buffer.data, length32, gui::savesAsHexText(path));
+    const gui::FileOutcome outcome = gui::saveViewFile(path, context().viewBuffer->data, length32, gui::savesAsHexText(path));
     report(outcome.report);
     return outcome.done;
 }

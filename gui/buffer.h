@@ -4,45 +4,11 @@
 
 #include <wx/frame.h>
 
+#include "gui/buffer_view.h"
 #include "values/varlist.h"
 
 class wxMenuEvent;
 class wxUpdateUIEvent;
-
-// Stand-in of the hex view until it is built: what the frame uses of it.
-#include <wx/window.h>
-#include "device/buffers.h"
-struct ViewContext {
-    int kind = 1;
-    Buffer* viewBuffer = nullptr;
-    int size = 0;
-    int pane = 2;
-    bool hexFound = false;
-    bool asciiFound = false;
-};
-class MyBufferFrame;
-class MyBufferView : public wxWindow {
-public:
-    MyBufferView(MyBufferFrame* frame, wxPoint pos, wxSize size);
-    void Update() override {}
-    void ViewReadBuffer();
-    void ViewWriteBuffer();
-    void OnSize(wxSizeEvent& event) { event.Skip(); }
-    void DoCopyToClipboard() {}
-    void DoPasteFromClipboard() {}
-    void DoCopyToScratchPad() {}
-    void DoPasteFromScratchPad() {}
-    void Clear() {}
-    void DoGoto() {}
-    bool DoFind() { return false; }
-    void DoFindAgain() {}
-    long long extent() const { return current.size; }
-    int filledLength = 0;
-    bool LoadFile();
-    bool SaveFile();
-    MyBufferFrame* frame;
-    ViewContext current, readContext, writeContext;
-};
 
 class MyBufferFrame : public wxFrame {
 public:
@@ -65,7 +31,6 @@ private:
     void OnFileLoad(wxCommandEvent& event);
     void OnViewBuffer(wxCommandEvent& event);
     void OnCopyToClipboard(wxCommandEvent& event);
-    void OnPasteFromClipboard(wxCommandEvent& event);
     void OnCopyToScratchPad(wxCommandEvent& event);
     void OnPasteFromScratchPad(wxCommandEvent& event);
     void OnClear(wxCommandEvent& event);

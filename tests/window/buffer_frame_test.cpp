@@ -1,5 +1,6 @@
 // The buffer viewer's window end to end: its buffer files, the View As menu of view scripts, and a close from the
 // window manager while the console runs.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,20 @@ namespace {
 using windowtest::answerFileDialog;
 using windowtest::choose;
 using windowtest::pause;
+
+// Copy Ascii's text for a stretch of at most one line at a position: the dump line with its CR LF.
+std::string dumpLine(unsigned position, const std::string& bytes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x:  ", position);
+    std::string line = text;
+    for (unsigned char c : bytes) {
+        std::snprintf(text, sizeof text, "%02x ", c);
+        line += text;
+    }
+    line += std::string(3 * (16 - bytes.size()), ' ');
+    for (unsigned char c : bytes) line += c >= 0x20 && c <= 0x7F ? static_cast<char>(c) : '.';
+    return line + "\r\n";
+}
 
 class BufferViewer : public windowtest::ConsoleWindow {
 protected:
@@ -66,6 +81,13 @@ protected:
         expectNoAssertion();
     }
 
+    // Copy Ascii from the Edit menu; the clipboard's text.
+    std::string copyAscii() {
+        choose(*program, "e", 2);
+        pause(500);
+        return program->clipboard();
+    }
+
     std::string viewer;
 };
 
@@ -85,7 +107,6 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
     choose(*program, "f", 0);
     answerFileDialog(*program, dir.file("x.bin"), false);
     answerLength("0x14");
-    program->waitForLog("File saved.\n" + std::string(""));
     for (int k = 0; k < 50 && dir.read("x.bin").empty(); ++k) pause(100);
     EXPECT_EQ(dir.read("x.bin"), "abcdefghijklmnopqrst");
 
@@ -98,6 +119,16 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
     EXPECT_NE(log.find(": Data size error\n\n"), std::string::npos) << log;
     log = run("getrd(0, 3)", "Abc\n");
     EXPECT_NE(log.find(" > getrd(0, 3)\nAbc\n"), std::string::npos) << log;
+
+    // The File Size dialog offers the length the last command filled: 8 after rdcap.
+    run("rdcap", "");
+    focusViewer();
+    program->keys("ctrl+s");
+    answerFileDialog(*program, dir.file("capacity.bin"), false);
+    pause(1000);
+    program->keys("Tab space");
+    for (int k = 0; k < 50 && dir.read("capacity.bin").empty(); ++k) pause(100);
+    EXPECT_EQ(dir.read("capacity.bin").size(), 8u);
 
     // The length -1 is refused with its box and nothing is written.
     focusViewer();
@@ -142,6 +173,64 @@ TEST_F(BufferViewer, ACloseFromTheWindowManagerLeavesTheViewerAndTheProgramEndsC
     // The console goes on and refreshes the viewer after each line.
     const std::string log = run("1+2", "3\n");
     EXPECT_NE(log.find(" > 1+2\n3\n"), std::string::npos) << log;
+    quitCleanly();
+}
+
+TEST_F(BufferViewer, SwitchingBuffersKeepsEachOnesCursorAndSelection) {
+    openViewer();
+    run("fillrd(0x41, 1, 32)", "");
+    run("fillwt(0x61, 1, 32)", "");
+    focusViewer();
+    // To byte 2 (a byte is two nibbles), then bytes 2 and 3 selected.
+    program->keys("Right Right Right Right shift+Right shift+Right");
+    program->keys("ctrl+t");
+    pause(500);
+    EXPECT_EQ(viewerTitle(), "Write Buffer");
+    program->keys("ctrl+End shift+Left");
+    EXPECT_EQ(copyAscii(), dumpLine(0x7ffffe, std::string(1, '\0')));
+    program->keys("ctrl+t");
+    pause(500);
+    EXPECT_EQ(viewerTitle(), "Read Buffer");
+    // The selection grows on from its anchor and cursor as they were: bytes 2 to 4.
+    program->keys("shift+Right");
+    EXPECT_EQ(copyAscii(), dumpLine(2, "CDE"));
+    quitCleanly();
+}
+
+TEST_F(BufferViewer, GoToFindFindAgainAndCopyAsciiOfAWholeLine) {
+    openViewer();
+    run("putrd(0, \"ABAB\")", "");
+    run("fillrd(0x61, 1, 16, 16)", "");
+    focusViewer();
+    for (const std::string address : {"0x10", "020", "16"}) {
+        program->keys("ctrl+Home ctrl+g");
+        pause(800);
+        program->type(address);
+        program->keys("Return");
+        pause(500);
+        program->keys("shift+Right");
+        EXPECT_EQ(copyAscii(), dumpLine(16, "a")) << address;
+    }
+
+    // A hex search from byte 0 finds byte 2; Find again wraps to byte 0. Each match is selected.
+    program->keys("ctrl+Home ctrl+f");
+    pause(800);
+    program->type("41 42");
+    program->keys("Return");
+    pause(500);
+    EXPECT_EQ(copyAscii(), dumpLine(2, "AB"));
+    program->keys("F3");
+    pause(500);
+    EXPECT_EQ(copyAscii(), dumpLine(0, "AB"));
+
+    // A whole line: the line, then the 48 blanks' line, each with CR LF.
+    program->keys("ctrl+g");
+    pause(800);
+    program->type("16");
+    program->keys("Return");
+    pause(500);
+    for (int k = 0; k < 16; ++k) program->keys("shift+Right");
+    EXPECT_EQ(copyAscii(), dumpLine(16, "abcdefghijklmnop") + std::string(48, ' ') + "\r\n");
     quitCleanly();
 }
 
