@@ -161,9 +161,7 @@ void MyBufferFrame::OnUpdateFind(wxUpdateUIEvent& event) { event.Enable(true); }
 
 void MyBufferFrame::OnFindAgain(wxCommandEvent&) { view->DoFindAgain(); }
 
-void MyBufferFrame::OnUpdateFindAgain(wxUpdateUIEvent& event) {
-    event.Enable(view->CanFindAgain());
-}
+void MyBufferFrame::OnUpdateFindAgain(wxUpdateUIEvent& event) { event.Enable(view->CanFindAgain()); }
 
 void MyBufferFrame::rebuildViewAs() {
     std::vector<std::string> names;
@@ -182,8 +180,7 @@ void MyBufferFrame::rebuildViewAs() {
     viewNames.clear();
     for (const std::string& name : names) viewNames.push(DataVar(name.c_str()));
     int id = ID_FIRST_VIEW;
-    for (const std::string& name : names)
-        menu->Append(id++, gui::fileNameWx(gui::escapeMenuText(name)), "");
+    for (const std::string& name : names) menu->Append(id++, gui::fileNameWx(gui::escapeMenuText(name)), "");
 }
 
 void MyBufferFrame::OnUpdateShowViews(wxMenuEvent& event) {
@@ -261,7 +258,8 @@ bool MyBufferView::SaveFile() {
         case gui::SaveLength::Write:
             break;
     }
-    const gui::FileOutcome outcome = gui::saveViewFile(path, context().viewBuffer->data, length32, gui::savesAsHexText(path));
+    const gui::FileOutcome outcome =
+        gui::saveViewFile(path, context().viewBuffer->data, length32, gui::savesAsHexText(path));
     report(outcome.report);
     return outcome.done;
 }

@@ -16,9 +16,9 @@ public:
     MyBufferFrame(wxFrame* parent, const char* title, int x, int y, int width, int height);
     ~MyBufferFrame() override;
 
-    MyBufferView* view;   // a child window, destroyed with the frame
-    int viewAsMenu = 2;   // position of the View As menu in the menu bar
-    ListVar viewNames;    // the View As items' names without ".view"; element i is the item of id 2000 + i
+    MyBufferView* view;  // a child window, destroyed with the frame
+    int viewAsMenu = 2;  // position of the View As menu in the menu bar
+    ListVar viewNames;   // the View As items' names without ".view"; element i is the item of id 2000 + i
 
 private:
     void buildMenus();

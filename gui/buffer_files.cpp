@@ -29,13 +29,10 @@ FileOutcome loadViewFile(const std::string& path, unsigned char* at, long long r
     if (!file) return {false, "Could not open file. Load canceled."};
     const devcmds::HexLoad load = devcmds::readHexBytes(file.get(), at, room < 0 ? 0 : room);
     switch (load.end) {
-        case devcmds::HexLoad::End::Complete:
-            return {true, "File loaded."};
+        case devcmds::HexLoad::End::Complete: return {true, "File loaded."};
         case devcmds::HexLoad::End::ValueTooLarge:
-        case devcmds::HexLoad::End::NoRoom:
-            return {false, kDataSizeError};
-        case devcmds::HexLoad::End::TooLarge:
-            break;
+        case devcmds::HexLoad::End::NoRoom: return {false, kDataSizeError};
+        case devcmds::HexLoad::End::TooLarge: break;
     }
     return {false, std::string(kFileTooLarge) + ". Load canceled."};
 }
