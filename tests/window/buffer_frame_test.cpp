@@ -97,9 +97,16 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
 
     focusViewer();
     program->keys("ctrl+s");
+    pause(1500);
+    program->keys("Escape");
+    std::string log = program->waitForLog("File not saved.");
+    EXPECT_NE(log.find(": File not saved.\n"), std::string::npos) << log;
+
+    focusViewer();
+    program->keys("ctrl+s");
     answerFileDialog(*program, dir.file("x.txt"), false);
     answerLength("20");
-    std::string log = program->waitForLog("File saved.");
+    log = program->waitForLog("File saved.");
     EXPECT_NE(log.find(": File saved.\n"), std::string::npos) << log;
     EXPECT_EQ(dir.read("x.txt"), "61 62 63 64 65 66 67 68 69 6a 6b 6c 6d 6e 6f 70 \n71 72 73 74 ");
 
@@ -109,6 +116,15 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
     answerLength("0x14");
     for (int k = 0; k < 50 && dir.read("x.bin").empty(); ++k) pause(100);
     EXPECT_EQ(dir.read("x.bin"), "abcdefghijklmnopqrst");
+
+    // Every file is read as hex text: a raw file of the bytes 41 42 gives the one byte 0xAB.
+    focusViewer();
+    program->keys("ctrl+o");
+    answerFileDialog(*program, dir.write("raw.bin", "AB"), true);
+    log = program->waitForLog("File loaded.");
+    EXPECT_NE(log.find(": File loaded.\n"), std::string::npos) << log;
+    log = run("getrd(0, 3) == chr(0xab) + \"bc\"", "1\n");
+    EXPECT_NE(log.find("\n1\n"), std::string::npos) << log;
 
     // A value above 255 ends the load; the bytes before it stay, those after it are not stored.
     const std::string bad = dir.write("bad.dat", "41 100 42\n");
@@ -136,7 +152,11 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
     answerFileDialog(*program, dir.file("none.bin"), false);
     answerLength("0xffffffff");
     EXPECT_FALSE(window("^Input error$").empty());
-    program->keys("Return");
+    pause(500);
+    program->keys("Tab ctrl+a ctrl+c");  // the box's text is selectable
+    pause(300);
+    EXPECT_EQ(program->clipboard(), "Length 0xffffffff (-1) is out of range!");
+    program->keys("Escape");
     log = program->waitForLog("File save canceled.");
     EXPECT_NE(log.find(": File save canceled.\n"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.bin")));
