@@ -11,14 +11,13 @@
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
+#include "gui/buffer_view.h"
 #include "gui/console_logic.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/hlink.h"
 #include "gui/text_bytes.h"
 #include "values/longint.h"
-
-long (*bufferViewCursor)(const MyBufferView* view) = nullptr;
 
 namespace {
 
@@ -102,8 +101,8 @@ Variant tolvo_dialogs(Stak* args, int) {
 }
 
 Variant tolvo_getbufpos(Stak*, int) {
-    if (bufferWindow == nullptr || bufferViewCursor == nullptr) return Variant(0);
-    return Variant(static_cast<long long>(bufferViewCursor(bufferWindow)));
+    if (bufferWindow == nullptr) return Variant(0);
+    return Variant(bufferWindow->context().cursor);
 }
 
 // One row a line: return type, script name, handler, parameter set, selector.

@@ -1,21 +1,24 @@
-// The buffer viewer's hooks: they do nothing until the viewer is built.
+// The buffer viewer's top-level window.
 #include "gui/buffer.h"
 
-void MyBufferView::Update() {}
+wxBEGIN_EVENT_TABLE(MyBufferFrame, wxFrame)
+    EVT_SIZE(MyBufferFrame::OnSize)
+    EVT_CLOSE(MyBufferFrame::OnClose)
+wxEND_EVENT_TABLE()
 
-MyBufferFrame::MyBufferFrame(wxWindow*, const wxString&, const wxPoint&, const wxSize&) : view(new MyBufferView) {}
+MyBufferFrame::MyBufferFrame(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(parent, wxID_ANY, title, pos, size,
+              wxCAPTION | wxRESIZE_BORDER | wxTINY_CAPTION | wxCLIP_CHILDREN, "frame") {
+    CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+    view = new MyBufferView(this, wxPoint(5, 5), wxSize(size.GetWidth() - 10, size.GetHeight() - 10));
+}
 
-MyBufferFrame::~MyBufferFrame() { delete view; }
+void MyBufferFrame::OnSize(wxSizeEvent& event) { view->OnSize(event); }
 
-void MyBufferFrame::SetMinSize(const wxSize&) {}
-
-bool MyBufferFrame::Show(bool) { return true; }
-
-void MyBufferFrame::Raise() {}
-
-void MyBufferFrame::Iconize(bool) {}
-
-bool MyBufferFrame::Close(bool) {
-    delete this;
-    return true;
+void MyBufferFrame::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    Destroy();
 }

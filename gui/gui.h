@@ -38,10 +38,6 @@ Variant tolvo_inform(Stak* args, int selector);     // okdlg 1, yesnodlg 2, okcn
 Variant tolvo_dialogs(Stak* args, int selector);    // showdialog(title, list): 0 once the dialog is closed
 Variant tolvo_getbufpos(Stak* args, int selector);  // getbufcursor(): the viewer's cursor; 0 with no viewer
 
-// How getbufcursor reads the cursor offset of the buffer viewer's current view; null (getbufcursor then gives
-// 0) until the viewer provides it.
-extern long (*bufferViewCursor)(const MyBufferView* view);
-
 namespace gui {
 // True when dialogs can be shown: the window library is running, or was started now for a -e or -f run; false
 // when no display can be opened.

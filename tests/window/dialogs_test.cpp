@@ -1,5 +1,5 @@
 // The dialog built-ins and the About box, driven in the real program: the number prompt and the message boxes
-// answered by each of their buttons, the table dialog saved to a file, the link of the About box, and a -e run
+// answered by each of their buttons, the viewer's cursor, the table dialog saved to a file, the link of the About box, and a -e run
 // that shows a dialog.
 #include <chrono>
 #include <cstdio>
@@ -66,8 +66,20 @@ TEST_F(Dialogs, NumberPromptAndMessageBoxesGiveTheValueOfEachButton) {
         const std::string log = program->waitForLog(expected);
         EXPECT_NE(log.find(expected), std::string::npos) << log;
     }
-    const std::string log = program->logText();
+    std::string log = program->logText();
     EXPECT_EQ(log.find("User Break"), std::string::npos) << log;
+
+    // getbufcursor reads the viewer's cursor as it is now: after a click into the view and a line down.
+    program->enter("getbufcursor()");
+    program->waitForLog(" > getbufcursor()\n0\n");
+    x.run("xdotool search --onlyvisible --name '^Read Buffer$' windowactivate --sync mousemove --window %1 200 150 "
+          "click 1 key Down");
+    pause(300);
+    program->logText();  // the console window in front again, the caret at the entry's end
+    program->enter("getbufcursor() > 0");
+    log = program->waitForLog(" > getbufcursor() > 0\n1\n");
+    EXPECT_NE(log.find(" > getbufcursor()\n0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" > getbufcursor() > 0\n1\n"), std::string::npos) << log;
 
     program->enter("q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
