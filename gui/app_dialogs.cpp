@@ -36,10 +36,10 @@ std::string scalarText(const Variant& value) {
 }
 
 // True when a dialog can be shown; otherwise says on standard error what the built-in answers instead.
-bool dialogsAvailable(const char* name, int answer) {
+bool dialogsAvailable(const char* what, int answer) {
     if (gui::startForDialogs()) return true;
     std::fflush(stdout);
-    std::fprintf(stderr, "No window system: %s gives %d\n", name, answer);
+    std::fprintf(stderr, "No window system: %s answers %d\n", what, answer);
     std::fflush(stderr);
     return false;
 }
@@ -48,7 +48,7 @@ bool dialogsAvailable(const char* name, int answer) {
 
 Variant tolvo_getvalue(Stak* args, int) {
     const std::string prompt = scalarText((*args)[0]);
-    if (!dialogsAvailable("inputnumber", 0)) return Variant(0);
+    if (!dialogsAvailable("the number prompt", 0)) return Variant(0);
     wxTextEntryDialog dialog(callerWindow, gui::toWx(prompt), "User Data Input...", "", wxOK);
     // With no Cancel button the window library would take the close box for OK, and leave ESC alone.
     dialog.SetEscapeId(wxID_CANCEL);
@@ -59,9 +59,8 @@ Variant tolvo_getvalue(Stak* args, int) {
 
 Variant tolvo_inform(Stak* args, int selector) {
     const std::string text = scalarText((*args)[0]);
-    static const char* const names[] = {"", "okdlg", "yesnodlg", "okcnxdlg"};
     const int fallback = selector == 1 ? 1 : 0;
-    if (!dialogsAvailable(names[selector >= 1 && selector <= 3 ? selector : 1], fallback)) return Variant(fallback);
+    if (!dialogsAvailable("the message box", fallback)) return Variant(fallback);
     const long buttons = selector == 2 ? wxYES_NO : selector == 3 ? wxOK | wxCANCEL : wxOK;
     const int answer = wxMessageBox(gui::toWx(text), "Message", buttons | wxCENTRE);
     passEscapeStillHeld();
@@ -94,7 +93,7 @@ Variant tolvo_dialogs(Stak* args, int) {
         rows.push_back(row);
     }
     const std::string text = gui::dialogTable(rows);
-    if (!dialogsAvailable("showdialog", 0)) return Variant(0);
+    if (!dialogsAvailable("the table dialog", 0)) return Variant(0);
     TextOutDlg dialog(callerWindow, gui::toWx(title), gui::toWx(text));
     dialog.ShowModal();
     return Variant(0);

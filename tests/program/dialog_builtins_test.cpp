@@ -17,11 +17,11 @@ TEST(DialogBuiltinsWithoutDisplay, AnswerAtOnceWithOneLineOnStandardError) {
         const char* answer;
         const char* notice;  // empty: nothing on standard error
     } cases[] = {
-        {"inputnumber(\"n?\")", "0", "No window system: inputnumber gives 0\n"},
-        {"getnumberdlg(\"n?\")", "0", "No window system: inputnumber gives 0\n"},
-        {"okdlg(\"x\")", "1", "No window system: okdlg gives 1\n"},
-        {"yesnodlg(\"x\")", "0", "No window system: yesnodlg gives 0\n"},
-        {"okcnxdlg(\"x\")", "0", "No window system: okcnxdlg gives 0\n"},
+        {"inputnumber(\"n?\")", "0", "No window system: the number prompt answers 0\n"},
+        {"getnumberdlg(\"n?\")", "0", "No window system: the number prompt answers 0\n"},
+        {"okdlg(\"x\")", "1", "No window system: the message box answers 1\n"},
+        {"yesnodlg(\"x\")", "0", "No window system: the message box answers 0\n"},
+        {"okcnxdlg(\"x\")", "0", "No window system: the message box answers 0\n"},
         {"getbufcursor()", "0", ""},
     };
     for (const Case& c : cases) {
@@ -60,7 +60,7 @@ TEST(DialogBuiltinsWithoutDisplay, AScriptRunGetsThemAndTheConsoleModeDoesNot) {
     const std::string script = dir.write("ask.zs", "exit(okdlg(\"done\") + 4);\n");
     auto run = runProgram({"-f", script});
     EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
-    EXPECT_EQ(run.err, "No window system: okdlg gives 1\n");
+    EXPECT_EQ(run.err, "No window system: the message box answers 1\n");
 
     testsupport::ProgramOptions console;
     console.input = "okdlg(\"x\")\nquit\n";
