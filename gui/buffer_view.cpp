@@ -186,7 +186,8 @@ void MyBufferView::DoDraw(wxDC& dc, long start, long length, int left, int top, 
                 const wxString ch(static_cast<wxChar>(isPrintable(b) ? b : '.'));
                 for (int column = 0; column < 2; ++column) {
                     const bool inSelection = (column == 0 ? hexSelection : asciiSelection) && selected(i);
-                    const bool heavy = printing ? inSelection : i < viewlimit;
+                    // Printed, the selection is bold (and the bold stretch is off while there is one).
+                    const bool heavy = (printing && inSelection) || i < viewlimit;
                     dc.SetFont(heavy ? bold : font);
                     if (!printing) {
                         dc.SetTextForeground(inSelection ? *wxWHITE : *wxBLACK);
