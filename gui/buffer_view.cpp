@@ -306,7 +306,9 @@ void MyBufferView::OnVScroll(wxEventType type, int pos) {
                                                bytesPerLine, linesPerPage, Extent());
     current.top = static_cast<int>(spot.top);
     current.cursor = static_cast<int>(spot.cursor);
-    UpdateScrollbars();
+    // The bar's thumb may have been moved by the window system: it is set whatever it was last set to.
+    scrollPos = current.top / bytesPerLine;
+    SetScrollPos(wxVERTICAL, scrollPos);
     Update();
     RepositionCaret(current.cursor);
 }
@@ -495,7 +497,10 @@ void MyBufferView::OnKeyDown(wxKeyEvent& event) {
 }
 
 void MyBufferView::OnChar(wxKeyEvent& event) {
-    if (!hasMemory()) return;
+    if (!hasMemory()) {
+        event.Skip();
+        return;
+    }
     keepInExtent();
     const int code = event.GetKeyCode();
     if (code == WXK_TAB) return;

@@ -1,5 +1,5 @@
-// The buffer viewer's view end to end: the last command's data in bold, hex editing, and a keyboard selection
-// copied and pasted through the scratch pad, read back with the buffer built-ins.
+// The buffer viewer's view end to end: the last command's data in bold, hex and ASCII editing, a keyboard
+// selection copied and pasted through the scratch pad, and Ctrl-End, read back with the buffer built-ins.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,6 +75,16 @@ TEST_F(BufferView, ShowsTheLastDataInBoldAndEditsAndCopiesBytes) {
     for (int k = 0; k < 16; ++k) program->keys("shift+Right");
     program->keys("ctrl+c ctrl+v");
     EXPECT_EQ(savedHex(18, 15), "0f 41 71 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e \n0f 20 ");
+
+    // Tab goes to the ASCII column, where typed characters are stored as they are; Ctrl-End goes to the last
+    // byte of the 8 MiB buffer.
+    focusView();
+    program->keys("Tab");
+    program->type("Hi");
+    program->keys("ctrl+End");
+    program->type("Z");
+    EXPECT_EQ(savedHex(3, 0), "48 69 02 ");
+    EXPECT_EQ(savedHex(1, 8388607), "5a ");
 
     program->logText();
     program->enter("q");
