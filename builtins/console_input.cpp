@@ -53,9 +53,8 @@ Variant bi_getchar(Stak* argp, int) {
 
 Variant bi_putchar(Stak* argp, int) {
     Stak& args = *argp;
-    if (!arg::isScalar(args[0])) arg::fail("Not a data variable");
-    std::FILE* target = args.size() == 2 ? checkedFileHandle(args[1]) : stdout;
     DataVar const& value = arg::scalar(args[0]);
+    std::FILE* target = args.size() == 2 ? checkedFileHandle(args[1]) : stdout;
     int c = value.type == DT_CHAR ? static_cast<unsigned char>(value.getstr()[0]) : arg::int32(args[0]);
     int written = std::putc(c, target);
     if (target == stdout) std::fflush(stdout);

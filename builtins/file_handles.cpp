@@ -30,7 +30,6 @@ std::vector<ScriptFile> filePointers;
 int filePointerIndex = 0;
 
 ScriptFile& checkedSlot(Variant& handle) {
-    if (!arg::isScalar(handle)) arg::fail("Not a data variable");
     int index = arg::int32(handle);
     if (index < 0 || index >= filePointerIndex) arg::fail("invalid file index.");
     ScriptFile& slot = filePointers[static_cast<std::size_t>(index)];
@@ -153,7 +152,6 @@ Variant bi_fopen(Stak* argp, int) {
 
 Variant bi_fclose(Stak* argp, int) {
     Stak& args = *argp;
-    if (!arg::isScalar(args[0])) arg::fail("Not a data variable");
     int index = arg::int32(args[0]);
     if (index < 0 || index >= filePointerIndex) arg::fail("invalid file index.");
     ScriptFile& slot = filePointers[static_cast<std::size_t>(index)];
@@ -165,7 +163,6 @@ Variant bi_fclose(Stak* argp, int) {
 
 Variant bi_fOK(Stak* argp, int) {
     Stak& args = *argp;
-    if (!arg::isScalar(args[0])) arg::fail("Not a data variable");
     int index = arg::int32(args[0]);
     if (index < 0 || index >= filePointerIndex) return Variant(0);
     return Variant(filePointers[static_cast<std::size_t>(index)].stream != nullptr ? 1 : 0);
@@ -201,8 +198,7 @@ Variant bi_fread(Stak* argp, int) {
     ScriptFile& file = checkedSlot(args[0]);
     Variant* target = pointee(args[1]);
     if (target == nullptr) arg::fail("non pointer in fread()");
-    if (!arg::isScalar(*target)) arg::fail("fread reads scalars only.");
-    DataType type = arg::scalar(*target).type;
+    DataType type = arg::scalar(*target, "fread reads scalars only.").type;
     // A negative count reads nothing, like 0.
     int count = arg::int32(args[2]);
     std::string got = count > 0 ? readBytes(file, static_cast<std::uint64_t>(count)) : std::string();
@@ -216,8 +212,7 @@ Variant bi_fread(Stak* argp, int) {
 Variant bi_fwrite(Stak* argp, int) {
     Stak& args = *argp;
     std::FILE* stream = checkedSlot(args[0]).stream;
-    if (!arg::isScalar(args[1])) arg::fail("fwrite writes scalars only.");
-    DataVar const& value = arg::scalar(args[1]);
+    DataVar const& value = arg::scalar(args[1], "fwrite writes scalars only.");
     std::uint64_t length = value.size();
     std::uint64_t count = length;
     if (args.size() != 2) count = static_cast<std::uint32_t>(arg::int32(args[2]));
@@ -231,8 +226,7 @@ Variant bi_fprint(Stak* argp, int) {
     std::FILE* stream = checkedSlot(args[0]).stream;
     for (std::size_t i = 1; i < args.size(); ++i) {
         Variant& item = args[i];
-        if (!arg::isScalar(item)) arg::fail("cannot write this type");
-        DataVar const& value = arg::scalar(item);
+        DataVar const& value = arg::scalar(item, "cannot write this type");
         unsigned char raw[8];
         if (value.type == DT_INT) {
             littleEndian(static_cast<std::uint64_t>(arg::int64(item)), raw);
@@ -260,8 +254,7 @@ Variant bi_fscan(Stak* argp, int) {
         Variant* target = pointee(args[i]);
         if (target == nullptr)
             arg::fail(("non pointer in fread(). parameter :" + std::to_string(i)).c_str());
-        if (!arg::isScalar(*target)) arg::fail("cannot read this type");
-        DataVar const& current = arg::scalar(*target);
+        DataVar const& current = arg::scalar(*target, "cannot read this type");
         if (current.type == DT_INT) {
             // Bytes missing at the end of the file count as zero.
             std::uint64_t bits = fromLittleEndian(readBytes(file, 8));
@@ -296,7 +289,6 @@ Variant bi_filerd(Stak* argp, int) {
 Variant bi_filewt(Stak* argp, int) {
     Stak& args = *argp;
     std::string name = arg::text(args[0]);
-    if (!arg::isScalar(args[1])) arg::fail("Not a data variable");
     DataVar const& data = arg::scalar(args[1]);
     std::FILE* stream = std::fopen(name.c_str(), "wbe");  // "e": closed on exec
     if (stream == nullptr) arg::fail("cannot open file for writing");

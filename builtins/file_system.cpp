@@ -106,22 +106,10 @@ int matchFrom(std::string pattern, std::string name, int caseFold) {
     return SuffixMatcher(pattern, name).walk(0, 0) ? 1 : 0;
 }
 
-// The current directory as the system gives it, or "" when it cannot be read; no length limit.
-std::string currentDirectory() {
-    char* cwd = ::getcwd(nullptr, 0);
-    if (cwd == nullptr) return std::string();
-    std::string out(cwd);
-    std::free(cwd);
-    return out;
-}
-
 // The absolute form of a listing pattern, "." and ".." resolved so that the last component is a name or a
 // pattern: "dir/.." names the parent directory itself. When the current directory cannot be named (it was
-// removed), a relative pattern stays relative, so it never turns into a path from the root.
-std::string patternPath(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    if ((path.empty() || path[0] != '/') && currentDirectory().empty()) return "./" + path;
+// removed), a relative pattern stays relative (fullPath keeps it so).
+std::string patternPath(std::string const& path) {
     std::string full = fullPath(path.c_str());
     const std::string last = full.substr(full.rfind('/') + 1);
     // The two-level resolution leaves a final "." or ".." (a third ".." in a row, one above the root); the

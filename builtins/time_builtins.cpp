@@ -64,7 +64,6 @@ Variant bi_time(Stak* argp, int selector) {
     case 1:
         return Variant(static_cast<long long>(platform::calendarTime()));
     case 2: {
-        if (!arg::isScalar(args[0])) arg::fail("Not a data variable");
         return Variant(timeText(static_cast<std::time_t>(arg::int64(args[0]))));
     }
     default:
@@ -97,7 +96,6 @@ Variant bi_ticktock(Stak*, int selector) {
 
 Variant bi_sleep(Stak* argp, int) {
     Stak& args = *argp;
-    if (!arg::isScalar(args[0])) arg::fail("Not a data variable");
     long remaining = arg::int32(args[0]);
     // A negative time sleeps not at all. The wait goes in slices so a user break ends it.
     while (remaining > 0) {

@@ -15,16 +15,7 @@ bool isScalar(Variant const& value) {
     return !value.isPointer() && value.obj != nullptr && isScalarType(value.typeLetter());
 }
 
-DataVar const& scalar(Variant& value) {
-    if (!isScalar(value)) fail("Not a data variable");
-    if (DataVar* d = value.scalar()) return *d;
-    static const DataVar nil = [] {
-        DataVar d("");
-        d.type = DT_NIL;
-        return d;
-    }();
-    return nil;
-}
+DataVar const& scalar(Variant& value, const char* error) { return readScalar(value, NilRule::empty, error); }
 
 bool isList(Variant const& value) { return !value.isPointer() && value.list() != nullptr; }
 bool isHash(Variant const& value) { return !value.isPointer() && value.hash() != nullptr; }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "interp/zarn.h"
+#include "values/scalar_read.h"
 
 namespace builtins::arg {
 
@@ -19,9 +20,9 @@ int typeOf(Variant const& value);
 // The scalar test: not a pointer, holding a value object whose type is one of c, d, f, i, s.
 bool isScalar(Variant const& value);
 
-// The scalar a handle holds; VarTypeException "Not a data variable" for anything else. The nil object reads
-// as a nil value with the empty text.
-DataVar const& scalar(Variant& value);
+// The scalar a handle holds; VarTypeException `error` for anything else. The nil object reads as a nil value
+// with the empty text.
+DataVar const& scalar(Variant& value, const char* error = kNotDataVariable);
 
 // The list or hash a handle holds (not through a pointer); the kind's error text otherwise.
 ListVar& list(Variant& value);

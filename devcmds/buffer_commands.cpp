@@ -87,7 +87,7 @@ Variant bi_GetBuf(Stak* args, int selector) {
 Variant bi_PutBuf(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
     const int index = intArg(arg(args, 0));
-    DataVar& value = devcmds::scalarArg(arg(args, 1));
+    DataVar& value = writableScalar(arg(args, 1));
     const long long length = value.length();
     // The bytes are taken by indexing the value, which refuses anything but a string or a character.
     const char* bytes = length > 0 ? value[0] : nullptr;
@@ -169,8 +169,8 @@ Variant bi_CopyBuffer(Stak* args, int) {
 Variant bi_SetPointers(Stak* args, int) {
     const std::size_t n = argCount(args);
     if (n == 0) {
-        ibuf.pointer(0);
-        obuf.pointer(0);
+        (void)ibuf.pointer(0);  // 0 always lies within a buffer
+        (void)obuf.pointer(0);
         return Variant(0);
     }
     if (n >= 3) interfaceError("Incorrect number of parameters\n");
@@ -191,8 +191,10 @@ Variant bi_SetPointers(Stak* args, int) {
         rd = intArg(arg(args, 0));
         wt = intArg(arg(args, 1));
     }
-    ibuf.pointer(rd);
-    obuf.pointer(wt);
+    // An offset a buffer refuses is reported by the buffer itself and leaves its pointer at the base; the result is
+    // 1 either way.
+    (void)ibuf.pointer(rd);
+    (void)obuf.pointer(wt);
     return Variant(1);
 }
 

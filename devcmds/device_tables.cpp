@@ -210,11 +210,7 @@ void interfaceError(const char* reason) {
 
 namespace devcmds {
 
-DataVar& scalarArg(Variant& value) {
-    DataVar* scalar = value.scalar();
-    if (scalar == nullptr || !isScalarType(scalar->type)) throw VarTypeException("Not a data variable");
-    return *scalar;
-}
+DataVar const& scalarArg(Variant& value) { return readScalar(value, NilRule::textless); }
 
 std::string textArg(Variant& value) { return scalarArg(value).getstr(); }
 

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "interp/registration.h"
-#include "values/vartype.h"
+#include "values/scalar_read.h"
 
 namespace devcmds {
 
-// The scalar an argument holds; VarTypeException "Not a data variable" for a list, a hash, a pointer or nil.
-DataVar& scalarArg(Variant& value);
+// The scalar an argument holds; VarTypeException "Not a data variable" for a list, a hash or a pointer. Nil is a
+// scalar without text: reading its text raises StrngTypeException "Invalid  element".
+DataVar const& scalarArg(Variant& value);
 // The text of a scalar argument; StrngTypeException "Invalid  element" for a value without text.
 std::string textArg(Variant& value);
 // The integer reading of a scalar argument's text (decimal only: "0x10" reads as 0), in 64 bits.

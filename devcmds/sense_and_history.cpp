@@ -9,6 +9,7 @@
 #include "devcmds/devcmds.h"
 #include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
+#include "values/scalar_read.h"
 #include "gen/display.h"
 #include "platform/platform.h"
 #include "state/shell_state.h"
@@ -82,9 +83,7 @@ std::string errorLine(const Sense& entry, const char* start) {
 }  // namespace
 
 Variant bi_Version(Stak*, int) {
-    DataVar* revision = progRev.scalar();
-    if (revision == nullptr || !isScalarType(revision->type)) throw VarTypeException("Not a data variable");
-    const std::string text = std::string("Version ") + revision->getstr();
+    const std::string text = std::string("Version ") + readScalar(progRev, NilRule::textless).getstr();
     return Variant(text.c_str());
 }
 

@@ -107,7 +107,7 @@ Variant bi_TagRead(Stak* args, int) {
 Variant bi_Search(Stak* args, int) {
     const std::size_t n = args->size();
     const long long lba = intArg((*args)[0]);
-    DataVar& text = devcmds::scalarArg((*args)[1]);
+    const DataVar& text = devcmds::scalarArg((*args)[1]);
     const std::string pattern(text.getstr(), text.length());
     const int offset = n >= 3 ? intArg((*args)[2]) : -1;
     const long long end = n >= 4 ? intArg((*args)[3]) : kSearchEnd;

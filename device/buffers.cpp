@@ -70,7 +70,8 @@ int Buffer::address_error(int amount, int index) {
 Logger::Logger(const char* fileName) {
     if (fileName != nullptr) {
         name = fileName;
-        open();
+        // A file that cannot be opened leaves the logger without one; log() then writes nothing.
+        (void)open();
     }
 }
 

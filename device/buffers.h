@@ -24,10 +24,10 @@ struct Buffer {
     void clear(int start, int count);
     // Moves the data pointer to an offset from 0 to size: 0. Otherwise prints "pointer set error: %d\n", leaves the
     // pointer at the base and returns 1.
-    int pointer(int n);
+    [[nodiscard]] int pointer(int n);
     // Checks the stretch [index, index + amount): 0 when inside, else prints why and returns 1. A negative amount
     // always fails (as an underflow). Changes nothing.
-    int address_error(int amount, int index);
+    [[nodiscard]] int address_error(int amount, int index);
 };
 
 // The size of each data buffer, which also caps transfers to memory outside the two buffers. Start-up sets it.
@@ -50,7 +50,7 @@ public:
     Logger& operator=(const Logger&) = delete;
 
     // Opens `name` afresh and writes the start marker (closing an open file first). False when it cannot be opened.
-    bool open();
+    [[nodiscard]] bool open();
     // Writes the text unchanged when a file is open.
     void log(const char* text);
     // Writes one CDB line ("%02x " per byte, then "\n") of at most 16 bytes when a file is open.

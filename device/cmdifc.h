@@ -19,7 +19,7 @@ public:
 
     // Creates the back-end into `tap` (SetIntf with the preference, kPreferAspi for ASPI first) and scans the buses.
     // False when there is no back-end.
-    bool InitIntf(int preference);
+    [[nodiscard]] bool InitIntf(int preference);
 
     CmdRet tur();
     CmdRet inquiry(unsigned char* buffer, int length);

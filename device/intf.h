@@ -78,18 +78,26 @@ public:
     Intf(const Intf&) = delete;
     Intf& operator=(const Intf&) = delete;
 
+    // Waits until the started command completes: true when it did, false when it was given up (no answer within the
+    // time limit, or a user break), with the reason in `cause`.
     virtual bool wait_command_done() = 0;
     virtual ~Intf();
+    // Makes the back-end usable (once; later calls change nothing): the number of host adapters (ASPI) or drives
+    // (pass-through) it found, 0 when it cannot be used.
     virtual int Init() = 0;
+    // The peripheral device type of the unit at that address; 255 when no device answers there.
     virtual int GetDevType(Unit* unit) = 0;
+    // Rebuilds the unit list of one adapter: the number of units found on it, 0 for an adapter that does not exist.
     virtual int Scan(int adapter) = 0;
-    // Rebuilds the adapter and unit lists from nothing; no error callback runs while it scans.
+    // Rebuilds the adapter and unit lists from nothing; no error callback runs while it scans. The number of units
+    // found.
     virtual int ScanAll() = 0;
     virtual void HaPrint(HostAdapter* adapter);
     virtual int OpenDevice();
     // Opens a unit's path; the base ignores the path and gives 1. kInvalidHandle when it cannot be opened.
     virtual platform::Handle OpenDevice(const char* path);
     virtual void CloseDevice();
+    // Addresses the following commands to the unit (no command is sent; nothing to report).
     virtual void SetTarget(Unit* unit) = 0;
 
     // The command operations. All but the last three send through command(buffer, length), which runs the
@@ -102,10 +110,14 @@ public:
     CmdRet command(unsigned char* buffer, long length, int cdbLength, const CDB* cdb);
     // One attempt: spawn_command then finish_command.
     virtual CmdRet exec_command(unsigned char* buffer, long length);
+    // True once the started command has completed (a pass-through command completes as it is started).
     virtual bool command_done() = 0;
     // Starts the command in the CDB bytes (logging it first). A command run by spawn_command and finish_command
-    // alone is tried once, is not counted, enters neither history and runs no error callback.
+    // alone is tried once, is not counted, enters neither history and runs no error callback. Its outcome is
+    // collected by finish_command.
     virtual void spawn_command(unsigned char* buffer, long length) = 0;
+    // Waits for the started command and gives its result: the status (a pseudo status when it failed without a
+    // target status or no device is there), the target status, the sense, the bytes moved and the time taken.
     virtual CmdRet finish_command() = 0;
 
     // Makes the first unit of that name the current unit; false (current unit unchanged) when none is found.
@@ -144,8 +156,10 @@ protected:
     // standard error, as one line, after a command that ends with a failure status.
     std::string cause;
 
-    // The back-end's part of the protocol: mark the request as failed before the first attempt; whether another
-    // attempt is due after this result; and the final result once the attempts are over.
+    // The back-end's part of the protocol. beginAttempts marks the request as failed before the first attempt;
+    // retryWanted is true when another attempt is due after this result (it failed without a target status and
+    // was not given up); settle turns the last attempt's result into the final one in place (a failure without
+    // target status becomes the back-end's pseudo status).
     virtual void beginAttempts() = 0;
     virtual bool retryWanted(const CmdRet& result) = 0;
     virtual void settle(CmdRet& result) = 0;
@@ -188,4 +202,4 @@ enum BackEndPreference : int {
 
 // Chooses and creates the back-end into *where: pass-through first, then ASPI; with kPreferAspi ASPI first (and
 // once more at the end). False, with null stored, when neither is available.
-bool SetIntf(Intf** where, int preference);
+[[nodiscard]] bool SetIntf(Intf** where, int preference);

@@ -20,11 +20,6 @@ std::uintptr_t stackBase = 0;
 
 bool isNullObject(VarObj const* obj) { return obj->type == DT_NIL && !dynamic_cast<DataVar const*>(obj); }
 
-DataVar const& nilScalar() {
-    static DataVar const nil;
-    return nil;
-}
-
 } // namespace
 
 void raise(Zarn::Engine& e, errs code, DataVar const& detail) {
@@ -42,17 +37,9 @@ int typeOf(Variant const& v) {
     return v.obj->type;
 }
 
-DataVar const& scalarOf(Variant const& v) {
-    if (v.degree == 1 || !v.obj || !isScalarType(v.obj->type)) valueError("Not a data variable");
-    if (v.obj->type == DT_NIL && isNullObject(v.obj)) return nilScalar();
-    return *static_cast<DataVar const*>(v.obj);
-}
+DataVar const& scalarOf(Variant const& v) { return readScalar(v, NilRule::textless); }
 
-DataVar& scalarRef(Variant& v) {
-    if (v.degree == 1 || !v.obj || !isScalarType(v.obj->type)) valueError("Not a data variable");
-    if (v.obj->type == DT_NIL && isNullObject(v.obj)) valueError("Not a data variable");
-    return *static_cast<DataVar*>(v.obj);
-}
+DataVar& scalarRef(Variant& v) { return writableScalar(v); }
 
 ListVar& listOf(Variant& v, char const* text) {
     if (v.degree == 1 || !v.obj || v.obj->type != DT_LIST) valueError(text);
@@ -66,7 +53,7 @@ HashVar& hashOf(Variant& v, char const* text) {
 
 char const* textOf(DataVar const& d) {
     if (!d.text) {
-        if (&d == &nilScalar()) return "";
+        if (&d == &textlessNilScalar()) return "";
         invalidElement();
     }
     return d.text;

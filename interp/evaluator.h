@@ -2,6 +2,7 @@
 #pragma once
 
 #include "interp/zarn.h"
+#include "values/scalar_read.h"
 
 #include <new>
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "interp/text_helpers.h"
 #include "interp/zarn.h"
+#include "values/scalar_read.h"
 #include "values/ascii.h"
 
 namespace {
@@ -65,13 +66,9 @@ bool readDroppedLine(Engine& e, char* buffer) {
     return true;
 }
 
-// The scalar value of a symbol named in a condition; a list, hash or pointer is "Not a data variable".
-DataVar symbolScalar(int index) {
-    const Variant& value = symboltable[index].value;
-    const DataVar* scalar = value.isPointer() ? nullptr : value.scalar();
-    if (!scalar || !isScalarType(scalar->type)) throw VarTypeException("Not a data variable");
-    return *scalar;
-}
+// The scalar value of a symbol named in a condition; a list, hash or pointer is "Not a data variable", and nil
+// has no text.
+DataVar symbolScalar(int index) { return readScalar(symboltable[index].value, NilRule::textless); }
 
 // Drops lines up to the else (when stopAtElse) or the endif of the current block. Blocks nested inside are dropped
 // whole, their else lines included; they are counted here rather than by recursion, so no depth of nesting can

@@ -5,6 +5,7 @@
 
 #include "interp/text_helpers.h"
 #include "interp/zarn.h"
+#include "values/scalar_read.h"
 #include "values/ascii.h"
 
 namespace {
@@ -60,12 +61,9 @@ DataVar numberConstant(const std::string& text, int line) {
     return value;
 }
 
-// The scalar a constant or #define symbol holds; anything else is "Not a data variable".
-const DataVar& scalarOf(const Symbol& symbol) {
-    const DataVar* scalar = symbol.value.isPointer() ? nullptr : symbol.value.scalar();
-    if (!scalar || !isScalarType(scalar->type)) throw VarTypeException("Not a data variable");
-    return *scalar;
-}
+// The scalar a constant or #define symbol holds; a missing value (the nil object), a list, a hash or a pointer is
+// "Not a data variable".
+const DataVar& scalarOf(const Symbol& symbol) { return readScalar(symbol.value, NilRule::refused); }
 
 DataVar quotedByte(int c) {
     const char bytes[3] = {'\'', static_cast<char>(c), '\''};

@@ -46,7 +46,7 @@ const std::string& deviceSetError();
 // Replaces the device set by the one a TOLVO_DEVICES text describes, closing
 // every open handle. Returns false, with a message in *error when given, for a
 // text it cannot read; the set is then unchanged.
-bool configureDevices(const std::string& list, std::string* error = nullptr);
+[[nodiscard]] bool configureDevices(const std::string& list, std::string* error = nullptr);
 
 // ---------------------------------------------------------------- pass-through
 
@@ -61,7 +61,7 @@ std::vector<std::string> listDrives();
 // Opens a device path of the device set: read-write and non-blocking, falling
 // back to read-only (an empty tray must still open). kInvalidHandle on failure,
 // with lastError() telling why.
-Handle openDevice(const char* path);
+[[nodiscard]] Handle openDevice(const char* path);
 void closeDevice(Handle handle);
 
 // The errno-style code of the last failing call of this layer (ENOENT: no
@@ -94,7 +94,7 @@ struct PassThroughRecord {
 // kernel: while it runs, abandon (when given) is called every 50 ms, and once it
 // returns true the request is given up (false, lastError() ECANCELED) and the
 // device is ready for the next one.
-bool passThrough(Handle handle, PassThroughRecord& record, bool (*abandon)() = nullptr);
+[[nodiscard]] bool passThrough(Handle handle, PassThroughRecord& record, bool (*abandon)() = nullptr);
 
 // One line naming why the last request failed without a status: the system's
 // error (with errno), the host and driver status, a time-out, an abandoned

@@ -12,6 +12,7 @@
 #include "devcmds/devcmds.h"
 #include "gen/display.h"
 #include "values/fileaccess.h"
+#include "values/scalar_read.h"
 #include "values/ascii.h"
 
 History lineHistory;
@@ -181,9 +182,7 @@ bool historyFileName(Stak& args, const char* question, std::string& name) {
         return true;
     }
     if (n != 1 && n != 3) throw ZaException(ERR_TOO_FEW_PARAMS, 0, DataVar(" in call to save history"));
-    DataVar* value = args[0].scalar();
-    if (value == nullptr) throw VarTypeException("Not a data variable");
-    name = value->getstr();
+    name = readScalar(args[0], NilRule::refused).getstr();
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "state/shell_state.h"
 
 #include "gen/display.h"
+#include "values/scalar_read.h"
 
 namespace {
 
@@ -91,10 +92,8 @@ Variant hx(Variant& value) {
             ListVar out;
             for (ListItem* it = t->list()->head; it; it = it->next) {
                 Variant h = hxv(*it);
-                DataVar* d = h.scalar();
-                if (d == nullptr) throw VarTypeException("Not a data variable");
                 // Every element becomes a string: an integer's hexadecimal text, "0" for the others.
-                out.push(DataVar(d->getstr()));
+                out.push(DataVar(readScalar(h, NilRule::refused).getstr()));
             }
             return Variant(out);
         }

@@ -1,13 +1,12 @@
 // Path routines: slashes, splitting, absolute and relative paths, extensions.
 #include "values/fileutils.h"
 
-#include <cerrno>
+#include <cstdlib>
 
 #include <unistd.h>
 
 #include <cctype>
 #include <cstring>
-#include <vector>
 
 bool isSlash(char c) { return c == '/' || c == '\\'; }
 
@@ -45,20 +44,6 @@ namespace {
 
 bool hasDrive(const std::string& s) { return s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':'; }
 
-std::string currentDirectory() {
-    // The buffer grows until the path fits: deep directories resolve against themselves, not the root.
-    std::vector<char> buf(1024, '\0');
-    while (!::getcwd(buf.data(), buf.size())) {
-        if (errno != ERANGE) return "/";
-        buf.resize(buf.size() * 2);
-    }
-    std::string cwd = buf.data();
-    for (char& c : cwd)
-        if (c == '\\') c = '/';
-    if (cwd.empty() || cwd.back() != '/') cwd += '/';
-    return cwd;
-}
-
 // Resolves "/./" and "/../" from offset start, remembering only the last two component starts: two ".." in a row
 // go up two levels, a third stays; after a removed "/./" the scan goes on past the following '/'.
 void resolveDots(std::string& s, std::size_t start) {
@@ -95,12 +80,30 @@ void resolveDots(std::string& s, std::size_t start) {
 
 }  // namespace
 
+std::string currentDirectory() {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) return std::string();
+    std::string out(cwd);
+    std::free(cwd);
+    return out;
+}
+
 std::string fullPath(const char* src) {
     std::string s = src ? src : "";
     for (char& c : s)
         if (c == '\\') c = '/';
     const bool drive = hasDrive(s);
-    std::string dst = (drive || (!s.empty() && s[0] == '/')) ? s : currentDirectory() + s;
+    std::string dst = s;
+    if (!drive && (s.empty() || s[0] != '/')) {
+        std::string cwd = currentDirectory();
+        for (char& c : cwd)
+            if (c == '\\') c = '/';
+        // A directory that cannot be named (it was removed) leaves the path relative rather than turning it into
+        // one from the root.
+        if (cwd.empty()) cwd = ".";
+        if (cwd.back() != '/') cwd += '/';
+        dst = cwd + s;
+    }
     resolveDots(dst, drive ? 2 : 0);
     if (dst.empty()) dst.push_back('/');
     return dst;

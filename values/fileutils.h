@@ -12,8 +12,12 @@ char* chgSlash(char* s);  // every '\' becomes '/' in place
 // may be null; each must have room for the path.
 void strSplitpath(char* path, char* drive, char* dir, char* file);
 
+// The current directory as the system gives it, of any length; "" when it cannot be read (it was removed).
+std::string currentDirectory();
+
 // The absolute form of src: '\' turned into '/', a path starting with a drive letter and ':' or with '/' taken as
 // is, any other put after the current directory; "/./" removed and "/../" resolved (two levels at most in a row).
+// When the current directory cannot be read, a relative src stays relative, after "./".
 std::string fullPath(const char* src);
 // fullPath written to dst, which must hold the result (the current directory's length plus src's plus 2); src's
 // backslashes are turned into '/' in place. Returns dst.

@@ -5,6 +5,7 @@
 #include "values/fileaccess.h"
 #include "values/fileutils.h"
 #include "values/longint.h"
+#include "values/scalar_read.h"
 #include "values/strng.h"
 #include "values/strutils.h"
 #include "values/tokfindr.h"

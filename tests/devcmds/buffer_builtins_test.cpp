@@ -16,8 +16,8 @@ const std::string kBlanks48(48, ' ');
 class BufferBuiltinsTest : public DevcmdsTest {
 protected:
     void TearDown() override {
-        ibuf.pointer(0);
-        obuf.pointer(0);
+        EXPECT_EQ(ibuf.pointer(0), 0);
+        EXPECT_EQ(obuf.pointer(0), 0);
         DevcmdsTest::TearDown();
     }
     // The bytes at the write buffer's data pointer as "xx xx ...".

@@ -144,7 +144,7 @@ TEST_F(DiscCommandTest, AHeaderIsReadOnlyWhereTheAnswerArrived) {
     ASSERT_EQ(ibuf.pointer(kBufferSize), 0);
     EXPECT_EQ(status("rdfmtcap()"), 255) << "no room: the answer has no data phase to go to";
     EXPECT_EQ(last_size, 8);
-    ibuf.pointer(0);
+    EXPECT_EQ(ibuf.pointer(0), 0);
 }
 
 TEST_F(DiscCommandTest, RecordsASessionOnTheCdR) {
@@ -248,7 +248,7 @@ TEST_F(DiscCommandTest, DriveBufferRoundTrip) {
     ASSERT_EQ(obuf.pointer(kBufferSize - 8), 0);
     const std::string out = standardOutputOf([&] { run("wrdrivebuf(0, 4);"); });
     EXPECT_EQ(out, " Program Interface error - No room in the write buffer for the drive buffer header\n");
-    obuf.pointer(0);
+    EXPECT_EQ(obuf.pointer(0), 0);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(DumpTest, PositionsCountFromTheBaseAndIndicesFromTheDataPointer) {
     ASSERT_EQ(ibuf.pointer(16), 0);
     EXPECT_EQ(dumpOf(&ibuf, 0, 1), "00000010:  22 " + std::string(45, ' ') + "\"\r\n");
     EXPECT_EQ(dumpOf(&ibuf, -16, 1), "00000000:  11 " + std::string(45, ' ') + ".\r\n");
-    ibuf.pointer(0);
+    EXPECT_EQ(ibuf.pointer(0), 0);
 }
 
 TEST_F(DumpTest, ARangeOutsideTheBufferGivesOneAfterItsReport) {

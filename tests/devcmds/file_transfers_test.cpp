@@ -21,8 +21,8 @@ protected:
         scripting = false;
         gPacketSize = 32;
         gBlockSize = 2048;
-        ibuf.pointer(0);
-        obuf.pointer(0);
+        EXPECT_EQ(ibuf.pointer(0), 0);
+        EXPECT_EQ(obuf.pointer(0), 0);
         DevcmdsTest::TearDown();
     }
     static std::string quoted(const std::string& path) { return "\"" + path + "\""; }

@@ -18,8 +18,8 @@ protected:
         scripting = false;
         gPacketSize = 32;
         gBlockSize = 2048;
-        ibuf.pointer(0);
-        obuf.pointer(0);
+        EXPECT_EQ(ibuf.pointer(0), 0);
+        EXPECT_EQ(obuf.pointer(0), 0);
         DevcmdsTest::TearDown();
     }
     // A sense fault for the operation code on the blocks firstLba to lastLba (-1: no end).
@@ -152,7 +152,7 @@ TEST_F(TaggedTest, SearchAtTheBlockSizeLooksJustPastTheBlock) {
     // An empty text matches at once.
     EXPECT_EQ(run("print(search(3, \"\"));").substr(0, 11), "00000000:  ");
     // With the data pointer near the buffer's end nothing is read or compared past it.
-    ibuf.pointer(kBufferSize - 100);
+    EXPECT_EQ(ibuf.pointer(kBufferSize - 100), 0);
     EXPECT_EQ(run("print(search(0, \"never there\"));"), "0");
 }
 

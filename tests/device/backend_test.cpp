@@ -287,7 +287,7 @@ TEST_P(BackendTest, TransfersStayInsideTheirBuffer) {
         cmd.read10(ibuf.data, 0, c.blocks, c.blockSize);
         EXPECT_EQ(tap->transferLength, c.requested);
     }
-    ibuf.pointer(0);
+    EXPECT_EQ(ibuf.pointer(0), 0);
     unsigned char own[512];
     cmd.inquiry(own, 255);
     EXPECT_EQ(tap->transferLength, 256);

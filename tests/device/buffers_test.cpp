@@ -44,7 +44,7 @@ TEST_F(BufferTest, PointerMovesWithinTheBufferOnly) {
         {0, 0, 0, ""},
     };
     for (const Case& c : cases) {
-        buffer_.pointer(500);
+        ASSERT_EQ(buffer_.pointer(500), 0);
         captured().clear();
         EXPECT_EQ(buffer_.pointer(c.offset), c.result) << c.offset;
         EXPECT_EQ(buffer_.offset, c.expectedOffset);
@@ -56,7 +56,7 @@ TEST_F(BufferTest, PointerMovesWithinTheBufferOnly) {
 }
 
 TEST_F(BufferTest, AddressErrorReportsWhereTheRangeLeaves) {
-    buffer_.pointer(100);
+    ASSERT_EQ(buffer_.pointer(100), 0);
     struct Case {
         int amount;
         int index;
@@ -84,7 +84,7 @@ TEST_F(BufferTest, AddressErrorReportsWhereTheRangeLeaves) {
 }
 
 TEST_F(BufferTest, ClearZeroesOnlyTheCountAndNeverOutsideTheMemory) {
-    buffer_.pointer(10);
+    ASSERT_EQ(buffer_.pointer(10), 0);
     std::fill(memory_.begin(), memory_.end(), 0xEE);
     buffer_.clear(-2, 4);
     EXPECT_EQ(memory_[7], 0xEE);

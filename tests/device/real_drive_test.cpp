@@ -67,7 +67,7 @@ protected:
         tearDownDevice();
         platform::linux_system::setSgIoForTesting(nullptr);
         platform::linux_system::setNodeCheckForTesting(nullptr);
-        platform::configureDevices("virtual");
+        EXPECT_TRUE(platform::configureDevices("virtual"));
     }
 };
 

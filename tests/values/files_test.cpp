@@ -111,6 +111,22 @@ TEST(Paths, FullPathInADirectoryDeeperThanAnyFixedBuffer) {
     EXPECT_EQ(full, deep + "/x");
 }
 
+TEST(Paths, FullPathInARemovedDirectoryStaysRelative) {
+    testsupport::TempDir dir;
+    const std::string gone = dir.path() + "/gone";
+    std::filesystem::create_directories(gone);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    const std::string cwd = currentDirectory();
+    const std::string relative = fullPath("a/../b");
+    const std::string absolute = fullPath("/r/s");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(cwd, "");
+    EXPECT_EQ(relative, "./b");
+    EXPECT_EQ(absolute, "/r/s");
+}
+
 TEST(Paths, SizedFullPathNeverWritesPastTheBuffer) {
     char src[] = "/a/b/c/d";
     char small[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
