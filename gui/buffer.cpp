@@ -1,24 +1,265 @@
-// The buffer viewer's top-level window.
+// The buffer viewer's frame: construction and menus, the switch between the buffers, the View As menu of view
+// scripts, and the buffer files that the view loads and saves.
 #include "gui/buffer.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
+#include "devcmds/devcmds.h"
+#include "gui/buffer_files.h"
+#include "gui/console_logic.h"
+#include "gui/dialogs.h"
+#include "gui/gui.h"
+#include "gui/text_bytes.h"
+#include "state/shell_state.h"
+#include "values/fileaccess.h"
+
+namespace {
+
+enum MenuId : int {
+    ID_QUIT = 100,
+    ID_ABOUT = 101,
+    ID_PRINT_SETUP = 102,
+    ID_PAGE_SETUP = 103,
+    ID_CLEAR = 104,
+    ID_PRINT = 105,
+    ID_PREVIEW = 106,
+    ID_SAVE = 107,
+    ID_LOAD = 108,
+    ID_COPY_ASCII = 250,
+    ID_COPY_BINARY = 252,
+    ID_PASTE_BINARY = 253,
+    ID_SWITCH_BUFFER = 500,
+    ID_FIND = 501,
+    ID_FIND_AGAIN = 502,
+    ID_GOTO = 503,
+    ID_FIRST_VIEW = 2000,
+    ID_LAST_VIEW = 2999,
+};
+
+// A report of the buffer files, into the console window's log with the log's time stamp; the text is never a
+// format.
+void report(const std::string& text) { wxLogStatus("%s", gui::toWx(text)); }
+
+std::string viewsFolder() { return std::string(dataDir.getstr()) + "views"; }
+
+}  // namespace
+
 wxBEGIN_EVENT_TABLE(MyBufferFrame, wxFrame)
+    EVT_MENU(ID_QUIT, MyBufferFrame::MyQuit)
+    EVT_MENU(ID_ABOUT, MyBufferFrame::OnAbout)
+    EVT_MENU(ID_SAVE, MyBufferFrame::OnFileSave)
+    EVT_MENU(ID_LOAD, MyBufferFrame::OnFileLoad)
+    EVT_MENU(ID_SWITCH_BUFFER, MyBufferFrame::OnViewBuffer)
+    EVT_MENU(ID_COPY_ASCII, MyBufferFrame::OnCopyToClipboard)
+    EVT_MENU(ID_COPY_BINARY, MyBufferFrame::OnCopyToScratchPad)
+    EVT_MENU(ID_PASTE_BINARY, MyBufferFrame::OnPasteFromScratchPad)
+    EVT_MENU(ID_CLEAR, MyBufferFrame::OnClear)
+    EVT_MENU(ID_GOTO, MyBufferFrame::OnGoto)
+    EVT_MENU(ID_FIND, MyBufferFrame::OnFind)
+    EVT_UPDATE_UI(ID_FIND, MyBufferFrame::OnUpdateFind)
+    EVT_MENU(ID_FIND_AGAIN, MyBufferFrame::OnFindAgain)
+    EVT_UPDATE_UI(ID_FIND_AGAIN, MyBufferFrame::OnUpdateFindAgain)
+    EVT_MENU_RANGE(ID_FIRST_VIEW, ID_LAST_VIEW, MyBufferFrame::OnShowViews)
+    EVT_MENU_OPEN(MyBufferFrame::OnUpdateShowViews)
+    EVT_IDLE(MyBufferFrame::OnIdle)
     EVT_SIZE(MyBufferFrame::OnSize)
     EVT_CLOSE(MyBufferFrame::OnClose)
 wxEND_EVENT_TABLE()
 
-MyBufferFrame::MyBufferFrame(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(parent, wxID_ANY, title, pos, size,
+MyBufferFrame::MyBufferFrame(wxFrame* parent, const char* title, int x, int y, int width, int height)
+    : wxFrame(parent, wxID_ANY, gui::toWx(title), wxPoint(x, y), wxSize(width, height),
               wxCAPTION | wxRESIZE_BORDER | wxTINY_CAPTION | wxCLIP_CHILDREN, "frame") {
     CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
-    view = new MyBufferView(this, wxPoint(5, 5), wxSize(size.GetWidth() - 10, size.GetHeight() - 10));
+    view = new MyBufferView(this, wxPoint(5, 5), wxSize(width - 10, height - 10));
+    SetName("Tolvo-Read Buffer");
+    buildMenus();
 }
+
+MyBufferFrame::~MyBufferFrame() { viewNames.clear(); }
+
+void MyBufferFrame::buildMenus() {
+    auto* file = new wxMenu;
+    file->Append(ID_SAVE, "&Save file\tCtrl-S", "Save the buffer contents to file");
+    file->Append(ID_LOAD, "&Load file\tCtrl-O", "Load the sample file into buffer");
+    file->AppendSeparator();
+    file->Append(ID_PAGE_SETUP, "Page Set&up...", "Page setup");
+    file->Append(ID_PRINT_SETUP, "Print &Setup...", "Setup printer properties");
+    file->Append(ID_PRINT, "&Print...", "Print");
+    file->Append(ID_PREVIEW, "Print Pre&view", "Preview");
+    file->AppendSeparator();
+    file->Append(ID_ABOUT, "&About\tAlt-A", "");
+    file->AppendSeparator();
+    file->Append(ID_QUIT, "E&xit\tAlt-X", "Quit this program");
+
+    auto* edit = new wxMenu;
+    edit->Append(ID_COPY_BINARY, "&Copy binary\tCtrl-C", "Copy Binary to the ScratchPad");
+    edit->Append(ID_PASTE_BINARY, "&Paste binary\tCtrl-V", "Paste Binary from ScratchPad to the buffer");
+    edit->AppendSeparator();
+    edit->Append(ID_COPY_ASCII, "Copy Ascii", "Copy ASCII to the ClipBoard");
+    edit->AppendSeparator();
+    edit->Append(ID_CLEAR, "&Clear buffer", "");
+    edit->AppendSeparator();
+    edit->Append(ID_GOTO, "&Go to address\tCtrl-G", "");
+    edit->AppendSeparator();
+    edit->Append(ID_FIND, "Find\tCtrl-F", "Search for data in buffer");
+    edit->Append(ID_FIND_AGAIN, "Find again\tF3", "Repeat last find");
+    edit->AppendSeparator();
+    edit->Append(ID_SWITCH_BUFFER, "View Write bufffer\tCtrl-T", "Show other buffer in this window");
+
+    auto* views = new wxMenu;
+    views->Append(ID_FIRST_VIEW, "Display buffer as..", "");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
+    bar->Append(views, "&View As");
+    viewAsMenu = 2;
+    SetMenuBar(bar);
+}
+
+void MyBufferFrame::MyQuit(wxCommandEvent&) { AppShutDown(); }
+
+void MyBufferFrame::OnAbout(wxCommandEvent&) { MyAppOnAbout(this); }
+
+void MyBufferFrame::OnFileSave(wxCommandEvent&) { view->SaveFile(); }
+
+void MyBufferFrame::OnFileLoad(wxCommandEvent&) { view->LoadFile(); }
+
+void MyBufferFrame::OnViewBuffer(wxCommandEvent&) {
+    // The item always names the buffer it switches to.
+    if (view->context().kind == 2) {
+        SetName("Tolvo-Read Buffer");
+        view->ViewReadBuffer();
+        GetMenuBar()->SetLabel(ID_SWITCH_BUFFER, "View Write Buffer\tCtrl-T");
+    } else {
+        SetName("Tolvo-Write Buffer");
+        view->ViewWriteBuffer();
+        GetMenuBar()->SetLabel(ID_SWITCH_BUFFER, "View Read Buffer\tCtrl-T");
+    }
+}
+
+void MyBufferFrame::OnCopyToClipboard(wxCommandEvent&) { view->DoCopyToClipboard(); }
+
+void MyBufferFrame::OnCopyToScratchPad(wxCommandEvent&) { view->DoCopyToScratchPad(); }
+
+void MyBufferFrame::OnPasteFromScratchPad(wxCommandEvent&) { view->DoPasteFromScratchPad(); }
+
+void MyBufferFrame::OnClear(wxCommandEvent&) { view->Clear(); }
+
+void MyBufferFrame::OnGoto(wxCommandEvent&) { view->DoGoto(); }
+
+void MyBufferFrame::OnFind(wxCommandEvent&) { view->DoFind(); }
+
+void MyBufferFrame::OnUpdateFind(wxUpdateUIEvent& event) { event.Enable(true); }
+
+void MyBufferFrame::OnFindAgain(wxCommandEvent&) { view->DoFindAgain(); }
+
+void MyBufferFrame::OnUpdateFindAgain(wxUpdateUIEvent& event) { event.Enable(view->CanFindAgain()); }
+
+void MyBufferFrame::rebuildViewAs() {
+    std::vector<std::string> names;
+    if (!gui::listViewScripts(viewsFolder(), names)) return;
+    wxMenu* menu = GetMenuBar()->GetMenu(static_cast<size_t>(viewAsMenu));
+    // Unchanged items stay: GTK lays a menu out before it tells that it opens, and changing an opening menu
+    // spoils its layout.
+    bool same = menu->GetMenuItemCount() == names.size() && viewNames.count == static_cast<int>(names.size());
+    for (std::size_t k = 0; same && k < names.size(); ++k)
+        same = names[k] == viewNames(static_cast<unsigned>(k)).getstr() &&
+               menu->FindItem(ID_FIRST_VIEW + static_cast<int>(k)) != nullptr;
+    if (same) return;
+    const int before = static_cast<int>(menu->GetMenuItemCount());
+    for (int id = ID_FIRST_VIEW; id < ID_FIRST_VIEW + before; ++id)
+        if (wxMenuItem* item = menu->FindItem(id)) menu->Destroy(item);
+    viewNames.clear();
+    for (const std::string& name : names) viewNames.push(DataVar(name.c_str()));
+    int id = ID_FIRST_VIEW;
+    for (const std::string& name : names) menu->Append(id++, gui::fileNameWx(gui::escapeMenuText(name)), "");
+}
+
+void MyBufferFrame::OnUpdateShowViews(wxMenuEvent& event) {
+    event.Skip();
+    rebuildViewAs();
+}
+
+void MyBufferFrame::OnShowViews(wxCommandEvent& event) {
+    const int k = event.GetId() - ID_FIRST_VIEW;
+    if (viewNames.count == 0 || k >= viewNames.count) return;
+    const std::string path =
+        std::string(dataDir.getstr()) + "views/" + viewNames(static_cast<unsigned>(k)).getstr() + ".view";
+    // A script removed since the menu was built is not run.
+    if (fileExists(path.c_str())) MyAppDoCommand(path.c_str());
+}
+
+void MyBufferFrame::OnIdle(wxIdleEvent& event) { event.Skip(); }
 
 void MyBufferFrame::OnSize(wxSizeEvent& event) { view->OnSize(event); }
 
+// The console window keeps pointers to the viewer for its whole run: a close it did not force (the window
+// manager's) is refused; the console's own close, which is forced, ends the viewer.
 void MyBufferFrame::OnClose(wxCloseEvent& event) {
     if (event.CanVeto()) {
         event.Veto();
         return;
     }
     Destroy();
+}
+
+// ---------------------------------------------------------------- the view's buffer files
+
+bool MyBufferView::LoadFile() {
+    const wxString name = wxFileSelector("Load File", ".", "", "dat",
+                                         "data files (*.dat)|*.dat|hex files (*.hex)|*.hex|binary files (*.bin)|*.bin",
+                                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, nullptr);
+    if (name.empty()) {
+        report("File not loaded.");
+        return false;
+    }
+    const gui::FileOutcome outcome = gui::loadViewFile(gui::fileNameBytes(name), context().viewBuffer->data, Extent());
+    if (outcome.done) Update();
+    report(outcome.report);
+    return outcome.done;
+}
+
+bool MyBufferView::SaveFile() {
+    const wxString name = wxFileSelector("Save File", ".", "", "dat",
+                                         "binary data files (*.dat)|*.dat|binary files (*.bin)|*.bin|hex data files "
+                                         "(*.hex)|*.hex|hex text files (*.txt)|*.txt",
+                                         wxFD_SAVE, nullptr);
+    if (name.empty()) {
+        report("File not saved.");
+        return false;
+    }
+    const std::string path = gui::fileNameBytes(name);
+    long length = 0;
+    {
+        NumberDlg dialog(this, wxID_ANY, "File Size", FilledLength(), wxPoint(100, 100), wxSize(250, 200),
+                         wxDEFAULT_DIALOG_STYLE);
+        if (dialog.ShowModal() != wxID_OK || dialog.GetVal(&length) != 0) {
+            report("File save canceled.");
+            return false;
+        }
+    }
+    const auto length32 = static_cast<std::int32_t>(length);
+    switch (gui::checkSaveLength(length32, Extent())) {
+        case gui::SaveLength::OutOfRange:
+            wxMessageBox(gui::toWx(gui::outOfRangeText(length32)), "Input error", wxOK | wxICON_ERROR, nullptr);
+            report("File save canceled.");
+            return false;
+        case gui::SaveLength::Canceled:
+            report("File save canceled.");
+            return false;
+        case gui::SaveLength::Write:
+            break;
+    }
+    const gui::FileOutcome outcome =
+        gui::saveViewFile(path, context().viewBuffer->data, length32, gui::savesAsHexText(path));
+    report(outcome.report);
+    return outcome.done;
 }

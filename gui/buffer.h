@@ -1,23 +1,48 @@
-// The buffer viewer's top-level window as the console window uses it: created without a parent beside the
-// console window, raised, iconized and closed together with it. It holds the view, which the console window
-// refreshes after each line it runs.
+// The buffer viewer's window: the frame around the hex view with its menus of buffer files, editing and view
+// scripts. The console window creates it once, raises, iconizes and closes it together with itself.
 #pragma once
 
 #include <wx/frame.h>
 
 #include "gui/buffer_view.h"
+#include "values/varlist.h"
+
+class wxMenuEvent;
+class wxUpdateUIEvent;
 
 class MyBufferFrame : public wxFrame {
 public:
-    MyBufferFrame(wxWindow* parent, const wxString& title, const wxPoint& pos, const wxSize& size);
+    // A top-level window (parent null) titled "Read Buffer" by its view once that is made.
+    MyBufferFrame(wxFrame* parent, const char* title, int x, int y, int width, int height);
+    ~MyBufferFrame() override;
 
     MyBufferView* view;  // a child window, destroyed with the frame
+    int viewAsMenu = 2;  // position of the View As menu in the menu bar
+    ListVar viewNames;   // the View As items' names without ".view"; element i is the item of id 2000 + i
 
 private:
-    void OnSize(wxSizeEvent& event);
-    // Vetoes a close that may be vetoed, so the console window's pointers to it stay good; a forced close (the
-    // console window's exit) destroys it.
-    void OnClose(wxCloseEvent& event);
+    void buildMenus();
+    // Brings the View As items in line with the views folder; nothing when the folder cannot be opened.
+    void rebuildViewAs();
 
+    void MyQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnFileSave(wxCommandEvent& event);
+    void OnFileLoad(wxCommandEvent& event);
+    void OnViewBuffer(wxCommandEvent& event);
+    void OnCopyToClipboard(wxCommandEvent& event);
+    void OnCopyToScratchPad(wxCommandEvent& event);
+    void OnPasteFromScratchPad(wxCommandEvent& event);
+    void OnClear(wxCommandEvent& event);
+    void OnGoto(wxCommandEvent& event);
+    void OnFind(wxCommandEvent& event);
+    void OnUpdateFind(wxUpdateUIEvent& event);
+    void OnFindAgain(wxCommandEvent& event);
+    void OnUpdateFindAgain(wxUpdateUIEvent& event);
+    void OnShowViews(wxCommandEvent& event);
+    void OnUpdateShowViews(wxMenuEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnClose(wxCloseEvent& event);
     wxDECLARE_EVENT_TABLE();
 };

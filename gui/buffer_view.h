@@ -122,6 +122,9 @@ public:
     // The read buffer's filled length (last_size) at the last drawing: the default length of Save file and the
     // length the buffer printout uses. getptrs and the dump positions are not affected by it.
     int FilledLength() const { return filledLength; }
+    // The File menu's Load file and Save file (with the frame's code): true when the file was loaded or saved.
+    bool LoadFile();
+    bool SaveFile();
 
     // 0 nothing pending; 1 the size changed; 2 laying out a printed page (set by the printout).
     int sizeState = 1;

@@ -122,7 +122,7 @@ MyConsoleFrame::MyConsoleFrame(wxFrame* parent, const char* title, int x, int y,
     CreateStatusBar(2);
     panel = new MyConsolePanel(this, x, y, w, h);
     buildMenus();
-    bufferFrame = new MyBufferFrame(nullptr, "Buffer View", wxPoint(60, 60), wxSize(700, 440));
+    bufferFrame = new MyBufferFrame(nullptr, "Buffer View", 60, 60, 700, 440);
     bufferFrame->SetMinSize(wxSize(700, 440));
     bufferFrame->Show(true);
     bossFrame = this;

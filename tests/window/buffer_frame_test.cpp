@@ -1,0 +1,237 @@
+// The buffer viewer's window end to end: its buffer files, the View As menu of view scripts, and a close from the
+// window manager while the console runs.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "console_fixture.h"
+#include "wm_close.h"
+
+namespace {
+
+using windowtest::answerFileDialog;
+using windowtest::choose;
+using windowtest::pause;
+
+// Copy Ascii's text for a stretch of at most one line at a position: the dump line with its CR LF.
+std::string dumpLine(unsigned position, const std::string& bytes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x:  ", position);
+    std::string line = text;
+    for (unsigned char c : bytes) {
+        std::snprintf(text, sizeof text, "%02x ", c);
+        line += text;
+    }
+    line += std::string(3 * (16 - bytes.size()), ' ');
+    for (unsigned char c : bytes) line += c >= 0x20 && c <= 0x7F ? static_cast<char>(c) : '.';
+    return line + "\r\n";
+}
+
+class BufferViewer : public windowtest::ConsoleWindow {
+protected:
+    void openViewer() {
+        open();
+        program->waitForLog(" Device set to 0, 0, 0\n");
+        viewer = window("^(Read|Write) Buffer$");
+        ASSERT_FALSE(viewer.empty()) << program->err();
+    }
+
+    // The first visible window whose title matches the pattern, or "".
+    std::string window(const std::string& pattern) {
+        std::string id;
+        for (int k = 0; k < 50 && id.empty(); ++k) {
+            id = x.run("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | head -1");
+            while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+            if (id.empty()) pause(100);
+        }
+        return id;
+    }
+
+    // Keys typed next go to the viewer.
+    void focusViewer() {
+        x.run("xdotool windowactivate --sync " + viewer + " >/dev/null 2>&1");
+        pause(300);
+    }
+
+    std::string viewerTitle() {
+        std::string name = x.run("xdotool getwindowname " + viewer);
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        return name;
+    }
+
+    // Runs a line in the console and waits for its echo and what follows it.
+    std::string run(const std::string& line, const std::string& result) {
+        program->logText();  // activates the console, the focus in its entry
+        program->enter(line);
+        return program->waitForLog(" > " + line + "\n" + result);
+    }
+
+    // Answers the File Size dialog with a length.
+    void answerLength(const std::string& length) {
+        pause(1000);
+        program->keys("ctrl+a");
+        program->type(length);
+        program->keys("Tab space");
+    }
+
+    void quitCleanly() {
+        program->logText();
+        program->enter("q");
+        EXPECT_EQ(program->waitForExit(), 0) << program->err();
+        expectNoAssertion();
+    }
+
+    // Copy Ascii from the Edit menu; the clipboard's text.
+    std::string copyAscii() {
+        choose(*program, "e", 2);
+        pause(500);
+        return program->clipboard();
+    }
+
+    std::string viewer;
+};
+
+TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
+    openViewer();
+    run("fillrd(0x61, 1, 20)", "");
+
+    focusViewer();
+    program->keys("ctrl+s");
+    answerFileDialog(*program, dir.file("x.txt"), false);
+    answerLength("20");
+    std::string log = program->waitForLog("File saved.");
+    EXPECT_NE(log.find(": File saved.\n"), std::string::npos) << log;
+    EXPECT_EQ(dir.read("x.txt"), "61 62 63 64 65 66 67 68 69 6a 6b 6c 6d 6e 6f 70 \n71 72 73 74 ");
+
+    focusViewer();
+    choose(*program, "f", 0);
+    answerFileDialog(*program, dir.file("x.bin"), false);
+    answerLength("0x14");
+    for (int k = 0; k < 50 && dir.read("x.bin").empty(); ++k) pause(100);
+    EXPECT_EQ(dir.read("x.bin"), "abcdefghijklmnopqrst");
+
+    // A value above 255 ends the load; the bytes before it stay, those after it are not stored.
+    const std::string bad = dir.write("bad.dat", "41 100 42\n");
+    focusViewer();
+    program->keys("ctrl+o");
+    answerFileDialog(*program, bad, true);
+    log = program->waitForLog("Data size error");
+    EXPECT_NE(log.find(": Data size error\n\n"), std::string::npos) << log;
+    log = run("getrd(0, 3)", "Abc\n");
+    EXPECT_NE(log.find(" > getrd(0, 3)\nAbc\n"), std::string::npos) << log;
+
+    // The File Size dialog offers the length the last command filled: 8 after rdcap.
+    run("rdcap", "");
+    focusViewer();
+    program->keys("ctrl+s");
+    answerFileDialog(*program, dir.file("capacity.bin"), false);
+    pause(1000);
+    program->keys("Tab space");
+    for (int k = 0; k < 50 && dir.read("capacity.bin").empty(); ++k) pause(100);
+    EXPECT_EQ(dir.read("capacity.bin").size(), 8u);
+
+    // The length -1 is refused with its box and nothing is written.
+    focusViewer();
+    program->keys("ctrl+s");
+    answerFileDialog(*program, dir.file("none.bin"), false);
+    answerLength("0xffffffff");
+    EXPECT_FALSE(window("^Input error$").empty());
+    program->keys("Return");
+    log = program->waitForLog("File save canceled.");
+    EXPECT_NE(log.find(": File save canceled.\n"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.bin")));
+
+    quitCleanly();
+}
+
+TEST_F(BufferViewer, ViewAsListsTheViewScriptsAndRunsTheChosenOne) {
+    std::filesystem::create_directory(dir.file("views"));
+    // A name with a mnemonic sign, a blank and a format sign runs its script all the same.
+    dir.write("views/a&b 50%d.view", "print(\"view a ran\\n\");\n");
+    dir.write("views/.hidden.view", "print(\"hidden ran\\n\");\n");
+    dir.write("views/notes.txt", "");
+    openViewer();
+    focusViewer();
+    // Opening any menu of the viewer brings View As up to date with the folder.
+    program->keys("alt+f");
+    pause(300);
+    program->keys("Escape");
+    pause(300);
+    choose(*program, "v", 0);
+    const std::string log = program->waitForLog("view a ran");
+    EXPECT_NE(log.find("view a ran\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("hidden ran"), std::string::npos) << log;
+    quitCleanly();
+}
+
+TEST_F(BufferViewer, ACloseFromTheWindowManagerLeavesTheViewerAndTheProgramEndsCleanly) {
+    openViewer();
+    ASSERT_TRUE(windowtest::askWindowToClose(x.display(), viewer));
+    pause(1000);
+    EXPECT_EQ(window("^Read Buffer$"), viewer);
+    EXPECT_EQ(viewerTitle(), "Read Buffer");
+    // The console goes on and refreshes the viewer after each line.
+    const std::string log = run("1+2", "3\n");
+    EXPECT_NE(log.find(" > 1+2\n3\n"), std::string::npos) << log;
+    quitCleanly();
+}
+
+TEST_F(BufferViewer, SwitchingBuffersKeepsEachOnesCursorAndSelection) {
+    openViewer();
+    run("fillrd(0x41, 1, 32)", "");
+    run("fillwt(0x61, 1, 32)", "");
+    focusViewer();
+    // To byte 2 (a byte is two nibbles), then bytes 2 and 3 selected.
+    program->keys("Right Right Right Right shift+Right shift+Right");
+    program->keys("ctrl+t");
+    pause(500);
+    EXPECT_EQ(viewerTitle(), "Write Buffer");
+    program->keys("ctrl+End shift+Left");
+    EXPECT_EQ(copyAscii(), dumpLine(0x7ffffe, std::string(1, '\0')));
+    program->keys("ctrl+t");
+    pause(500);
+    EXPECT_EQ(viewerTitle(), "Read Buffer");
+    // The selection grows on from its anchor and cursor as they were: bytes 2 to 4.
+    program->keys("shift+Right");
+    EXPECT_EQ(copyAscii(), dumpLine(2, "CDE"));
+    quitCleanly();
+}
+
+TEST_F(BufferViewer, GoToFindFindAgainAndCopyAsciiOfAWholeLine) {
+    openViewer();
+    run("putrd(0, \"ABAB\")", "");
+    run("fillrd(0x61, 1, 16, 16)", "");
+    focusViewer();
+    for (const std::string address : {"0x10", "020", "16"}) {
+        program->keys("ctrl+Home ctrl+g");
+        pause(800);
+        program->type(address);
+        program->keys("Return");
+        pause(500);
+        program->keys("shift+Right");
+        EXPECT_EQ(copyAscii(), dumpLine(16, "a")) << address;
+    }
+
+    // A hex search from byte 0 finds byte 2; Find again wraps to byte 0. Each match is selected.
+    program->keys("ctrl+Home ctrl+f");
+    pause(800);
+    program->type("41 42");
+    program->keys("Return");
+    pause(500);
+    EXPECT_EQ(copyAscii(), dumpLine(2, "AB"));
+    program->keys("F3");
+    pause(500);
+    EXPECT_EQ(copyAscii(), dumpLine(0, "AB"));
+
+    // A whole line: the line, then the 48 blanks' line, each with CR LF.
+    program->keys("ctrl+g");
+    pause(800);
+    program->type("16");
+    program->keys("Return");
+    pause(500);
+    for (int k = 0; k < 16; ++k) program->keys("shift+Right");
+    EXPECT_EQ(copyAscii(), dumpLine(16, "abcdefghijklmnop") + std::string(48, ' ') + "\r\n");
+    quitCleanly();
+}
+
+}  // namespace
