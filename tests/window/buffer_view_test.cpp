@@ -23,12 +23,11 @@ protected:
         return id;
     }
 
-    // Clicks into the address column of the first line shown, which puts the cursor on that line's first byte in
-    // the hex column.
+    // Activates the viewer, where the view (its one control) has the focus, and puts the cursor on byte 0 with
+    // Ctrl-Home (the pane stays).
     void focusView() {
-        const std::string id = activateView();
-        ASSERT_FALSE(id.empty()) << "no viewer window";
-        x.run("xdotool mousemove --window " + id + " 8 8 click 1");
+        ASSERT_FALSE(activateView().empty()) << "no viewer window";
+        program->keys("ctrl+Home");
         pause(300);
     }
 
