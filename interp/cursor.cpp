@@ -1,5 +1,5 @@
 // The token cursor of a run: reading tokens with the user-break poll, look-ahead, needed tokens and balanced pairs.
-#include "interp/zarn.h"
+#include "interp/cursor.h"
 
 Zarn::Engine::Engine(Zarn* owner) : owner(owner) {
     initialize();
@@ -32,39 +32,43 @@ void Zarn::Engine::prevtoken() {
     --cur;
 }
 
+namespace {
+
+// `advance` that also keeps the line of the token read, which is the line an error reports once the cursor has
+// reached the end of the range. The members read through it.
+Token const& readTracked(Zarn::Engine& e) {
+    Token const& t = interp::advance(e);
+    if (e.lineFromTokens) e.line = t.line;
+    return t;
+}
+
+}  // namespace
+
 Token Zarn::Engine::bumpIter() {
-    if (interp::userBreakHook && interp::userBreakHook()) throw ZaBreakException(LineNumber());
-    if (cur == rangeEnd) throw ZaException(ERR_UNEXPECTED_EOF, LineNumber(), DataVar(""));
-    if (lineFromTokens) line = cur->line;
-    return *cur++;
+    return readTracked(*this);
 }
 
 Token Zarn::Engine::nexttoken() {
     return bumpIter();
 }
 
-namespace {
-
-bool matches(short code, int wanted) {
-    if (wanted == TK_STMT_END) return code == ';' || code == TK_NEWLINE;
-    return code == wanted;
+Token const& interp::advance(Zarn::Engine& e) {
+    if (userBreakHook && userBreakHook()) throw ZaBreakException(e.LineNumber());
+    if (e.cur >= e.rangeEnd) throw ZaException(ERR_UNEXPECTED_EOF, e.LineNumber(), DataVar(""));
+    return *e.cur++;
 }
 
-// The detail of a missing token: "'name'".
-DataVar quotedName(int code) {
+void interp::missingToken(Zarn::Engine& e, int code) {
+    readTracked(e);
+    if (code == TK_STMT_END) throw ZaException(ERR_MISSING, e.LineNumber(), DataVar("End of Statement"));
     DataVar detail("'");
     detail += find_tok_name(static_cast<unsigned char>(code));
     detail += "'";
-    return detail;
+    throw ZaException(ERR_MISSING, e.LineNumber(), detail);
 }
 
-}  // namespace
-
 bool Zarn::Engine::istoken(int code) {
-    const Token t = nexttoken();
-    if (matches(t.code, code)) return true;
-    prevtoken();
-    return false;
+    return interp::accept(*this, code);
 }
 
 bool Zarn::Engine::skiptoken(int code) {
@@ -72,35 +76,26 @@ bool Zarn::Engine::skiptoken(int code) {
 }
 
 Token Zarn::Engine::needtoken(int code) {
-    Token t = nexttoken();
-    if (code == TK_STMT_END) {
-        if (t.code == ';') return t;
-        if (t.code == TK_NEWLINE) {
-            t.code = ';';
-            return t;
-        }
-        throw ZaException(ERR_MISSING, LineNumber(), DataVar("End of Statement"));
-    }
-    if (t.code == code) return t;
-    throw ZaException(ERR_MISSING, LineNumber(), quotedName(code));
+    Token t = interp::need(*this, code);
+    if (code == TK_STMT_END) t.code = ';';  // a newline ends the statement as a ';' does
+    return t;
 }
 
 void Zarn::Engine::skiptokens(int code) {
-    while (cur && cur != rangeEnd && cur->code == code) bumpIter();
+    while (cur < rangeEnd && cur->code == code) readTracked(*this);
 }
 
 void Zarn::Engine::skippair(int open, int close) {
     const errs unmatched = open == '{' ? ERR_BRACES : ERR_PARENS;
     skiptokens(TK_NEWLINE);
-    Token t = nexttoken();
-    if (t.code != open) throw ZaException(unmatched, LineNumber(), DataVar(""));
+    if (readTracked(*this).code != open) throw ZaException(unmatched, LineNumber(), DataVar(""));
     for (int depth = 1; depth > 0;) {
         skiptokens(TK_NEWLINE);
-        t = nexttoken();
-        if (t.code == TK_END) throw ZaException(unmatched, LineNumber(), DataVar(""));
-        if (t.code == open) {
+        const int c = readTracked(*this).code;
+        if (c == TK_END) throw ZaException(unmatched, LineNumber(), DataVar(""));
+        if (c == open) {
             ++depth;
-        } else if (t.code == close) {
+        } else if (c == close) {
             --depth;
         }
     }
@@ -108,21 +103,21 @@ void Zarn::Engine::skippair(int open, int close) {
 
 Token Zarn::Engine::skiptotoken(int code) {
     for (;;) {
-        Token t = nexttoken();
+        Token const& t = readTracked(*this);
         if (t.code == code || t.code == TK_END) return t;
     }
 }
 
 int Zarn::Engine::isDataType() {
-    const Token t = nexttoken();
-    if (t.code == TK_HASH || t.code == TK_LIST || t.code == TK_VAR) return t.code;
+    const int c = readTracked(*this).code;
+    if (c == TK_HASH || c == TK_LIST || c == TK_VAR) return c;
     prevtoken();
     return 0;
 }
 
 int Zarn::Engine::isAssignment() {
-    const Token t = nexttoken();
-    if (isAssignmentToken(t.code)) return t.code;
+    const int c = readTracked(*this).code;
+    if (isAssignmentToken(c)) return c;
     prevtoken();
     return 0;
 }

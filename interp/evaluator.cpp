@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 namespace interp {
@@ -127,11 +128,36 @@ RunNesting::RunNesting() {
 
 RunNesting::~RunNesting() { --nesting; }
 
+RunState::RunState(Zarn::Engine* engine)
+    : engine_(engine), scope_(currentscope), kept_(symboltable.size()), files_(filenums.size()),
+      unwinding_(std::uncaught_exceptions()) {
+    if (engine) {
+        cur_ = engine->cur;
+        rangeEnd_ = engine->rangeEnd;
+    }
+}
+
+RunState::~RunState() {
+    bool failed = std::uncaught_exceptions() > unwinding_;
+    if (engine_) {
+        if (failed) {
+            engine_->line = engine_->LineNumber();
+            engine_->lineFromTokens = false;
+        }
+        restoreCursor();
+    }
+    if (failed) eraseSymbolsFrom(static_cast<int>(kept_));
+    currentscope = scope_;
+    if (filenums.size() > files_) {
+        filenums.resize(files_);
+        filenumber = filenums.empty() ? -1 : filenums.back();
+    }
+}
+
+void RunState::restoreCursor() {
+    engine_->cur = cur_;
+    engine_->rangeEnd = rangeEnd_;
+}
+
 
 } // namespace interp
-
-Token const& interp::advance(Zarn::Engine& e) {
-    if (userBreakHook && userBreakHook()) throw ZaBreakException(e.LineNumber());
-    if (e.cur >= e.rangeEnd) throw ZaException(ERR_UNEXPECTED_EOF, e.LineNumber(), DataVar(""));
-    return *e.cur++;
-}

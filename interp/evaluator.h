@@ -1,6 +1,7 @@
 // Helpers shared by the statement and expression code of the engine: value tests, number readings, errors.
 #pragma once
 
+#include "interp/cursor.h"
 #include "interp/zarn.h"
 #include "values/scalar_read.h"
 
@@ -68,36 +69,6 @@ private:
 };
 
 
-// Fast cursor access for the evaluator: the operator levels look at the next token's code many
-// times per operand, so looking must not copy the token.
-inline int peekCode(Zarn::Engine const& e) { return e.cur < e.rangeEnd ? int{e.cur->code} : int{TK_END}; }
-
-// Consumes the token at the cursor with the user-break poll; the end of the range raises errs 0.
-Token const& advance(Zarn::Engine& e);
-
-// istoken without the copy: consumes the next token and returns true when its code is `code`
-// (251: ';' or a newline); otherwise leaves it. At the end of the range raises errs 0.
-inline bool accept(Zarn::Engine& e, int code) {
-    if (e.cur >= e.rangeEnd) advance(e);
-    int c = e.cur->code;
-    bool hit = code == TK_STMT_END ? (c == ';' || c == TK_NEWLINE) : c == code;
-    if (hit) advance(e);
-    return hit;
-}
-
-// needtoken without the copy: consumes the token when it has `code`, else raises the error of
-// needtoken (errs 7 naming the token).
-inline Token const& need(Zarn::Engine& e, int code) {
-    if (!accept(e, code)) e.needtoken(code);
-    return e.cur[-1];
-}
-
-// Passes over newline tokens.
-inline void skipNewlines(Zarn::Engine& e) {
-    while (e.cur < e.rangeEnd && e.cur->code == TK_NEWLINE) advance(e);
-}
-
-
 // Raises the nesting error, with the engine's line, when expressions or statements nest so deeply
 // that the machine stack would run out.
 void checkStack(Zarn::Engine& e);
@@ -115,6 +86,32 @@ public:
     ~RunNesting();
     RunNesting(RunNesting const&) = delete;
     RunNesting& operator=(RunNesting const&) = delete;
+};
+
+// Saves the interpreter state a run or a call changes and puts it back when the run or call ends, on every path:
+// the cursor and range of `engine` (when one is given), the scope mark and the include stack. A run that fails also
+// erases the symbols declared above the level it keeps, so that its parameters and locals cannot hide names later,
+// and the engine goes on reporting the line the failure was reached at (the reports of the outer runs ask for it
+// after the cursor is back).
+class RunState {
+public:
+    explicit RunState(Zarn::Engine* engine = nullptr);
+    ~RunState();
+    RunState(RunState const&) = delete;
+    RunState& operator=(RunState const&) = delete;
+    // Symbols below `n` stay after a failure (by default those that existed when the state was saved).
+    void keep(size_t n) { kept_ = n; }
+    // Puts the cursor and range back at once, so that an error raised next names the caller's line.
+    void restoreCursor();
+
+private:
+    Zarn::Engine* engine_;
+    Token* cur_ = nullptr;
+    Token* rangeEnd_ = nullptr;
+    int scope_;
+    size_t kept_;
+    size_t files_;
+    int unwinding_;
 };
 
 

@@ -149,10 +149,10 @@ Variant Zarn::Engine::eq() {
         if (quietDepth > 0) continue;
         DataVar const& rd = scalarOf(r);
         DataVar const& ld = scalarOf(v);
-        bool result;
-        if (c == TK_EQ) result = std::strcmp(textOf(ld), textOf(rd)) == 0;
-        else result = floatOf(ld) != floatOf(rd);
-        setScalar(v, DataVar(result ? 1 : 0));
+        bool holds;
+        if (c == TK_EQ) holds = std::strcmp(textOf(ld), textOf(rd)) == 0;
+        else holds = floatOf(ld) != floatOf(rd);
+        setScalar(v, DataVar(holds ? 1 : 0));
     }
     return v;
 }
@@ -168,8 +168,8 @@ Variant Zarn::Engine::le() {
         if (quietDepth > 0) continue;
         double b = floatOf(scalarOf(r));
         double a = floatOf(scalarOf(v));
-        bool result = c == TK_LE ? a <= b : c == TK_GE ? a >= b : c == '<' ? a < b : a > b;
-        setScalar(v, DataVar(result ? 1 : 0));
+        bool holds = c == TK_LE ? a <= b : c == TK_GE ? a >= b : c == '<' ? a < b : a > b;
+        setScalar(v, DataVar(holds ? 1 : 0));
     }
     return v;
 }

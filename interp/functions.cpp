@@ -230,6 +230,62 @@ Variant convertResult(Variant& r, int type) {
     }
 }
 
+// The arguments of a call with parameter set `params`: none without a parameter set ("()" must follow), none
+// when the call has no argument list, else one per slot up to the closing ')'.
+Stak readArguments(Zarn::Engine& e, ParamSet const& params, bool noArgumentList, bool script) {
+    Stak args;
+    if (!params.present()) {
+        need(e, '(');
+        need(e, ')');
+        return args;
+    }
+    if (noArgumentList) return args;
+    need(e, '(');
+    int count = params.count();
+    int magnitude = count < 0 ? -count : count;
+    for (int slot = 1;; ++slot) {
+        int code;
+        if (slot <= magnitude) code = params.code(slot);
+        else if (count < 0) code = params.code(magnitude);
+        else break;
+        if (peekCode(e) == ')') break;
+        args.push_back(argument(e, code, script));
+        if (!accept(e, ',')) break;
+    }
+    skipNewlines(e);
+    need(e, ')');
+    return args;
+}
+
+// Binds the arguments to the parameters declared at the head of `body` and runs the body; the cursor, range and
+// scope are put back afterwards, whatever happens.
+void runBody(Zarn::Engine& e, std::vector<Token>& body, Stak& args) {
+    RunNesting nesting;
+    RunState state(&e);
+    int mark = static_cast<int>(symboltable.size());
+    currentscope = mark;
+    e.cur = body.data();
+    e.rangeEnd = body.data() + body.size();
+    need(e, '(');
+    size_t bound = 0;
+    for (; bound < args.size(); ++bound) {
+        skipNewlines(e);
+        if (!e.declarator(DM_LOCAL, true)) break;
+        moveInto(symboltable.back().value, std::move(args[bound]));
+        if (bound + 1 < args.size()) accept(e, ',');
+    }
+    skipNewlines(e);
+    int next = peekCode(e);
+    if (bound < args.size() || next == ',' || (args.empty() && isDeclarationWord(next))) {
+        state.restoreCursor();  // the mismatch is reported at the call
+        raise(e, ERR_MISMATCHED_ARGS);
+    }
+    need(e, ')');
+    skipNewlines(e);
+    need(e, '{');
+    e.compound_statement(mark);
+}
+
 } // namespace
 
 Variant Zarn::Engine::function(Symbol& symbol) {
@@ -243,14 +299,13 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     int kind = symbol.kind;
     int returnType = typeOf(symbol.value);
     ParamSet params = symbol.params;
-    bool hasParams = params.present();
-    int count = hasParams ? params.count() : 0;
+    int count = params.present() ? params.count() : 0;
     Variant (*handler)(Stak*, int) = symbol.handler;
     int selector = symbol.selector;
 
     if (kind != SK_BUILTIN_FUNCTION && kind != SK_FUNCTION) raise(*this, ERR_NOT_FUNCTION);
 
-    bool noArgumentList = hasParams && (count == 0 || count == -1) && peekCode(*this) != '(';
+    bool noArgumentList = params.present() && (count == 0 || count == -1) && peekCode(*this) != '(';
     if (quietDepth > 0) {
         if (!noArgumentList) skippair('(', ')');
         moveInto(result, defaultValue(kind == SK_FUNCTION ? DT_INT : returnType));
@@ -258,25 +313,7 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     }
 
     bool script = kind == SK_FUNCTION;
-    Stak args;
-    if (!hasParams) {
-        need(*this, '(');
-        need(*this, ')');
-    } else if (!noArgumentList) {
-        need(*this, '(');
-        int magnitude = count < 0 ? -count : count;
-        for (int slot = 1;; ++slot) {
-            int code;
-            if (slot <= magnitude) code = params.code(slot);
-            else if (count < 0) code = params.code(magnitude);
-            else break;
-            if (peekCode(*this) == ')') break;
-            args.push_back(argument(*this, code, script));
-            if (!accept(*this, ',')) break;
-        }
-        skipNewlines(*this);
-        need(*this, ')');
-    }
+    Stak args = readArguments(*this, params, noArgumentList, script);
 
     if (!script) {
         int n = static_cast<int>(args.size());
@@ -295,40 +332,10 @@ Variant Zarn::Engine::function(Symbol& symbol) {
         return copyOf(result);
     }
 
-    RunNesting nesting;
     // The body is run where the symbol keeps it: a symbol never moves, and the function's own symbol
     // lies below the scope of the call, so nothing the body does can remove or change it (a
     // redefinition adds a new symbol).
-    std::vector<Token>& body = symbol.body;
-    Token* savedCur = cur;
-    Token* savedEnd = rangeEnd;
-    int savedScope = currentscope;
-    int mark = static_cast<int>(symboltable.size());
-    currentscope = mark;
-    cur = body.data();
-    rangeEnd = body.data() + body.size();
-    need(*this, '(');
-    size_t bound = 0;
-    for (; bound < args.size(); ++bound) {
-        skipNewlines(*this);
-        if (!declarator(DM_LOCAL, true)) break;
-        moveInto(symboltable.back().value, std::move(args[bound]));
-        if (bound + 1 < args.size()) accept(*this, ',');
-    }
-    skipNewlines(*this);
-    int next = peekCode(*this);
-    if (bound < args.size() || next == ',' || (args.empty() && isDeclarationWord(next))) {
-        cur = savedCur;
-        rangeEnd = savedEnd;
-        raise(*this, ERR_MISMATCHED_ARGS);
-    }
-    need(*this, ')');
-    skipNewlines(*this);
-    need(*this, '{');
-    compound_statement(mark);
-    currentscope = savedScope;
-    cur = savedCur;
-    rangeEnd = savedEnd;
+    runBody(*this, symbol.body, args);
     returnFlag = breakFlag = continueFlag = false;
     return copyOf(result);
 }

@@ -201,88 +201,113 @@ Variant assign(Writes const& w, int op, WorkingValue const& work, int typeLetter
     return value;
 }
 
+// Where the working value starts: at the variable, or through '*' at what it points to. Returns true when, while
+// code is passed over, a contents-of designates nothing (a guard kept it from running): its subscripts are then
+// read without checks, and the placeholder is the integer 0.
+bool startsAtNothing(Zarn::Engine& e, int index, RefMarkers m, bool quiet, WorkingValue& work) {
+    if (!m.contentsOf) return false;
+    Variant const& holder = symboltable[index].value;
+    if (!isPointer(holder)) {
+        if (!quiet) raise(e, ERR_UNEXPECTED, DataVar("deref a non pointer "));
+        return true;
+    }
+    if (!quiet) {
+        work.view(&pointee(holder));
+        return false;
+    }
+    try {
+        work.view(&pointee(holder));
+    } catch (VarTypeException const&) {
+        return true;
+    }
+    return false;
+}
+
+// The subscripts: a hash key, a list index and a character index, each read once in that order when the working
+// value has the type for it. Narrows the working value, records them in `p` and returns the type of the value
+// designated before a character index (0 when nothing is designated).
+int readSubscripts(Zarn::Engine& e, RefMarkers m, bool quiet, bool unknown, WorkingValue& work, Place& p) {
+    if (unknown) {
+        for (int k = 0; k < 3 && accept(e, '['); ++k) subscript(e);
+        work.own(Variant(0));
+        return 0;
+    }
+    bool hasKey = false, hasIndex = false, hasChar = false;
+    if (work.type() == DT_HASH && accept(e, '[')) {
+        Variant k = subscript(e);
+        hasKey = true;
+        if (quiet && (isPointer(k) || !isScalarType(typeOf(k)))) {
+            work.own(Variant(0));
+        } else {
+            p.key = scalarOf(k);
+            // A missing key reads as the integer 0; the variable does not gain it.
+            HashItem const* item = static_cast<HashVar const*>(work.object())->Exists(p.key);
+            if (item && item->value.obj) work.view(item->value.obj);
+            else work.own(Variant(0));
+        }
+    }
+    if (work.type() == DT_LIST && accept(e, '[')) {
+        Variant i = subscript(e);
+        hasIndex = true;
+        if (quiet && (isPointer(i) || !isScalarType(typeOf(i)) || !scalarOf(i).text)) {
+            work.own(Variant(0));
+        } else {
+            p.index = int32Of(scalarOf(i));
+            ListVar const* list = static_cast<ListVar const*>(work.object());
+            if (p.index >= 0 && p.index < list->count) work.view(list->addrs(static_cast<unsigned>(p.index)));
+            else work.own(Variant(0));
+        }
+    }
+    int typeLetter = work.type();
+    if (isScalarType(typeLetter) && peekCode(e) == '[') {
+        advance(e);
+        if ((m.addressOf || m.contentsOf) && !quiet)
+            raise(e, ERR_UNEXPECTED, DataVar("'['.  pointer op not available with indexing"));
+        Variant j = subscript(e);
+        hasChar = true;
+        if (quiet) {
+            work.own(Variant(0));
+        } else {
+            DataVar const& jd = scalarOf(j);
+            if (typeLetter != DT_STRING) raise(e, ERR_UNEXPECTED, DataVar("'['. Can only index string vars"));
+            p.charIndex = int32Of(jd);
+            DataVar const& text = *static_cast<DataVar const*>(work.object());
+            int byte = 0;
+            if (p.charIndex >= 0 && static_cast<unsigned>(p.charIndex) < text.len)
+                byte = static_cast<signed char>(text.text[p.charIndex]);
+            work.own(Variant(byte));
+        }
+    }
+    p.form = (hasKey ? 4 : 0) + (hasIndex ? 2 : 0) + (hasChar ? 1 : 0);
+    return typeLetter;
+}
+
+// Passing over code: the right side of an assignment is read without effect (a brace literal as the list or hash
+// it would be stored into).
+void passOverRightSide(Zarn::Engine& e, int op, int typeLetter) {
+    if (!op) return;
+    if (op == '=') skipNewlines(e);
+    if (op == '=' && accept(e, '{')) {
+        if (typeLetter == DT_HASH) e.accumhash();
+        else e.accumlist();
+    } else {
+        e.expression(PT_ANY);
+    }
+}
+
 } // namespace
 
+// variable -> ['&' | '*' | '++' | '--'] name ['[' key ']'] ['[' index ']'] ['[' char ']'] ['++' | '--']
+//             [assignment-operator right-side]
 Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
     bool quiet = e.quietDepth > 0;
     // The name token is the one just read.
     bool dropped = e.statementValueDropped && e.statementHead == e.cur - 1 && !m.any();
     e.statementHead = nullptr;
     WorkingValue work(&symboltable[index].value);
-    // Passing over code, a contents-of may designate nothing (a guard kept it from running): its
-    // subscripts are then read without checks, and the placeholder is the integer 0.
-    bool unknown = false;
-    if (m.contentsOf) {
-        Variant const& holder = symboltable[index].value;
-        if (!isPointer(holder)) {
-            if (!quiet) raise(e, ERR_UNEXPECTED, DataVar("deref a non pointer "));
-            unknown = true;
-        } else if (!quiet) {
-            work.view(&pointee(holder));
-        } else {
-            try {
-                work.view(&pointee(holder));
-            } catch (VarTypeException const&) {
-                unknown = true;
-            }
-        }
-    }
-
-    // Subscripts: a hash key, a list index and a character index, each read once in that order
-    // when the working value has the type for it.
+    bool unknown = startsAtNothing(e, index, m, quiet, work);
     Place p;
-    bool hasKey = false, hasIndex = false, hasChar = false;
-    int typeLetter = 0;
-    if (unknown) {
-        for (int k = 0; k < 3 && accept(e, '['); ++k) subscript(e);
-        work.own(Variant(0));
-    } else {
-        if (work.type() == DT_HASH && accept(e, '[')) {
-            Variant k = subscript(e);
-            hasKey = true;
-            if (quiet && (isPointer(k) || !isScalarType(typeOf(k)))) {
-                work.own(Variant(0));
-            } else {
-                p.key = scalarOf(k);
-                // A missing key reads as the integer 0; the variable does not gain it.
-                HashItem const* item = static_cast<HashVar const*>(work.object())->Exists(p.key);
-                if (item && item->value.obj) work.view(item->value.obj);
-                else work.own(Variant(0));
-            }
-        }
-        if (work.type() == DT_LIST && accept(e, '[')) {
-            Variant i = subscript(e);
-            hasIndex = true;
-            if (quiet && (isPointer(i) || !isScalarType(typeOf(i)) || !scalarOf(i).text)) {
-                work.own(Variant(0));
-            } else {
-                p.index = int32Of(scalarOf(i));
-                ListVar const* list = static_cast<ListVar const*>(work.object());
-                if (p.index >= 0 && p.index < list->count) work.view(list->addrs(static_cast<unsigned>(p.index)));
-                else work.own(Variant(0));
-            }
-        }
-        typeLetter = work.type();
-        if (isScalarType(typeLetter) && peekCode(e) == '[') {
-            advance(e);
-            if ((m.addressOf || m.contentsOf) && !quiet)
-                raise(e, ERR_UNEXPECTED, DataVar("'['.  pointer op not available with indexing"));
-            Variant j = subscript(e);
-            hasChar = true;
-            if (quiet) {
-                work.own(Variant(0));
-            } else {
-                DataVar const& jd = scalarOf(j);
-                if (typeLetter != DT_STRING) raise(e, ERR_UNEXPECTED, DataVar("'['. Can only index string vars"));
-                p.charIndex = int32Of(jd);
-                DataVar const& text = *static_cast<DataVar const*>(work.object());
-                int byte = 0;
-                if (p.charIndex >= 0 && static_cast<unsigned>(p.charIndex) < text.len)
-                    byte = static_cast<signed char>(text.text[p.charIndex]);
-                work.own(Variant(byte));
-            }
-        }
-    }
+    int typeLetter = readSubscripts(e, m, quiet, unknown, work, p);
 
     bool postInc = accept(e, TK_INC);
     bool postDec = accept(e, TK_DEC);
@@ -290,19 +315,10 @@ Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
     if (isAssignmentToken(peekCode(e))) op = advance(e).code;
 
     if (quiet) {
-        if (op) {
-            if (op == '=') skipNewlines(e);
-            if (op == '=' && accept(e, '{')) {
-                if (typeLetter == DT_HASH) e.accumhash();
-                else e.accumlist();
-            } else {
-                e.expression(PT_ANY);
-            }
-        }
+        passOverRightSide(e, op, typeLetter);
         return placeholder(typeLetter);
     }
 
-    p.form = (hasKey ? 4 : 0) + (hasIndex ? 2 : 0) + (hasChar ? 1 : 0);
     Symbol const& symbol = symboltable[index];
     bool builtin = symbol.kind == SK_BUILTIN_VARIABLE;
     // ARGV and ARGC are script variables that scripts may read but never change.

@@ -52,11 +52,11 @@ int resultAsInt(Variant const& v) {
 } // namespace
 
 int Zarn::interpret(DataVar name, SiMode mode) {
-    Variant result(0);
+    // Made before the handlers below, so that they report with this run's file still on the include stack.
+    RunState state;
+    Variant outcome(0);
     FILE* fp = nullptr;
     bool fromStdin = false;
-    bool pushed = false;
-    size_t depth = filenums.size();
     std::unique_ptr<Engine> engine;
     int value = 0;
     // A value or string error names the file being read and the line the run had reached.
@@ -80,7 +80,6 @@ int Zarn::interpret(DataVar name, SiMode mode) {
         filenumber = static_cast<int>(filenames.size());
         filenames.push_back(path);
         filenums.push_back(filenumber);
-        pushed = true;
         engine = std::make_unique<Engine>(this);
         {
             FileSource source(fp);
@@ -88,9 +87,9 @@ int Zarn::interpret(DataVar name, SiMode mode) {
         }
         {
             CurrentEngine current(*this, engine.get());
-            moveInto(result, engine->interpret(mode));
+            moveInto(outcome, engine->interpret(mode));
         }
-        value = resultAsInt(result);
+        value = resultAsInt(outcome);
     } catch (ZaBreakException const& e) {
         reportBreak(e);
     } catch (ZaExitException const& e) {
@@ -110,10 +109,6 @@ int Zarn::interpret(DataVar name, SiMode mode) {
         // Internal errors and the device layer's own failures end the run without a further report.
     }
     if (fp && !fromStdin) std::fclose(fp);
-    if (pushed) {
-        filenums.resize(depth);
-        filenumber = filenums.empty() ? -1 : filenums.back();
-    }
     return value;
 }
 
@@ -153,84 +148,57 @@ Variant Zarn::evaluate(DataVar text, bool interactive) {
     return value;
 }
 
-namespace {
-
-// Puts the scope mark back when a run ends; a run that fails also removes what it declared
-// below the level it keeps, so that its parameters and locals cannot hide names later.
-class RunScope {
-public:
-    explicit RunScope(size_t kept) : saved_(currentscope), kept_(kept) {}
-    ~RunScope() {
-        if (failed_) eraseSymbolsFrom(static_cast<int>(kept_));
-        currentscope = saved_;
-    }
-    void keep(size_t n) { kept_ = n; }
-    void fail() { failed_ = true; }
-    RunScope(RunScope const&) = delete;
-    RunScope& operator=(RunScope const&) = delete;
-
-private:
-    int saved_;
-    size_t kept_;
-    bool failed_ = false;
-};
-
-} // namespace
-
 Variant Zarn::Engine::interpret(SiMode mode) {
     cur = tokens.data();
     rangeEnd = tokens.data() + tokens.size();
     size_t mark = symboltable.size();
-    RunScope scope(mark);
+    RunState scope;
     currentscope = static_cast<int>(mark);
-    try {
-        if (mode != SI_INTERACTIVE) owner->addparams();
-        DeclMode declMode;
-        switch (mode) {
-        case SI_MAIN: declMode = DM_GLOBAL; break;
-        case SI_INLINE:
-        case SI_STATEMENTS: declMode = DM_LOCAL; break;
-        case SI_SCRIPT: declMode = DM_SCRIPT; break;
-        case SI_INTERACTIVE: declMode = DM_INTERACTIVE; break;
-        default:
-            std::printf("\n @@@ Internal Error @@@ %s\n", "declaration mode error");
-            throw ProgrammingGoof();
-        }
-        declarators(declMode);
-        bool keeps = mode == SI_STATEMENTS || mode == SI_INTERACTIVE;
-        if (keeps) scope.keep(symboltable.size());
-
-        int index = -1;
-        bool hasMain = owner->findsymbol(index, DataVar("main")) && symboltable[index].kind == SK_FUNCTION &&
-                       index >= static_cast<int>(mark);
-        if (hasMain) {
-            cur = tokens.data() + symboltable[index].position;
-            need(*this, '(');
-            skipNewlines(*this);
-            need(*this, ')');
-            skipNewlines(*this);
-            need(*this, '{');
-            running = true;
-            compound_statement(static_cast<int>(symboltable.size()));
-            outofscope();
-        } else if (mode == SI_MAIN) {
-            throw ZaException(ERR_NO_MAIN, 0, DataVar(""));
-        } else {
-            running = true;
-            cur = stmtStart;
-            if (mode == SI_INTERACTIVE) {
-                interactive_statement(static_cast<int>(symboltable.size()));
-            } else {
-                compound_statement(static_cast<int>(symboltable.size()), false);
-                if (mode != SI_STATEMENTS) outofscope();
-            }
-        }
-    } catch (...) {
-        running = false;
-        scope.fail();
-        throw;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } stopped{running};
+    if (mode != SI_INTERACTIVE) owner->addparams();
+    DeclMode declMode;
+    switch (mode) {
+    case SI_MAIN: declMode = DM_GLOBAL; break;
+    case SI_INLINE:
+    case SI_STATEMENTS: declMode = DM_LOCAL; break;
+    case SI_SCRIPT: declMode = DM_SCRIPT; break;
+    case SI_INTERACTIVE: declMode = DM_INTERACTIVE; break;
+    default:
+        std::printf("\n @@@ Internal Error @@@ %s\n", "declaration mode error");
+        throw ProgrammingGoof();
     }
-    running = false;
+    declarators(declMode);
+    bool keeps = mode == SI_STATEMENTS || mode == SI_INTERACTIVE;
+    if (keeps) scope.keep(symboltable.size());
+
+    int index = -1;
+    bool hasMain = owner->findsymbol(index, DataVar("main")) && symboltable[index].kind == SK_FUNCTION &&
+                   index >= static_cast<int>(mark);
+    if (hasMain) {
+        cur = tokens.data() + symboltable[index].position;
+        need(*this, '(');
+        skipNewlines(*this);
+        need(*this, ')');
+        skipNewlines(*this);
+        need(*this, '{');
+        running = true;
+        compound_statement(static_cast<int>(symboltable.size()));
+        outofscope();
+    } else if (mode == SI_MAIN) {
+        throw ZaException(ERR_NO_MAIN, 0, DataVar(""));
+    } else {
+        running = true;
+        cur = stmtStart;
+        if (mode == SI_INTERACTIVE) {
+            interactive_statement(static_cast<int>(symboltable.size()));
+        } else {
+            compound_statement(static_cast<int>(symboltable.size()), false);
+            if (mode != SI_STATEMENTS) outofscope();
+        }
+    }
     return copyOf(result);
 }
 
@@ -290,22 +258,11 @@ Variant Zarn::Engine::scriptcall(DataVar name) {
 }
 
 void Zarn::exeFunction(std::vector<Token>* body) {
-    Engine* saved = currentEngine;
-    int savedScope = currentscope;
-    size_t count = symboltable.size();
     auto engine = std::make_unique<Engine>(this);
-    currentEngine = engine.get();
-    try {
-        RunNesting nesting;
-        engine->exeFunction(body);
-    } catch (...) {
-        eraseSymbolsFrom(static_cast<int>(count));
-        currentEngine = saved;
-        currentscope = savedScope;
-        throw;
-    }
-    currentEngine = saved;
-    currentscope = savedScope;
+    CurrentEngine current(*this, engine.get());
+    RunState state;
+    RunNesting nesting;
+    engine->exeFunction(body);
 }
 
 void Zarn::Engine::exeFunction(std::vector<Token>* body) {

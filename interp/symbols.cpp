@@ -139,23 +139,23 @@ void Zarn::Engine::svar(Symbol& symbol) {
 
 Variant Zarn::Engine::evar(Symbol& symbol) {
     const Variant* source = symbol.kind == SK_CONSTANT ? &symbol.value : symbol.storage;
-    Variant result(0);
-    if (!source) return result;
+    Variant value(0);
+    if (!source) return value;
     switch (source->typeLetter()) {
-    case DT_HASH: result = *source->hash(); break;
-    case DT_LIST: result = *source->list(); break;
-    case DT_NIL: result = *source; break;
-    case DT_FLOAT: result = source->scalar()->toFloat(); break;
-    case DT_INT: result = source->scalar()->toInt64(); break;
+    case DT_HASH: value = *source->hash(); break;
+    case DT_LIST: value = *source->list(); break;
+    case DT_NIL: value = *source; break;
+    case DT_FLOAT: value = source->scalar()->toFloat(); break;
+    case DT_INT: value = source->scalar()->toInt64(); break;
     case DT_STRING: {
         DataVar text(*source->scalar());
         text.type = DT_STRING;
-        result = text;
+        value = text;
         break;
     }
     default: break;  // a character, an untyped value or a pointer reads as 0
     }
-    return result;
+    return value;
 }
 
 void interp::finishBuiltinReference(Zarn::Engine& engine, Symbol& symbol, bool assigned) {

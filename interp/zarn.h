@@ -110,6 +110,8 @@ public:
     Token const* loopBodyStatement = nullptr;
 
     // ---- implemented with the token cursor (cursor.cpp)
+    // Engine code reads tokens through the functions of interp/cursor.h (peekCode, advance, accept, need,
+    // skipNewlines), which copy nothing; the reading members below are built on them and hand tokens out by value.
     explicit Engine(Zarn* owner);
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

@@ -128,6 +128,12 @@ TEST_F(FileRuns, StringErrorIsReportedAndSetsError) {
     EXPECT_EQ(bi_ERR.scalar()->toInt32(), 2);
 }
 
+TEST_F(FileRuns, AnErrorInAFunctionBodyNamesTheLineItWasReachedAt) {
+    // The call's state is put back as the error leaves it, yet the report still names the body's line.
+    std::string path = script("body.zs", "func inner() {\n  strerr;\n}\nfunc outer() {\n  inner();\n}\nouter();\n");
+    EXPECT_EQ(runFile(path), "\nInvalid  element in " + path + ", line 2\n");
+}
+
 TEST_F(FileRuns, AFailedAllocationIsReportedNotSwallowed) {
     std::string path = script("nomem.zs", "print(1);\nnomem;\nprint(2);\n");
     EXPECT_EQ(runFile(path), "1\nMemory Allocation Error. in " + path + ", line 2\n");

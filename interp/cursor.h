@@ -1,0 +1,46 @@
+// The engine's token cursor: the functions every parse step reads tokens with.
+//
+// Engine code reads tokens only through these. The operator levels look at the next token's code many times per
+// operand, so looking and consuming never copy a token. The cursor members of Zarn::Engine (nexttoken, istoken,
+// needtoken, ...) are thin wrappers over them for callers that want tokens by value.
+#pragma once
+
+#include "interp/zarn.h"
+
+namespace interp {
+
+// The code of the token at the cursor; TK_END at the end of the range.
+inline int peekCode(Zarn::Engine const& e) { return e.cur < e.rangeEnd ? int{e.cur->code} : int{TK_END}; }
+
+// Consumes the token at the cursor after the user-break poll; the end of the range raises errs 0.
+Token const& advance(Zarn::Engine& e);
+
+// Consumes the next token and returns true when its code is `code` (TK_STMT_END: ';' or a newline); otherwise
+// leaves it unread. At the end of the range raises errs 0.
+inline bool accept(Zarn::Engine& e, int code) {
+    if (e.cur >= e.rangeEnd) advance(e);
+    int c = e.cur->code;
+    bool hit = code == TK_STMT_END ? (c == ';' || c == TK_NEWLINE) : c == code;
+    if (hit) advance(e);
+    return hit;
+}
+
+// Consumes the token that failed a `need` and raises errs 7 "Missing" naming what was wanted ("End of Statement"
+// for TK_STMT_END, else the expected token's printable name in single quotes).
+[[noreturn]] void missingToken(Zarn::Engine& e, int code);
+
+// Consumes the token when it has `code` and returns it (for TK_STMT_END a newline token is returned as it is);
+// otherwise raises the error of missingToken.
+inline Token const& need(Zarn::Engine& e, int code) {
+    if (!accept(e, code)) missingToken(e, code);
+    return e.cur[-1];
+}
+
+// Passes over tokens of one code, each read through `advance` so that the break poll applies.
+inline void skipCode(Zarn::Engine& e, int code) {
+    while (e.cur < e.rangeEnd && e.cur->code == code) advance(e);
+}
+
+inline void skipNewlines(Zarn::Engine& e) { skipCode(e, TK_NEWLINE); }
+
+} // namespace interp
