@@ -10,9 +10,10 @@
 #include <wx/cmndata.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
-#include <wx/msgdlg.h>
+#include <wx/log.h>
 
 #include "gui/console.h"
+#include "gui/dialogs.h"
 #include "gui/text_bytes.h"
 #include "interp/zarn.h"
 
@@ -57,6 +58,11 @@ wxEND_EVENT_TABLE()
 
 // ESC released in one of the program's windows while a run is in progress asks for a user break.
 void MyGuiApp::OnKeyUp(wxKeyEvent& event) {
+    // The release of an ESC that closed a dialog is no break.
+    if (event.GetKeyCode() == kEsc && takeEscapeRelease()) {
+        event.Skip();
+        return;
+    }
     if (event.GetKeyCode() == kEsc && pInterp != nullptr && pInterp->currentEngine != nullptr &&
         pInterp->currentEngine->running)
         HaltApp = true;
@@ -146,9 +152,32 @@ void yieldToWindows() {
     yielding = false;
 }
 
+bool startedForDialogs = false;
+
+// A -e or -f run that showed a dialog shuts the window library down when it ends.
+void finishDialogs() {
+    if (!startedForDialogs) return;
+    startedForDialogs = false;
+    wxEntryCleanup();
+}
+
 }  // namespace
 
-const WindowSystem wxWindowSystem = {startWindows, openWindows, runWindows, yieldToWindows};
+const WindowSystem wxWindowSystem = {startWindows, openWindows, runWindows, yieldToWindows, guifuncs,
+                                     finishDialogs};
+
+bool gui::startForDialogs() {
+    static bool failed = false;  // tried once already: the display did not open
+    if (startedForDialogs || windowing) return true;
+    if (failed || !startWindows("tolvo")) {
+        failed = true;
+        return false;
+    }
+    startedForDialogs = true;
+    // No console window to log into: the dialogs' status messages go to standard error.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    return true;
+}
 
 void AppShutDown() {
     if (bossFrame != nullptr) bossFrame->Close(true);
@@ -157,9 +186,4 @@ void AppShutDown() {
 int MyAppDoCommand(const char* line) {
     if (bossFrame != nullptr) bossFrame->runLineFromEvent(line ? line : "");
     return 0;
-}
-
-void MyAppOnAbout(wxWindow* parent) {
-    wxMessageBox(gui::toWx(std::string("Tolvo exerciser program: Rev. ") + progRev.scalar()->getstr()),
-                 "About Tolvo", wxOK | wxCENTRE, parent);
 }

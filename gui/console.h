@@ -99,6 +99,16 @@ private:
     void OnCutToClipboard(wxCommandEvent& event);
     void OnCopyToClipboard(wxCommandEvent& event);
     void OnPasteFromClipboard(wxCommandEvent& event);
+    // Printing (console_print.cpp): print or preview the entry or the log, and the print and page setup dialogs,
+    // whose choices are kept in g_printData and g_pageSetupData.
+    void OnPrintEntries(wxCommandEvent& event);
+    void OnPrintLog(wxCommandEvent& event);
+    void OnPrintPreviewEntries(wxCommandEvent& event);
+    void OnPrintPreviewLog(wxCommandEvent& event);
+    void OnPrint(wxCommandEvent& event);
+    void OnPrintPreview(wxCommandEvent& event);
+    void OnPageSetup(wxCommandEvent& event);
+    void OnPrintSetup(wxCommandEvent& event);
     void OnShowDevs(wxCommandEvent& event);
     void OnLoadUserCmds(wxCommandEvent& event);
     void OnShowCmds(wxCommandEvent& event);

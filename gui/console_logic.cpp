@@ -1,6 +1,7 @@
 // The console window's logic that needs no display.
 #include "gui/console_logic.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -164,6 +165,21 @@ int paneLineCount(const std::string& text) {
         while (at + 1 < text.size() && (text[at + 1] == '\n' || text[at + 1] == '\r')) ++at;
     }
     return count;
+}
+
+std::string dialogTable(const std::vector<DialogRow>& rows) {
+    std::size_t width = 0;
+    for (const DialogRow& row : rows) width = std::max(width, row.label.size());
+    std::string text;
+    for (const DialogRow& row : rows) {
+        text.append(width - row.label.size(), ' ');
+        text += row.label;
+        if (!row.hasValue) break;
+        text += "  ";
+        text += row.value;
+        text += '\n';
+    }
+    return text;
 }
 
 std::string deviceTitle(const std::string& name, const std::string& description) {

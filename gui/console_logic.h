@@ -1,6 +1,6 @@
 // The console window's logic that needs no display: which lines Enter runs, the menu labels built from user
 // commands and units and the names read back from them, the number dialog's reading of its entry, the text
-// pane's lines, the panel's layout and the window title.
+// pane's lines, showdialog's table, the panel's layout and the window title.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,16 @@ bool readDialogNumber(const std::string& text, long& value);
 std::vector<std::string> paneLines(const std::string& text);
 // The number of line breaks of the text pane, a run of '\n' and '\r' after a '\n' counting once.
 int paneLineCount(const std::string& text);
+
+// One pair of showdialog's list: a label and, unless it is a last label alone, the text of its value.
+struct DialogRow {
+    std::string label;
+    bool hasValue = true;
+    std::string value;
+};
+// showdialog's text: each label right-aligned by blanks to the longest label; a row with a value gets two blanks,
+// the value and "\n", a last label alone ends the text without a line break.
+std::string dialogTable(const std::vector<DialogRow>& rows);
 
 // The panel's layout: the entry's height, a third of the client height rounded down; the log has the rest.
 inline int entryHeight(int clientHeight) { return clientHeight / 3; }

@@ -9,9 +9,35 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include "gui/console_logic.h"
 #include "gui/text_bytes.h"
+
+namespace {
+bool escapeReleasePending = false;
+}
+
+void closeOnEscape(wxDialog& dialog) {
+    dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE || !dialog.IsModal()) {
+            event.Skip();
+            return;
+        }
+        escapeReleasePending = true;
+        dialog.EndModal(wxID_CANCEL);
+    });
+}
+
+void passEscapeStillHeld() {
+    if (wxGetKeyState(WXK_ESCAPE)) escapeReleasePending = true;
+}
+
+bool takeEscapeRelease() {
+    const bool pending = escapeReleasePending;
+    escapeReleasePending = false;
+    return pending;
+}
 
 // ---------------------------------------------------------------- the number dialog
 
@@ -28,8 +54,9 @@ NumberDlg::NumberDlg(wxWindow* parent, int id, const wxString& title, long value
     valueText = new wxStaticText(this, wxID_ANY, shown, wxPoint(6, 12));
     textCtrl = new wxTextCtrl(this, wxID_ANY, offered, wxPoint(6, 45));
     new wxButton(this, wxID_OK, "OK", wxPoint(116, size.GetHeight() - 80));
-    // Without a Cancel button the window library would take the close box and ESC for OK.
+    // Without a Cancel button the window library would take the close box for OK, and leave ESC alone.
     SetEscapeId(wxID_CANCEL);
+    closeOnEscape(*this);
 }
 
 int NumberDlg::GetVal(long* value) {
@@ -113,14 +140,17 @@ TextOutDlg::TextOutDlg(wxWindow* parent, wxString title, wxString text)
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(textWindow, 0, wxALL, 4);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(saveButton, 0, wxALL | wxALIGN_RIGHT, 1);
-    buttons->Add(okButton, 0, wxALL | wxALIGN_RIGHT, 1);
+    // The row itself is aligned right; a horizontal row takes no horizontal alignment of its items (the window
+    // library asserts on it).
+    buttons->Add(saveButton, 0, wxALL, 1);
+    buttons->Add(okButton, 0, wxALL, 1);
     column->Add(buttons, 1, wxALL | wxALIGN_RIGHT, 1);
     SetAutoLayout(true);
     SetSizer(column);
     column->SetSizeHints(this);
     column->Fit(this);
     SetEscapeId(wxID_CANCEL);
+    closeOnEscape(*this);
     okButton->SetFocus();
     okButton->SetDefault();
 }
@@ -134,7 +164,8 @@ void TextOutDlg::OnButton(wxCommandEvent& event) {
     if (event.GetEventObject() == okButton) {
         Close(true);
     } else if (event.GetEventObject() == saveButton) {
-        const wxString name = wxFileSelector("Save Dialog Data", ".", "", "txt", "text files (*.txt)|*.txt|",
+        // The filter has no '|' after its pattern: the window library asserts on an empty last field.
+        const wxString name = wxFileSelector("Save Dialog Data", ".", "", "txt", "text files (*.txt)|*.txt",
                                              wxFD_SAVE, nullptr);
         if (name.empty()) {
             wxLogStatus("File not saved.");

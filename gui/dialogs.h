@@ -9,6 +9,18 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+// Makes ESC end a modal dialog with the Cancel result (5101) also when it has no Cancel button, for which the
+// window library leaves ESC alone; the dialog then asks the application to let the key's release pass.
+void closeOnEscape(wxDialog& dialog);
+
+// Called after a dialog of the system's own (a message box) has returned: when ESC is still held, it closed the
+// box, and its release is let pass as for closeOnEscape.
+void passEscapeStillHeld();
+
+// True once after a dialog was ended by ESC: the key's release, which would otherwise stop a running script, is
+// let pass. Read and cleared by takeEscapeRelease.
+bool takeEscapeRelease();
+
 // Asks for one number, offered in decimal; decimal digits or "0x" and hexadecimal digits are accepted.
 class NumberDlg : public wxDialog {
 public:

@@ -26,3 +26,20 @@ void AppShutDown();
 int MyAppDoCommand(const char* line);
 // Shows the About box over the window.
 void MyAppOnAbout(wxWindow* parent);
+
+// ---------------------------------------------------------------- the dialog built-ins
+
+// The dialog functions showdialog, inputnumber, getnumberdlg, okdlg, yesnodlg, okcnxdlg and getbufcursor,
+// registered when the program is not in console mode.
+extern Function guifuncs[];
+
+Variant tolvo_getvalue(Stak* args, int selector);   // inputnumber(prompt): the number typed; 0 when cancelled
+Variant tolvo_inform(Stak* args, int selector);     // okdlg 1, yesnodlg 2, okcnxdlg 3: 1 for Yes or OK, else 0
+Variant tolvo_dialogs(Stak* args, int selector);    // showdialog(title, list): 0 once the dialog is closed
+Variant tolvo_getbufpos(Stak* args, int selector);  // getbufcursor(): the viewer's cursor; 0 with no viewer
+
+namespace gui {
+// True when dialogs can be shown: the window library is running, or was started now for a -e or -f run; false
+// when no display can be opened.
+bool startForDialogs();
+}  // namespace gui

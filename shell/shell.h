@@ -23,6 +23,12 @@ struct WindowSystem {
     void (*run)();
     // Lets the window library handle pending user-interface and input events; called by CheckUserBreak.
     void (*yield)();
+    // The dialog functions that scripts get when the program is not in console mode (window mode, and -e and -f
+    // runs without -c); a table ended by a row without handler.
+    Function* dialogFunctions;
+    // Shuts down what the dialog functions started of the window library for a -e or -f run; called once that
+    // run has ended. Nothing when they started nothing.
+    void (*finish)();
 };
 
 // The window system of the program; null when it has none (every mode is then console mode).

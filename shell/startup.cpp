@@ -145,7 +145,10 @@ void loadUserCommands() {
 
 void registerTables(Zarn& za, bool consoleMode) {
     za.AddFunctions(localfns);
-    if (consoleMode) za.AddFunctions(uifuncs);
+    if (consoleMode)
+        za.AddFunctions(uifuncs);
+    else if (windowSystem != nullptr && windowSystem->dialogFunctions != nullptr)
+        za.AddFunctions(windowSystem->dialogFunctions);
     za.AddBuiltIns();
     za.AddFunctions(tolvopers);
     za.AddVariables(localvars);
@@ -274,10 +277,12 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     // In window mode the console window comes first, so that the banner is written into its log.
     if (windowMode) windowSystem->openWindows();
     if (!quiet) printBanner(adapter, target, selected);
-    if (windowMode)
+    if (windowMode) {
         windowSystem->run();
-    else
+    } else {
         run(za, options);
+        if (windowSystem != nullptr) windowSystem->finish();
+    }
 
     delete logger;
     logger = nullptr;

@@ -142,6 +142,14 @@ TEST(TextPane, LineBreakRunsCountOnceAndCarriageReturnsStayInTheLine) {
     EXPECT_TRUE(gui::paneLines("").empty());
 }
 
+TEST(DialogTable, LabelsAlignRightToTheLongestAndALastLabelAloneEndsWithoutBreak) {
+    EXPECT_EQ(gui::dialogTable({{"a", true, "2"}, {"long", true, "2"}}), "   a  2\nlong  2\n");
+    EXPECT_EQ(gui::dialogTable({{"x", true, "1"}, {"total", false, ""}}), "    x  1\ntotal");
+    EXPECT_EQ(gui::dialogTable({{"only", false, ""}}), "only");
+    EXPECT_EQ(gui::dialogTable({{"", true, ""}}), "  \n");
+    EXPECT_EQ(gui::dialogTable({}), "");
+}
+
 TEST(Layout, TheEntryHasAThirdRoundedDown) {
     EXPECT_EQ(gui::entryHeight(301), 100);  // the log 201
     EXPECT_EQ(gui::entryHeight(2), 0);      // the log 2

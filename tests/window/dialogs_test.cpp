@@ -1,0 +1,172 @@
+// The dialog built-ins and the About box, driven in the real program: the number prompt and the message boxes
+// answered by each of their buttons, the viewer's cursor, the table dialog saved to a file, the link of the About box, and a -e run
+// that shows a dialog.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console_fixture.h"
+
+namespace {
+
+using windowtest::answerFileDialog;
+using windowtest::ConsoleWindow;
+using windowtest::pause;
+using windowtest::XSession;
+
+// Waits until the active window has the name; its id, or empty after the time-out. The message boxes have no
+// title to look for: the toolkit leaves the default caption "Message" off.
+std::string waitForActiveWindow(const XSession& x, const std::string& name, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    do {
+        std::string id = x.run("xdotool getactivewindow 2>/dev/null");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (!id.empty() && x.run("xdotool getwindowname " + id + " 2>/dev/null") == name + "\n") return id;
+        pause(100);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return "";
+}
+
+class Dialogs : public ConsoleWindow {
+protected:
+    // Types a line that opens a dialog, waits for the dialog and answers it with the keys.
+    void answer(const std::string& line, const std::string& title, const std::string& keys) {
+        program->enter(line);
+        ASSERT_FALSE(waitForActiveWindow(x, title).empty()) << line;
+        pause(500);
+        program->keys(keys);
+    }
+};
+
+TEST_F(Dialogs, NumberPromptAndMessageBoxesGiveTheValueOfEachButton) {
+    open();
+    program->waitForLog(" Device set to 0, 0, 0\n");
+    struct Case {
+        std::string line, title, keys, result;
+    } cases[] = {
+        // Typed digits are read up to the first other character; the close box and ESC give 0.
+        {"inputnumber(\"n?\")", "User Data Input...", "1 2 a b c Return", "12"},
+        {"getnumberdlg(\"n?\")", "User Data Input...", "alt+F4", "0"},
+        // The release of the ESC that closed the prompt does not stop the line.
+        {"var e = inputnumber(\"n?\"); var i = 0; while (i < 3000) { i++; } i + e", "User Data Input...",
+         "4 Escape", "3000"},
+        {"yesnodlg(\"sure?\")", "", "Return", "1"},
+        {"yesnodlg(\"sure?\")", "", "alt+n", "0"},
+        {"okcnxdlg(\"go?\")", "", "Return", "1"},
+        {"okcnxdlg(\"go?\")", "", "Escape", "0"},
+        {"okdlg(\"done\")", "", "Escape", "1"},
+    };
+    for (const Case& c : cases) {
+        answer(c.line, c.title, c.keys);
+        const std::string expected = " > " + c.line + "\n" + c.result + "\n";
+        const std::string log = program->waitForLog(expected);
+        EXPECT_NE(log.find(expected), std::string::npos) << log;
+    }
+    std::string log = program->logText();
+    EXPECT_EQ(log.find("User Break"), std::string::npos) << log;
+
+    // getbufcursor reads the viewer's cursor as it is now: after a click into the view and a line down.
+    program->enter("getbufcursor()");
+    program->waitForLog(" > getbufcursor()\n0\n");
+    x.run("xdotool search --onlyvisible --name '^Read Buffer$' windowactivate --sync mousemove --window %1 200 150 "
+          "click 1 key Down");
+    pause(300);
+    program->logText();  // the console window in front again, the caret at the entry's end
+    program->enter("getbufcursor() > 0");
+    log = program->waitForLog(" > getbufcursor() > 0\n1\n");
+    EXPECT_NE(log.find(" > getbufcursor()\n0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" > getbufcursor() > 0\n1\n"), std::string::npos) << log;
+
+    program->enter("q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
+    expectNoAssertion();
+}
+
+TEST_F(Dialogs, ShowDialogShowsItsTableUnderItsTitleAndSavesItExactly) {
+    open();
+    program->waitForLog(" Device set to 0, 0, 0\n");
+    program->enter("list l = {\"a\", \"1+1\", \"long\", \"2\"}");
+    // The focus starts on OK; "Save in File" is next.
+    answer("showdialog(\"T\", l)", "T", "Tab space");
+    const std::string saved = dir.file("table.txt");
+    answerFileDialog(*program, saved, false);
+    for (int k = 0; k < 50 && !std::filesystem::exists(saved); ++k) pause(100);
+    pause(300);
+    EXPECT_EQ(dir.read("table.txt"), "   a  2\nlong  2\n");
+    // The dialog stays open after saving; ESC closes it and the call gives 0.
+    program->keys("Escape");
+    // The status message of the save comes before the result.
+    std::string log = program->waitForLog(" File saved.\n0\n");
+    EXPECT_NE(log.find(" > showdialog(\"T\", l)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" File saved.\n0\n"), std::string::npos) << log;
+
+    program->enter("q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
+    expectNoAssertion();
+}
+
+TEST_F(Dialogs, AboutBoxShowsTheRevisionAndItsLinkOpensTheAddressOnce) {
+    // A stand-in for the desktop's opener records what it is asked to open; the desktop knows no browser (the
+    // data folders hold only the MIME database, which the toolkit needs to read its images).
+    std::filesystem::create_directories(dir.file("bin"));
+    std::filesystem::create_directories(dir.file("share"));
+    std::filesystem::create_directory_symlink("/usr/share/mime", dir.file("share/mime"));
+    std::filesystem::create_directory_symlink("/usr/share/icons", dir.file("share/icons"));
+    const std::string opener = dir.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" +
+                                                             dir.file("opened.txt") + "\"\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    program = std::make_unique<windowtest::WindowProgram>(
+        x, exe, dir.path(),
+        std::vector<std::pair<std::string, std::string>>{
+            {"TOLVO_DEVICES", "virtual"},
+            {"PATH", dir.file("bin") + ":" + std::getenv("PATH")},
+            {"XDG_DATA_DIRS", dir.file("share")},
+            {"LSAN_OPTIONS", "suppressions=" TOLVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}});
+    ASSERT_TRUE(program->waitForWindow()) << program->err();
+    program->waitForLog(" Device set to 0, 0, 0\n");
+
+    program->keys("alt+a");
+    const std::string box = waitForActiveWindow(x, "About Tolvo");
+    ASSERT_FALSE(box.empty());
+    pause(800);
+    const std::string shot = std::string(TOLVO_ARTEFACT_DIR) + "/about_box.png";
+    program->screenshot(shot);
+    std::printf("screenshot of the About box: %s\n", shot.c_str());
+
+    // Pressing the button opens nothing; its release over the label opens the address.
+    x.run("xdotool mousemove --window " + box + " 70 118 mousedown 1");
+    pause(500);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("opened.txt")));
+    x.run("xdotool mouseup 1");
+    for (int k = 0; k < 50 && dir.read("opened.txt").empty(); ++k) pause(100);
+    pause(500);
+    EXPECT_EQ(dir.read("opened.txt"), "https://quendel.example/tolvo/\n");
+
+    program->keys("Return");
+    pause(500);
+    program->enter("q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
+    expectNoAssertion();
+}
+
+TEST_F(Dialogs, AStatementRunShowsItsDialogAndEndsWithTheAnswer) {
+    // The program started with -e: no console window, the dialog alone.
+    x.run("export DISPLAY=" + x.display() + "; cd '" + dir.path() + "' && (TOLVO_DEVICES=virtual GDK_BACKEND=x11 NO_AT_BRIDGE=1 HOME=. TOLVO_ASSERT_FATAL=1 "
+          "LSAN_OPTIONS=suppressions=" TOLVO_LSAN_SUPPRESSIONS ":print_suppressions=0 ./tolvo -e "
+          "'var n = inputnumber(\"How many?\"); println(n); exit(n);' > e.out 2> e.err; echo $? > e.rc) "
+          ">/dev/null 2>&1 &");
+    ASSERT_FALSE(waitForActiveWindow(x, "User Data Input...", 60).empty()) << dir.read("e.err");
+    pause(500);
+    x.run("xdotool type --delay 30 42x");
+    x.run("xdotool key Return");
+    for (int k = 0; k < 300 && dir.read("e.rc").empty(); ++k) pause(100);
+    EXPECT_EQ(dir.read("e.rc"), "42\n") << dir.read("e.err");
+    EXPECT_EQ(dir.read("e.out"), "42\n\n *** User Break: 42\n");
+    EXPECT_EQ(dir.read("e.err").find("assertion failed"), std::string::npos) << dir.read("e.err");
+}
+
+}  // namespace
