@@ -235,7 +235,7 @@ TEST_F(BufferViewer, ViewAsListsTheViewScriptsAndRunsTheChosenOne) {
     quitCleanly();
 }
 
-TEST_F(BufferViewer, ACloseFromTheWindowManagerLeavesTheViewerAndTheProgramEndsCleanly) {
+TEST_F(BufferViewer, ACloseFromTheWindowManagerLeavesTheViewerAndItsExitEndsTheProgramCleanly) {
     openViewer();
     ASSERT_TRUE(windowtest::askWindowToClose(x.display(), viewer));
     pause(1000);
@@ -244,7 +244,11 @@ TEST_F(BufferViewer, ACloseFromTheWindowManagerLeavesTheViewerAndTheProgramEndsC
     // The console goes on and refreshes the viewer after each line.
     const std::string log = run("1+2", "3\n");
     EXPECT_NE(log.find(" > 1+2\n3\n"), std::string::npos) << log;
-    quitCleanly();
+    // The viewer's Exit ends the program.
+    focusViewer();
+    program->keys("alt+x");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
+    expectNoAssertion();
 }
 
 TEST_F(BufferViewer, SwitchingBuffersKeepsEachOnesCursorAndSelection) {
