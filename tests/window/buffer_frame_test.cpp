@@ -49,14 +49,55 @@ protected:
 
     // Keys typed next go to the viewer.
     void focusViewer() {
-        x.run("xdotool windowactivate --sync " + viewer + " >/dev/null 2>&1");
+        for (int k = 0; k < 50 && activeWindow() != viewer; ++k) {
+            x.run("xdotool windowactivate --sync " + viewer + " >/dev/null 2>&1");
+            if (activeWindow() != viewer) pause(100);
+        }
         pause(300);
+    }
+
+    std::string activeWindow() {
+        std::string id = x.run("xdotool getactivewindow 2>/dev/null");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        return id;
     }
 
     std::string viewerTitle() {
         std::string name = x.run("xdotool getwindowname " + viewer);
         if (!name.empty() && name.back() == '\n') name.pop_back();
         return name;
+    }
+
+    // The viewer's title once it reads `expected`, or as it reads after a few seconds.
+    std::string waitForTitle(const std::string& expected) {
+        std::string title;
+        for (int k = 0; k < 50 && (title = viewerTitle()) != expected; ++k) pause(100);
+        return title;
+    }
+
+    // Waits until a dialog has taken the focus from the viewer (keys typed before would edit the buffer).
+    void waitForDialog() {
+        for (int k = 0; k < 100; ++k) {
+            const std::string active = activeWindow();
+            if (!active.empty() && active != viewer) break;
+            pause(100);
+        }
+        pause(300);
+    }
+
+    // Answers the file selector that is coming up with a whole path.
+    void answerFile(const std::string& path, bool open) {
+        waitForDialog();
+        answerFileDialog(*program, path, open);
+    }
+
+    // Opens a dialog of the viewer with a key and types an answer into its entry.
+    void answerDialog(const std::string& key, const std::string& text) {
+        program->keys(key);
+        waitForDialog();
+        program->type(text);
+        program->keys("Return");
+        pause(500);
     }
 
     // Runs a line in the console and waits for its echo and what follows it.
@@ -69,6 +110,7 @@ protected:
     // Answers the File Size dialog with a length.
     void answerLength(const std::string& length) {
         pause(1000);
+        waitForDialog();
         program->keys("ctrl+a");
         program->type(length);
         program->keys("Tab space");
@@ -82,10 +124,17 @@ protected:
     }
 
     // Copy Ascii from the Edit menu; the clipboard's text.
-    std::string copyAscii() {
-        choose(*program, "e", 2);
-        pause(500);
-        return program->clipboard();
+    // Copy Ascii from the Edit menu; the clipboard's text once it is `expected`, or as it is after a few seconds.
+    std::string copyAscii(const std::string& expected) {
+        pause(500);  // the keys before have been handled
+        program->keys("alt+e");
+        pause(800);
+        program->keys("Down Down");
+        pause(300);
+        program->keys("Return");
+        std::string text;
+        for (int k = 0; k < 25 && (text = program->clipboard()) != expected; ++k) pause(200);
+        return text;
     }
 
     std::string viewer;
@@ -97,24 +146,42 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
 
     focusViewer();
     program->keys("ctrl+s");
-    answerFileDialog(*program, dir.file("x.txt"), false);
+    waitForDialog();
+    pause(1000);
+    program->keys("Escape");
+    std::string log = program->waitForLog("File not saved.");
+    EXPECT_NE(log.find(": File not saved.\n"), std::string::npos) << log;
+
+    focusViewer();
+    program->keys("ctrl+s");
+    answerFile(dir.file("x.txt"), false);
     answerLength("20");
-    std::string log = program->waitForLog("File saved.");
+    log = program->waitForLog("File saved.");
     EXPECT_NE(log.find(": File saved.\n"), std::string::npos) << log;
     EXPECT_EQ(dir.read("x.txt"), "61 62 63 64 65 66 67 68 69 6a 6b 6c 6d 6e 6f 70 \n71 72 73 74 ");
 
     focusViewer();
+    pause(500);
     choose(*program, "f", 0);
-    answerFileDialog(*program, dir.file("x.bin"), false);
+    answerFile(dir.file("x.bin"), false);
     answerLength("0x14");
     for (int k = 0; k < 50 && dir.read("x.bin").empty(); ++k) pause(100);
     EXPECT_EQ(dir.read("x.bin"), "abcdefghijklmnopqrst");
+
+    // Every file is read as hex text: a raw file of the bytes 41 42 gives the one byte 0xAB.
+    focusViewer();
+    program->keys("ctrl+o");
+    answerFile(dir.write("raw.bin", "AB"), true);
+    log = program->waitForLog("File loaded.");
+    EXPECT_NE(log.find(": File loaded.\n"), std::string::npos) << log;
+    log = run("getrd(0, 3) == chr(0xab) + \"bc\"", "1\n");
+    EXPECT_NE(log.find("\n1\n"), std::string::npos) << log;
 
     // A value above 255 ends the load; the bytes before it stay, those after it are not stored.
     const std::string bad = dir.write("bad.dat", "41 100 42\n");
     focusViewer();
     program->keys("ctrl+o");
-    answerFileDialog(*program, bad, true);
+    answerFile(bad, true);
     log = program->waitForLog("Data size error");
     EXPECT_NE(log.find(": Data size error\n\n"), std::string::npos) << log;
     log = run("getrd(0, 3)", "Abc\n");
@@ -124,7 +191,7 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
     run("rdcap", "");
     focusViewer();
     program->keys("ctrl+s");
-    answerFileDialog(*program, dir.file("capacity.bin"), false);
+    answerFile(dir.file("capacity.bin"), false);
     pause(1000);
     program->keys("Tab space");
     for (int k = 0; k < 50 && dir.read("capacity.bin").empty(); ++k) pause(100);
@@ -133,10 +200,14 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
     // The length -1 is refused with its box and nothing is written.
     focusViewer();
     program->keys("ctrl+s");
-    answerFileDialog(*program, dir.file("none.bin"), false);
+    answerFile(dir.file("none.bin"), false);
     answerLength("0xffffffff");
     EXPECT_FALSE(window("^Input error$").empty());
-    program->keys("Return");
+    pause(500);
+    program->keys("Tab ctrl+a ctrl+c");  // the box's text is selectable
+    pause(300);
+    EXPECT_EQ(program->clipboard(), "Length 0xffffffff (-1) is out of range!");
+    program->keys("Escape");
     log = program->waitForLog("File save canceled.");
     EXPECT_NE(log.find(": File save canceled.\n"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.bin")));
@@ -154,9 +225,9 @@ TEST_F(BufferViewer, ViewAsListsTheViewScriptsAndRunsTheChosenOne) {
     focusViewer();
     // Opening any menu of the viewer brings View As up to date with the folder.
     program->keys("alt+f");
-    pause(300);
+    pause(800);
     program->keys("Escape");
-    pause(300);
+    pause(800);
     choose(*program, "v", 0);
     const std::string log = program->waitForLog("view a ran");
     EXPECT_NE(log.find("view a ran\n"), std::string::npos) << log;
@@ -164,7 +235,7 @@ TEST_F(BufferViewer, ViewAsListsTheViewScriptsAndRunsTheChosenOne) {
     quitCleanly();
 }
 
-TEST_F(BufferViewer, ACloseFromTheWindowManagerLeavesTheViewerAndTheProgramEndsCleanly) {
+TEST_F(BufferViewer, ACloseFromTheWindowManagerLeavesTheViewerAndItsExitEndsTheProgramCleanly) {
     openViewer();
     ASSERT_TRUE(windowtest::askWindowToClose(x.display(), viewer));
     pause(1000);
@@ -173,7 +244,11 @@ TEST_F(BufferViewer, ACloseFromTheWindowManagerLeavesTheViewerAndTheProgramEndsC
     // The console goes on and refreshes the viewer after each line.
     const std::string log = run("1+2", "3\n");
     EXPECT_NE(log.find(" > 1+2\n3\n"), std::string::npos) << log;
-    quitCleanly();
+    // The viewer's Exit ends the program.
+    focusViewer();
+    program->keys("alt+x");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
+    expectNoAssertion();
 }
 
 TEST_F(BufferViewer, SwitchingBuffersKeepsEachOnesCursorAndSelection) {
@@ -184,16 +259,16 @@ TEST_F(BufferViewer, SwitchingBuffersKeepsEachOnesCursorAndSelection) {
     // To byte 2 (a byte is two nibbles), then bytes 2 and 3 selected.
     program->keys("Right Right Right Right shift+Right shift+Right");
     program->keys("ctrl+t");
-    pause(500);
-    EXPECT_EQ(viewerTitle(), "Write Buffer");
+    EXPECT_EQ(waitForTitle("Write Buffer"), "Write Buffer");
     program->keys("ctrl+End shift+Left");
-    EXPECT_EQ(copyAscii(), dumpLine(0x7ffffe, std::string(1, '\0')));
+    const std::string lastByte = dumpLine(0x7ffffe, std::string(1, '\0'));
+    EXPECT_EQ(copyAscii(lastByte), lastByte);
     program->keys("ctrl+t");
-    pause(500);
-    EXPECT_EQ(viewerTitle(), "Read Buffer");
+    EXPECT_EQ(waitForTitle("Read Buffer"), "Read Buffer");
     // The selection grows on from its anchor and cursor as they were: bytes 2 to 4.
     program->keys("shift+Right");
-    EXPECT_EQ(copyAscii(), dumpLine(2, "CDE"));
+    const std::string grown = dumpLine(2, "CDE");
+    EXPECT_EQ(copyAscii(grown), grown);
     quitCleanly();
 }
 
@@ -202,35 +277,27 @@ TEST_F(BufferViewer, GoToFindFindAgainAndCopyAsciiOfAWholeLine) {
     run("putrd(0, \"ABAB\")", "");
     run("fillrd(0x61, 1, 16, 16)", "");
     focusViewer();
+    const std::string byte16 = dumpLine(16, "a");
     for (const std::string address : {"0x10", "020", "16"}) {
-        program->keys("ctrl+Home ctrl+g");
-        pause(800);
-        program->type(address);
-        program->keys("Return");
-        pause(500);
+        program->keys("ctrl+Home");
+        answerDialog("ctrl+g", address);
         program->keys("shift+Right");
-        EXPECT_EQ(copyAscii(), dumpLine(16, "a")) << address;
+        EXPECT_EQ(copyAscii(byte16), byte16) << address;
     }
 
     // A hex search from byte 0 finds byte 2; Find again wraps to byte 0. Each match is selected.
-    program->keys("ctrl+Home ctrl+f");
-    pause(800);
-    program->type("41 42");
-    program->keys("Return");
-    pause(500);
-    EXPECT_EQ(copyAscii(), dumpLine(2, "AB"));
+    program->keys("ctrl+Home");
+    answerDialog("ctrl+f", "41 42");
+    const std::string at2 = dumpLine(2, "AB"), at0 = dumpLine(0, "AB");
+    EXPECT_EQ(copyAscii(at2), at2);
     program->keys("F3");
-    pause(500);
-    EXPECT_EQ(copyAscii(), dumpLine(0, "AB"));
+    EXPECT_EQ(copyAscii(at0), at0);
 
     // A whole line: the line, then the 48 blanks' line, each with CR LF.
-    program->keys("ctrl+g");
-    pause(800);
-    program->type("16");
-    program->keys("Return");
-    pause(500);
+    answerDialog("ctrl+g", "16");
     for (int k = 0; k < 16; ++k) program->keys("shift+Right");
-    EXPECT_EQ(copyAscii(), dumpLine(16, "abcdefghijklmnop") + std::string(48, ' ') + "\r\n");
+    const std::string line = dumpLine(16, "abcdefghijklmnop") + std::string(48, ' ') + "\r\n";
+    EXPECT_EQ(copyAscii(line), line);
     quitCleanly();
 }
 

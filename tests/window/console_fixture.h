@@ -29,8 +29,9 @@ inline void choose(WindowProgram& program, const std::string& menu, int down) {
     program.keys("Return");
 }
 
-// Answers a GTK file dialog with a whole path.
+// Answers a GTK file dialog with a whole path, once it has come up (a loaded machine is slow to show it).
 inline void answerFileDialog(WindowProgram& program, const std::string& path, bool open) {
+    program.waitForOtherWindow();
     pause(1500);
     program.keys(open ? "ctrl+l" : "ctrl+a");
     pause(300);

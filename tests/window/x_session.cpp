@@ -225,6 +225,17 @@ std::string WindowProgram::waitForLog(const std::string& text, int seconds) cons
     return log;
 }
 
+bool WindowProgram::waitForOtherWindow(int seconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    do {
+        std::string id = x_.run("xdotool getactivewindow 2>/dev/null");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (!id.empty() && id != window_) return true;
+        pause(100);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 std::string WindowProgram::clipboard() const { return x_.run("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
 
 void WindowProgram::screenshot(const std::string& path) const { x_.run("import -window root " + quoted(path)); }

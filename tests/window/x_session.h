@@ -59,6 +59,9 @@ public:
     std::string waitForLog(const std::string& text, int seconds = 20) const;
     // The clipboard's text.
     std::string clipboard() const;
+    // Waits until a window other than the console window is active, as a dialog it opened is once it is up;
+    // false after the time-out.
+    bool waitForOtherWindow(int seconds = 10) const;
     // Saves a picture of the whole screen.
     void screenshot(const std::string& path) const;
 
