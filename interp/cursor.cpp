@@ -52,10 +52,12 @@ Token Zarn::Engine::nexttoken() {
     return bumpIter();
 }
 
-Token const& interp::advance(Zarn::Engine& e) {
-    if (userBreakHook && userBreakHook()) throw ZaBreakException(e.LineNumber());
-    if (e.cur >= e.rangeEnd) throw ZaException(ERR_UNEXPECTED_EOF, e.LineNumber(), DataVar(""));
-    return *e.cur++;
+void interp::breakAt(Zarn::Engine& e) {
+    throw ZaBreakException(e.LineNumber());
+}
+
+void interp::pastTheRange(Zarn::Engine& e) {
+    throw ZaException(ERR_UNEXPECTED_EOF, e.LineNumber(), DataVar(""));
 }
 
 void interp::missingToken(Zarn::Engine& e, int code) {

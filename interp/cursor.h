@@ -12,8 +12,16 @@ namespace interp {
 // The code of the token at the cursor; TK_END at the end of the range.
 inline int peekCode(Zarn::Engine const& e) { return e.cur < e.rangeEnd ? int{e.cur->code} : int{TK_END}; }
 
+// The rare ends of `advance`: a user break raises ZaBreakException, the end of the range errs 0.
+[[noreturn]] void breakAt(Zarn::Engine& e);
+[[noreturn]] void pastTheRange(Zarn::Engine& e);
+
 // Consumes the token at the cursor after the user-break poll; the end of the range raises errs 0.
-Token const& advance(Zarn::Engine& e);
+inline Token const& advance(Zarn::Engine& e) {
+    if (userBreakHook && userBreakHook()) breakAt(e);
+    if (e.cur >= e.rangeEnd) pastTheRange(e);
+    return *e.cur++;
+}
 
 // Consumes the next token and returns true when its code is `code` (TK_STMT_END: ';' or a newline); otherwise
 // leaves it unread. At the end of the range raises errs 0.

@@ -9,10 +9,47 @@
 #include "interp/evaluator.h"
 #include "interp/zarn.h"
 
-std::deque<Symbol> symboltable;
+SymbolTable symboltable;
 std::deque<DataVar> identifiers;
 int currentscope = 0;
 int tabletop = 0;
+
+void SymbolTable::reserveLink(int id) {
+    if (id >= 0 && static_cast<std::size_t>(id) >= newest_.size()) newest_.resize(static_cast<std::size_t>(id) + 1, -1);
+    links_.reserve(links_.size() + 1);
+}
+
+void SymbolTable::link(int id) {
+    const int index = static_cast<int>(size()) - 1;
+    links_.push_back({id, id >= 0 ? newest_[id] : -1});  // the room was reserved: nothing throws
+    if (id >= 0) newest_[id] = index;
+}
+
+void SymbolTable::push_back(const Symbol& symbol) {
+    reserveLink(symbol.id);
+    std::deque<Symbol>::push_back(symbol);
+    link(symbol.id);
+}
+
+void SymbolTable::push_back(Symbol&& symbol) {
+    const int id = symbol.id;
+    reserveLink(id);
+    std::deque<Symbol>::push_back(std::move(symbol));
+    link(id);
+}
+
+void SymbolTable::pop_back() {
+    const Link last = links_.back();
+    links_.pop_back();
+    if (last.id >= 0) newest_[last.id] = last.shadowed;
+    std::deque<Symbol>::pop_back();
+}
+
+void SymbolTable::clear() {
+    std::deque<Symbol>::clear();
+    newest_.clear();
+    links_.clear();
+}
 
 namespace interp {
 
@@ -47,10 +84,14 @@ bool findSymbolFrom(int& index, int id, int from) {
     if (count == 0) return false;
     if (from < 0) from = 0;
     if (from >= count) return false;
-    for (index = count - 1; index >= from; --index) {
-        if (symboltable[index].id == id) return true;
+    // The newest symbol of the name is the first a scan from the end would meet.
+    const int newest = symboltable.newest(id);
+    if (newest >= from) {
+        index = newest;
+        return true;
     }
-    return false;  // index is from - 1
+    index = from - 1;
+    return false;
 }
 
 const DataVar& symbolName(const Symbol& symbol) {

@@ -1,6 +1,7 @@
 // The one process-wide symbol table, the interned names, scope marks and the symbol dump.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <vector>
 
@@ -33,8 +34,43 @@ public:
 };
 
 // The symbol table. Symbols are only appended at the end or erased from a mark to the end, and a symbol never moves
-// while it exists: a pointer to its value stays valid while later symbols are added.
-extern std::deque<Symbol> symboltable;
+// while it exists: a pointer to its value stays valid while later symbols are added. Beside the symbols it keeps,
+// for each name number, the newest symbol of that name and the one each symbol hides, so that the newest-first
+// look-up costs no scan; the changes that would bypass that index are not available.
+class SymbolTable : public std::deque<Symbol> {
+public:
+    void push_back(const Symbol& symbol);
+    void push_back(Symbol&& symbol);
+    void pop_back();
+    void clear();
+    // The index of the newest symbol whose name number is `id`, or -1.
+    int newest(int id) const {
+        return id >= 0 && static_cast<std::size_t>(id) < newest_.size() ? newest_[id] : -1;
+    }
+
+    template <class... A> void emplace_back(A&&...) = delete;
+    template <class... A> void emplace_front(A&&...) = delete;
+    template <class... A> void emplace(A&&...) = delete;
+    template <class... A> void insert(A&&...) = delete;
+    template <class... A> void erase(A&&...) = delete;
+    template <class... A> void resize(A&&...) = delete;
+    template <class... A> void assign(A&&...) = delete;
+    template <class... A> void push_front(A&&...) = delete;
+    void pop_front() = delete;
+    void swap(SymbolTable&) = delete;
+
+private:
+    void reserveLink(int id);  // makes room for the index entries of a symbol about to be appended
+    void link(int id);         // records the symbol just appended
+    struct Link {
+        int id;        // the name number the symbol was appended with
+        int shadowed;  // the newest symbol of that name before it, or -1
+    };
+    std::vector<int> newest_;  // by name number
+    std::vector<Link> links_;  // by symbol index
+};
+
+extern SymbolTable symboltable;
 // The interned names; a name's number is its index. Entries are only appended (one may be rewritten by -o).
 extern std::deque<DataVar> identifiers;
 // Index of the first symbol of the innermost scope.

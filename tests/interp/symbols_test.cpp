@@ -77,6 +77,22 @@ TEST_F(SymbolsTest, FindsTheNewestSymbolAndReportsWhereTheSearchStopped) {
     index = 4;
     EXPECT_FALSE(engine->findsymbol(index, id, 3));  // from not below the count: unchanged
     EXPECT_EQ(index, 4);
+
+    // Above the newest x, only a y: the search from there finds no x.
+    declare("y", Variant(4));
+    EXPECT_FALSE(engine->findsymbol(index, id, x2 + 1));
+    EXPECT_EQ(index, x2);
+    // Erasing uncovers each older x in turn.
+    interp::eraseSymbolsFrom(x2);
+    EXPECT_EQ(find("x"), x);
+    const int x3 = declare("x", Variant(5));
+    EXPECT_EQ(find("x"), x3);
+    interp::eraseSymbolsFrom(x + 1);
+    EXPECT_EQ(find("x"), x);
+    symboltable.clear();
+    EXPECT_EQ(find("x"), -1);
+    const int x4 = declare("x", Variant(6));
+    EXPECT_EQ(find("x"), x4);
 }
 
 TEST_F(SymbolsTest, InnerScopesHideOuterNamesUntilTheyEnd) {
