@@ -186,7 +186,8 @@ void MyBufferView::DoDraw(wxDC& dc, long start, long length, int left, int top, 
                 const wxString ch(static_cast<wxChar>(isPrintable(b) ? b : '.'));
                 for (int column = 0; column < 2; ++column) {
                     const bool inSelection = (column == 0 ? hexSelection : asciiSelection) && selected(i);
-                    const bool heavy = printing ? inSelection : i < viewlimit;
+                    // Printed, the selection is bold (and the bold stretch is off while there is one).
+                    const bool heavy = (printing && inSelection) || i < viewlimit;
                     dc.SetFont(heavy ? bold : font);
                     if (!printing) {
                         dc.SetTextForeground(inSelection ? *wxWHITE : *wxBLACK);
@@ -305,7 +306,9 @@ void MyBufferView::OnVScroll(wxEventType type, int pos) {
                                                bytesPerLine, linesPerPage, Extent());
     current.top = static_cast<int>(spot.top);
     current.cursor = static_cast<int>(spot.cursor);
-    UpdateScrollbars();
+    // The bar's thumb may have been moved by the window system: it is set whatever it was last set to.
+    scrollPos = current.top / bytesPerLine;
+    SetScrollPos(wxVERTICAL, scrollPos);
     Update();
     RepositionCaret(current.cursor);
 }
@@ -494,7 +497,10 @@ void MyBufferView::OnKeyDown(wxKeyEvent& event) {
 }
 
 void MyBufferView::OnChar(wxKeyEvent& event) {
-    if (!hasMemory()) return;
+    if (!hasMemory()) {
+        event.Skip();
+        return;
+    }
     keepInExtent();
     const int code = event.GetKeyCode();
     if (code == WXK_TAB) return;

@@ -74,8 +74,10 @@ ViewSpot scrollStep(ScrollKind kind, long pos, ViewSpot at, int bpl, int linesPe
     case ScrollKind::Other:
         break;
     }
-    if (C < T) C += T - T0;
-    if (C >= T + P) C -= T - T0;
+    // A cursor the page has left behind follows it by the distance the page moved.
+    const long moved = T > T0 ? T - T0 : T0 - T;
+    if (C < T) C += moved;
+    if (C >= T + P) C -= moved;
     T = std::max(T, 0L);
     C = std::clamp(C, 0L, std::max(S - 1, 0L));
     return {T, C};

@@ -1,5 +1,5 @@
-// Printing the console's log: the preview of a 150-line log, and a print to a PDF file through the toolkit's own
-// print dialog, whose pages are read back with poppler's tools.
+// Printing the console's log: the preview of a 150-line log, a print to a PDF file through the toolkit's own
+// print dialog, whose pages are read back with poppler's tools, and the page and print setup dialogs.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -65,7 +65,7 @@ TEST_F(ConsoleWindow, PreviewsAndPrintsTheLogWithAHeaderOnEveryPage) {
     pause(2000);
     ASSERT_TRUE(std::filesystem::exists(pdf)) << program->err();
 
-    if (x.run("command -v pdftotext pdfinfo | wc -l") == "2\n") {
+    if (x.run("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null && echo yes") == "yes\n") {
         EXPECT_NE(x.run("pdfinfo '" + pdf + "'").find("Pages:           3\n"), std::string::npos);
         const std::string first = x.run("pdftotext -f 1 -l 1 '" + pdf + "' -");
         EXPECT_EQ(first.rfind("PAGE 1\nLog Data\n", 0), 0u) << first;
@@ -76,6 +76,23 @@ TEST_F(ConsoleWindow, PreviewsAndPrintsTheLogWithAHeaderOnEveryPage) {
     } else {
         std::printf("pdftotext or pdfinfo missing: the printed pages are not read back\n");
     }
+
+    // File > Page Setup and File > Print Setup open the toolkit's dialogs; cancelled, the window goes on.
+    program->logText();
+    choose(*program, "f", 4);
+    EXPECT_FALSE(waitForWindow(x, "Page Setup").empty());
+    pause(1000);
+    program->keys("Escape");
+    pause(1000);
+    program->logText();
+    choose(*program, "f", 5);
+    EXPECT_FALSE(waitForWindow(x, "Print").empty());
+    pause(1000);
+    program->keys("Escape");
+    pause(1000);
+    program->enter("6 * 7");
+    const std::string log = program->waitForLog(" > 6 * 7\n42\n");
+    EXPECT_NE(log.find(" > 6 * 7\n42\n"), std::string::npos) << log;
 
     program->enter("q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
