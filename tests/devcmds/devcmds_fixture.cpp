@@ -106,6 +106,15 @@ void DevcmdsTest::TearDown() {
     setDisplaySink(nullptr);
 }
 
+void TransferTest::TearDown() {
+    scripting = false;
+    gPacketSize = 32;
+    gBlockSize = 2048;
+    EXPECT_EQ(ibuf.pointer(0), 0);
+    EXPECT_EQ(obuf.pointer(0), 0);
+    DevcmdsTest::TearDown();
+}
+
 std::string DevcmdsTest::run(const std::string& text) {
     const std::size_t start = captured().size();
     evaluate(text);

@@ -50,6 +50,13 @@ protected:
     testsupport::TempDir dir;
 };
 
+// The fixture of the transfer suites: each case must leave both buffers' data pointers at their base, and the
+// settings a case may change (scripting, the packet and the block size) are put back.
+class TransferTest : public DevcmdsTest {
+protected:
+    void TearDown() override;
+};
+
 // Runs `body` with standard output captured; returns what it wrote there.
 template <class Body>
 std::string standardOutputOf(Body body) {

@@ -15,16 +15,8 @@
 namespace devcmdstest {
 namespace {
 
-class FileTransfersTest : public DevcmdsTest {
+class FileTransfersTest : public TransferTest {
 protected:
-    void TearDown() override {
-        scripting = false;
-        gPacketSize = 32;
-        gBlockSize = 2048;
-        EXPECT_EQ(ibuf.pointer(0), 0);
-        EXPECT_EQ(obuf.pointer(0), 0);
-        DevcmdsTest::TearDown();
-    }
     static std::string quoted(const std::string& path) { return "\"" + path + "\""; }
     // Bytes that differ from block to block and from packet to packet.
     std::string fileOf(const std::string& name, std::size_t size) {

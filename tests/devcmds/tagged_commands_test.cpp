@@ -12,16 +12,8 @@
 namespace devcmdstest {
 namespace {
 
-class TaggedTest : public DevcmdsTest {
+class TaggedTest : public TransferTest {
 protected:
-    void TearDown() override {
-        scripting = false;
-        gPacketSize = 32;
-        gBlockSize = 2048;
-        EXPECT_EQ(ibuf.pointer(0), 0);
-        EXPECT_EQ(obuf.pointer(0), 0);
-        DevcmdsTest::TearDown();
-    }
     // A sense fault for the operation code on the blocks firstLba to lastLba (-1: no end).
     static void failBlocks(int opcode, long long firstLba, int key, int asc, long long lastLba = -1) {
         platform::vdrive::Fault f;

@@ -28,14 +28,7 @@ for case in spti aspi virtual; do
   echo "rc=$?"
 done
 JOB
-out="$work/guest.txt"
-rig_run "$work" "$work/job.sh" "$work/first.zs" > "$out"
-rc=$?
-if [ $rc -ne 0 ]; then
-  cat "$out"
-  echo "FAIL: the guest job ended with $rc"
-  exit 1
-fi
+rig_job "$work/job.sh" "$work/first.zs"
 
 expected="inq 0 type 5
 rdcap 0 last $((blocks - 1)) block 2048
@@ -43,7 +36,7 @@ read 0 id CD001
 rc=0"
 failures=0
 for c in spti aspi virtual; do
-  got=$(awk -v name="== $c" '$0 == name { on = 1; next } /^== / { on = 0 } on' "$out")
+  got=$(rig_section "$c")
   if [ "$got" = "$expected" ]; then
     echo "ok: $c"
   else

@@ -41,19 +41,11 @@ run_case short-esc env TOLVO_TEST_TIMEOUT=8 timeout 120 ptyrun 'wait= ? ' 'send=
   'wait=\n ? ' 'send=short\r' sleep=3000 'send=\e' 'wait=\n ? ' 'send=tu\r' 'wait=\n ? ' 'send=tu\r' \
   'wait=\n ? ' 'send=q\r' -- tolvo -cq
 JOB
-out="$work/guest.txt"
-rig_run "$work" "$work/job.sh" "$work/cmds" > "$out"
-rc=$?
-if [ $rc -ne 0 ]; then
-  cat "$out"
-  echo "FAIL: the guest job ended with $rc"
-  exit 1
-fi
+rig_job "$work/job.sh" "$work/cmds"
 
 failures=0
-section() { awk -v name="== $1" '$0 == name { on = 1; next } /^== / { on = 0 } on' "$out"; }
-console() { section "$1" | sed '/^rc=/,$d'; }
-errors() { section "$1" | sed -n '/^-- stderr$/,/^-- end$/p' | sed '1d;$d'; }
+console() { rig_section "$1" | sed '/^rc=/,$d'; }
+errors() { rig_section "$1" | sed -n '/^-- stderr$/,/^-- end$/p' | sed '1d;$d'; }
 check() {  # check WHAT CONDITION...
   local what=$1
   shift
@@ -73,7 +65,7 @@ for c in odd-spti odd-aspi; do
   check "$c: it ends with good status" test "$(status_after $c oddinq 1)" = 0
   check "$c: so does inq(1), sent as INQUIRY of 5 bytes" test "$(status_after $c 'inq(1)' 1)" = 0
   check "$c: the drive still answers" test "$(status_after $c tu 1)" = 0
-  check "$c: the program was not stuck" has "$(section $c)" "rc=0"
+  check "$c: the program was not stuck" has "$(rig_section $c)" "rc=0"
 done
 
 real_cap=$(console capacity-real | grep -m1 '^00000000:')
@@ -94,7 +86,7 @@ check "short-esc: ESC ends the overlong READ(10) with 255" test "$(status_after 
 check "short-esc: a cause line on standard error" \
   has "$(errors short-esc)" "Device command 28h: the request was abandoned on a user break"
 check "short-esc: a following command works" test "$(status_after short-esc tu 2)" = 0
-check "short-esc: the program ended normally" has "$(section short-esc)" "rc=0"
+check "short-esc: the program ended normally" has "$(rig_section short-esc)" "rc=0"
 
 if [ $failures -ne 0 ]; then
   echo "--- the guest's output"

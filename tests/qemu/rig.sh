@@ -161,6 +161,23 @@ rig_run() {
   return "$rc"
 }
 
+# Runs a guest job as rig_run does, keeping its output in $out ($work/guest.txt); a job that failed ends the
+# test script with its output and exit 1.
+#   rig_job JOB [FILE...]
+rig_job() {
+  out="$work/guest.txt"
+  rig_run "$work" "$@" > "$out"
+  local rc=$?
+  if [ $rc -ne 0 ]; then
+    cat "$out"
+    echo "FAIL: the guest job ended with $rc"
+    exit 1
+  fi
+}
+
+# The lines of the job's output under the heading "== NAME", up to the next heading.
+rig_section() { awk -v name="== $1" '$0 == name { on = 1; next } /^== / { on = 0 } on' "$out"; }
+
 rig_run_zs() {
   local work=$1 script=$2 job
   shift 2

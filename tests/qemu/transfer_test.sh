@@ -27,17 +27,9 @@ for backend in spti aspi; do
   if cmp -s /tmp/head.bin /tmp/image.bin; then echo "cmp: same"; else echo "cmp: different"; fi
 done
 JOB
-out="$work/guest.txt"
-rig_run "$work" "$work/job.sh" "$work/transfer.zs" > "$out"
-rc=$?
-if [ $rc -ne 0 ]; then
-  cat "$out"
-  echo "FAIL: the guest job ended with $rc"
-  exit 1
-fi
+rig_job "$work/job.sh" "$work/transfer.zs"
 
 failures=0
-section() { awk -v name="== $1" '$0 == name { on = 1; next } /^== / { on = 0 } on' "$out"; }
 check() {  # check WHAT CONDITION...
   local what=$1
   shift
@@ -45,7 +37,7 @@ check() {  # check WHAT CONDITION...
 }
 has() { grep -qF -- "$2" <<<"$1"; }
 for backend in spti aspi; do
-  text=$(section $backend)
+  text=$(rig_section $backend)
   check "$backend: fileread of 64 KiB returns 65536" has "$text" "fileread 65536"
   check "$backend: the file is the image's first 64 KiB (cmp)" has "$text" "cmp: same"
   check "$backend: search finds CD001 at offset 1 of block 16" has "$text" "search at 16 1"
