@@ -19,10 +19,7 @@ using devcmds::textArg;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = OwnedFile;
 
 // The arguments of the save rows: name, length [, index [, append]].
 struct SaveRequest {

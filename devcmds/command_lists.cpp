@@ -83,10 +83,7 @@ bool parseLine(std::string line, std::string& name, ListVar& entry) {
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = OwnedFile;
 
 // The items of a list in order (the list is not changed).
 std::vector<ListItem*> itemsOf(const ListVar& list) {

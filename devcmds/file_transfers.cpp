@@ -14,6 +14,7 @@
 #include "devcmds/handler_args.h"
 #include "gen/display.h"
 #include "state/shell_state.h"
+#include "values/fileaccess.h"
 
 using devcmds::int64Arg;
 using devcmds::intArg;
@@ -22,10 +23,7 @@ using devcmds::textArg;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = OwnedFile;
 
 // Blocks per packet of a file transfer: at most `wanted`, and at most a quarter of the buffer, so both halves lie
 // in the buffer's first half. 0 when the block size leaves no packet.

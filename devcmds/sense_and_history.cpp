@@ -9,20 +9,18 @@
 #include "devcmds/devcmds.h"
 #include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
-#include "values/scalar_read.h"
 #include "gen/display.h"
 #include "platform/platform.h"
 #include "state/shell_state.h"
+#include "values/fileaccess.h"
+#include "values/scalar_read.h"
 
 namespace {
 
 constexpr int kLinesPerPage = 25;
 constexpr int kHistoryCdbBytes = 12;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = OwnedFile;
 
 // A command counts as sent while cs has a sense; otherwise the user is told to run one.
 bool command_WasSent() {

@@ -15,10 +15,7 @@ namespace gui {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = OwnedFile;
 
 constexpr const char* kDataSizeError = "Data size error\n";
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 bool fileExists(const char* path);   // a file or a directory is there
@@ -18,6 +19,11 @@ int FileLength(FILE* f);             // the same as an int (saturated)
 FILE* openFile(const char* path, const char* mode);
 // Closes a file opened by openFile (or any other); 0 on success, EOF on failure or for a null file.
 int closeFile(FILE* f);
+// An open file that is closed (by closeFile) when it goes out of scope.
+struct FileCloser {
+    void operator()(FILE* f) const { closeFile(f); }
+};
+using OwnedFile = std::unique_ptr<FILE, FileCloser>;
 // True for a file opened in text mode by openFile (and not yet closed).
 bool isTextMode(FILE* f);
 // Marks an already open file as text (true) or binary (false), for files opened by other means.

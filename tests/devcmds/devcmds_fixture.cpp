@@ -115,6 +115,16 @@ void TransferTest::TearDown() {
     DevcmdsTest::TearDown();
 }
 
+void TransferTest::failBlocks(int opcode, long long firstLba, int key, int asc, long long lastLba) {
+    platform::vdrive::Fault f;
+    f.opcode = static_cast<std::uint8_t>(opcode);
+    f.firstLba = firstLba;
+    f.lastLba = lastLba;
+    f.key = static_cast<std::uint8_t>(key);
+    f.asc = static_cast<std::uint8_t>(asc);
+    platform::virtualDrive(0)->addFault(f);
+}
+
 std::string DevcmdsTest::run(const std::string& text) {
     const std::size_t start = captured().size();
     evaluate(text);

@@ -55,6 +55,9 @@ protected:
 class TransferTest : public DevcmdsTest {
 protected:
     void TearDown() override;
+
+    // A sense fault for the operation code on the blocks firstLba to lastLba (-1: no end).
+    static void failBlocks(int opcode, long long firstLba, int key, int asc, long long lastLba = -1);
 };
 
 // Runs `body` with standard output captured; returns what it wrote there.

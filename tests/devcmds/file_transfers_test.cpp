@@ -52,15 +52,6 @@ protected:
         }
         return cdbs;
     }
-    static void failBlocks(int opcode, long long firstLba, long long lastLba, int key, int asc) {
-        platform::vdrive::Fault f;
-        f.opcode = static_cast<std::uint8_t>(opcode);
-        f.firstLba = firstLba;
-        f.lastLba = lastLba;
-        f.key = static_cast<std::uint8_t>(key);
-        f.asc = static_cast<std::uint8_t>(asc);
-        platform::virtualDrive(0)->addFault(f);
-    }
     static std::size_t openFiles() {
         std::size_t n = 0;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -103,7 +94,7 @@ TEST_F(FileTransfersTest, AnOverLargeSeriesSendsNothing) {
 }
 
 TEST_F(FileTransfersTest, AFailureInTheSeriesDoesNotStopIt) {
-    failBlocks(0x2A, 32, 63, 3, 0x0C);
+    failBlocks(0x2A, 32, 3, 0x0C, 63);
     autoshow = 0;
     EXPECT_EQ(run("print(writes(0, 70));"), "70");
     EXPECT_EQ(commandsSent(), (std::vector<std::string>{"2a 0 32", "2a 32 32", "2a 64 6", "35"}));
@@ -154,7 +145,7 @@ TEST_F(FileTransfersTest, LargeTransfersAlternateBetweenTwoHalvesOfAQuarterBuffe
 TEST_F(FileTransfersTest, AFailedWritePacketEndsTheTransferAndClosesTheFile) {
     const std::string source = fileOf("three.bin", 5000);
     gPacketSize = 1;
-    failBlocks(0x2A, 11, 11, 3, 0x0C);
+    failBlocks(0x2A, 11, 3, 0x0C, 11);
     const std::size_t before = openFiles();
     last_size = 9;
     EXPECT_EQ(run("print(filewrite(" + quoted(source) + ", 10));"),
@@ -181,7 +172,7 @@ TEST_F(FileTransfersTest, AFailedReadPacketEndsTheTransferBeforeTheNextStarts) {
     const std::string source = fileOf("large.bin", 300000);
     const std::string copy = dir.file("large.copy");
     ASSERT_EQ(run("print(filewrite(" + quoted(source) + ", 0));"), "300000 bytes written\n300000");
-    failBlocks(0x28, 128, -1, 3, 0x11);
+    failBlocks(0x28, 128, 3, 0x11);
     const std::size_t before = openFiles();
     EXPECT_EQ(run("print(fileread(" + quoted(copy) + ", 0, 300000));"),
               "Drive Error. \n  37856 bytes not read, Last LBA = 0x80\n262144");
@@ -191,7 +182,7 @@ TEST_F(FileTransfersTest, AFailedReadPacketEndsTheTransferBeforeTheNextStarts) {
     EXPECT_EQ(dir.read("large.copy"), dir.read("large.bin").substr(0, 262144));
 
     // A failure in the first packet leaves an empty file.
-    failBlocks(0x28, 0, 0, 3, 0x11);
+    failBlocks(0x28, 0, 3, 0x11, 0);
     EXPECT_EQ(run("print(fileread(" + quoted(copy) + ", 0, 10));"), "Drive Error. \n  10 bytes not read, Last LBA = 0x0\n0");
     EXPECT_EQ(std::filesystem::file_size(copy), 0u);
 }

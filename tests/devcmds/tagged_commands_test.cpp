@@ -12,19 +12,7 @@
 namespace devcmdstest {
 namespace {
 
-class TaggedTest : public TransferTest {
-protected:
-    // A sense fault for the operation code on the blocks firstLba to lastLba (-1: no end).
-    static void failBlocks(int opcode, long long firstLba, int key, int asc, long long lastLba = -1) {
-        platform::vdrive::Fault f;
-        f.opcode = static_cast<std::uint8_t>(opcode);
-        f.firstLba = firstLba;
-        f.lastLba = lastLba;
-        f.key = static_cast<std::uint8_t>(key);
-        f.asc = static_cast<std::uint8_t>(asc);
-        platform::virtualDrive(0)->addFault(f);
-    }
-};
+class TaggedTest : public TransferTest {};
 
 TEST_F(TaggedTest, WriteThenReadBackTheSameRangeInPackets) {
     EXPECT_EQ(run("print(tagwrite(0, 20, 16));"), "0");
