@@ -52,8 +52,10 @@ Token Zarn::Engine::nexttoken() {
     return bumpIter();
 }
 
-void interp::breakAt(Zarn::Engine& e) {
-    throw ZaBreakException(e.LineNumber());
+void interp::pollForBreak(Zarn::Engine& e) {
+    tokensBeforePoll = userBreakInterval;
+    // The report names the line of the token about to be read.
+    if (userBreakHook()) throw ZaBreakException(e.LineNumber());
 }
 
 void interp::pastTheRange(Zarn::Engine& e) {

@@ -12,13 +12,14 @@ namespace interp {
 // The code of the token at the cursor; TK_END at the end of the range.
 inline int peekCode(Zarn::Engine const& e) { return e.cur < e.rangeEnd ? int{e.cur->code} : int{TK_END}; }
 
-// The rare ends of `advance`: a user break raises ZaBreakException, the end of the range errs 0.
-[[noreturn]] void breakAt(Zarn::Engine& e);
+// The rare ends of `advance`: the user-break poll (a break raises ZaBreakException), the end of the range errs 0.
+void pollForBreak(Zarn::Engine& e);
 [[noreturn]] void pastTheRange(Zarn::Engine& e);
 
-// Consumes the token at the cursor after the user-break poll; the end of the range raises errs 0.
+// Consumes the token at the cursor, polling for a user break first when the countdown to the poll runs out; the end
+// of the range raises errs 0.
 inline Token const& advance(Zarn::Engine& e) {
-    if (userBreakHook && userBreakHook()) breakAt(e);
+    if (userBreakHook && --tokensBeforePoll <= 0) pollForBreak(e);
     if (e.cur >= e.rangeEnd) pastTheRange(e);
     return *e.cur++;
 }

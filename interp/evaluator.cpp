@@ -79,7 +79,50 @@ Variant copyOf(Variant const& v) {
     return r;
 }
 
+namespace {
+
+// An owned handle taking over the bytes of d.
+Variant ownedScalar(DataVar&& d) {
+    Variant owned(Variant::ReferTo{}, new DataVar(std::move(d)));
+    owned.degree = 0;
+    return owned;
+}
+
+} // namespace
+
+
+void ownValue(Variant& v) {
+    if (!isView(v)) return;
+    Variant owned(*v.obj);
+    moveInto(v, std::move(owned));
+}
+
+bool changesNothing(Zarn::Engine& e) {
+    int depth = 0;
+    for (Token const* t = e.cur; t < e.rangeEnd; ++t) {
+        int c = t->code;
+        if (c == '(' || c == '[') ++depth;
+        else if (c == ')' || c == ']') --depth;
+        if (depth < 0 || (depth == 0 && (c == ';' || c == TK_NEWLINE))) return true;
+        if (c == TK_IDENT) {
+            if (t + 1 < e.rangeEnd && t[1].code == '(') return false;
+            int index = -1;
+            if (!e.findsymbol(index, identifierOf(*t), 0)) return false;
+            int kind = symboltable[index].kind;
+            if (kind != SK_VARIABLE && kind != SK_CONSTANT) return false;
+        } else if (c == TK_INC || c == TK_DEC || c == TK_BACKTICK || c == TK_SCRIPTNAME || c == '{' ||
+                   isAssignmentToken(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void setScalar(Variant& v, DataVar&& d) {
+    if (isView(v)) {
+        moveInto(v, ownedScalar(std::move(d)));
+        return;
+    }
     if (v.degree == 0 && v.obj && isScalarType(v.obj->type) && !isNullObject(v.obj) && d.text && d.capacity) {
         // Take over the result's bytes; the old ones go with the temporary.
         DataVar& own = *static_cast<DataVar*>(v.obj);

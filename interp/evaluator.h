@@ -53,8 +53,26 @@ inline void moveInto(Variant& to, Variant&& from) {
     new (&to) Variant(std::move(from));
 }
 
-// Replaces a level's running value by a scalar result (whose bytes it may take over).
+// Replaces a level's running value by a scalar result (whose bytes it may take over). A view is replaced, never
+// written through.
 void setScalar(Variant& v, DataVar&& d);
+
+// A handle that refers to a scalar owned elsewhere (a variable's value, a list element, a constant token) instead
+// of a copy of it. Views live only inside one expression: nothing writes through them, a view becomes its own copy
+// (`ownValue`) before anything that could change what it refers to is evaluated, and `Zarn::Engine::expression`
+// hands out owned values only.
+inline Variant viewOf(DataVar const& scalar) { return Variant(Variant::ReferTo{}, const_cast<DataVar*>(&scalar)); }
+inline bool isView(Variant const& v) { return v.degree == 2; }
+// Replaces a view by an owned copy of what it refers to; anything else stays as it is.
+void ownValue(Variant& v);
+// True when evaluating the expression at the cursor, up to its end, changes no variable: it holds only constants,
+// operators, subscripts and names of variables and constants (no call, assignment, increment or command).
+bool changesNothing(Zarn::Engine& e);
+// Before the right operand of a binary operator is read: a left operand that is a view is copied unless the rest
+// of the expression changes nothing (so `i + i++` adds the value i had before the increment).
+inline void holdLeft(Zarn::Engine& e, Variant& v) {
+    if (isView(v) && e.quietDepth == 0 && !changesNothing(e)) ownValue(v);
+}
 
 // Raises the engine's quiet depth for the life of the object.
 class QuietScope {

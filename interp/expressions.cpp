@@ -23,7 +23,9 @@ Variant conditional(Zarn::Engine& e, ParamType kind);
 Variant Zarn::Engine::expression(ParamType kind) {
     try {
         checkStack(*this);
-        return conditional(*this, kind);
+        Variant v = conditional(*this, kind);
+        ownValue(v);
+        return v;
     } catch (ZaException& e) {
         // An error raised without a line gets the line of the token the expression reached.
         if (e.line == 0) e.line = LineNumber();
@@ -43,6 +45,7 @@ Variant conditional(Zarn::Engine& e, ParamType kind) {
             if (e.quietDepth > 0) {
                 e.log_and();
             } else if (truthOf(scalarOf(v))) {
+                ownValue(v);  // calls passed over still set the run's result, which v may view
                 QuietScope quiet(e);
                 e.log_and();
             } else {
@@ -91,6 +94,7 @@ Variant Zarn::Engine::log_and() {
             Variant r = bit_or();
             setScalar(v, DataVar(truthOf(scalarOf(r)) ? 1 : 0));
         } else {
+            ownValue(v);  // calls passed over still set the run's result, which v may view
             QuietScope quiet(*this);
             bit_or();
         }
@@ -108,6 +112,7 @@ void bitwise(Zarn::Engine& e, Variant& v, Next next, Op op) {
         return;
     }
     scalarOf(v); // the left value is tested before the right operand is read
+    holdLeft(e, v);
     Variant r = next();
     setScalar(v, op(scalarOf(v), scalarOf(r)));
 }
@@ -145,6 +150,7 @@ Variant Zarn::Engine::eq() {
         int c = peekCode(*this);
         if (c != TK_EQ && c != TK_NE) break;
         advance(*this);
+        holdLeft(*this, v);
         Variant r = le();
         if (quietDepth > 0) continue;
         DataVar const& rd = scalarOf(r);
@@ -164,6 +170,7 @@ Variant Zarn::Engine::le() {
         int c = peekCode(*this);
         if (c != TK_LE && c != TK_GE && c != '<' && c != '>') break;
         advance(*this);
+        holdLeft(*this, v);
         Variant r = shift();
         if (quietDepth > 0) continue;
         double b = floatOf(scalarOf(r));
@@ -181,6 +188,7 @@ Variant Zarn::Engine::shift() {
         int c = peekCode(*this);
         if (c != TK_SHL && c != TK_SHR) break;
         advance(*this);
+        holdLeft(*this, v);
         Variant r = plus();
         if (quietDepth > 0) continue;
         DataVar const& rd = scalarOf(r);
@@ -201,6 +209,7 @@ Variant Zarn::Engine::plus() {
             mult();
             continue;
         }
+        holdLeft(*this, v);
         if (c == '-') {
             Variant r = mult();
             DataVar const& rd = scalarOf(r);
@@ -236,6 +245,7 @@ Variant Zarn::Engine::mult() {
         int c = peekCode(*this);
         if (c != '*' && c != '/' && c != '%') break;
         advance(*this);
+        holdLeft(*this, v);
         Variant r = powr();
         if (quietDepth > 0) continue;
         DataVar const& rd = scalarOf(r);
@@ -253,11 +263,12 @@ Variant Zarn::Engine::mult() {
 Variant Zarn::Engine::powr() {
     Variant v = primary();
     if (accept(*this, TK_POWER)) {
+        holdLeft(*this, v);
         Variant r = primary();
         if (quietDepth == 0) {
             double b = floatOf(scalarOf(r));
             double a = floatOf(scalarOf(v));
-            v = std::pow(a, b);
+            setScalar(v, DataVar(std::pow(a, b)));
         }
     }
     return v;
@@ -331,7 +342,7 @@ Variant Zarn::Engine::primary() {
     filenumber = t.filenumber;
     RefMarkers markers;
     switch (t.code) {
-    case TK_CONSTANT: return Variant(t.value);
+    case TK_CONSTANT: return viewOf(t.value);
     case '(': {
         Variant v = expression(PT_ANY);
         need(*this, ')');

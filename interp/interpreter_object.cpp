@@ -10,6 +10,8 @@ Variant bi_ERR(0);
 namespace interp {
 
 bool (*userBreakHook)() = nullptr;
+int userBreakInterval = 1;
+int tokensBeforePoll = 1;
 DataVar (*syscallHook)(const char* command) = nullptr;
 void (*cleanupHook)() = nullptr;
 bool builtinResultUnused = false;

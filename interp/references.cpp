@@ -56,6 +56,18 @@ public:
         if (handle_) return copyOf(*handle_);
         return Variant(*object_);
     }
+    // The value as a read gives it: a view of a scalar that the variable holds, else an owned value (a part made
+    // only for this read is handed over, not copied).
+    Variant read() {
+        if (owned_ && handle_ == &*owned_) return std::move(*owned_);
+        VarObj const* obj = object();
+        if (obj) {
+            int t = obj->type;
+            if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR)
+                return viewOf(*static_cast<DataVar const*>(obj));
+        }
+        return value();
+    }
 
 private:
     Variant const* handle_;
@@ -129,7 +141,9 @@ void finish(Writes const& w, bool assignment) {
 
 // A reference without an assignment operator: the value read, after a prefix operator the
 // changed value, which is also stored.
-Variant read(Writes const& w, WorkingValue const& work) {
+Variant read(Writes const& w, WorkingValue& work) {
+    // A plain read of a script variable changes nothing: what it gives can look at the variable itself.
+    if (!w.m.prefix && !w.postInc && !w.postDec && !w.builtin) return work.read();
     Variant value = work.value();
     if (w.m.prefix) {
         stepScalar(value, w.m.prefix == TK_INC ? 1 : -1);
@@ -137,29 +151,6 @@ Variant read(Writes const& w, WorkingValue const& work) {
     }
     finish(w, false);
     return value;
-}
-
-// True when evaluating the expression at the cursor, up to its statement's end, changes nothing: it holds only
-// constants, operators and names of variables and constants (no call, assignment, increment or command).
-bool changesNothing(Zarn::Engine& e) {
-    int depth = 0;
-    for (Token const* t = e.cur; t < e.rangeEnd; ++t) {
-        int c = t->code;
-        if (c == '(' || c == '[') ++depth;
-        else if (c == ')' || c == ']') --depth;
-        if (depth < 0 || (depth == 0 && (c == ';' || c == TK_NEWLINE))) return true;
-        if (c == TK_IDENT) {
-            if (t + 1 < e.rangeEnd && t[1].code == '(') return false;
-            int index = -1;
-            if (!e.findsymbol(index, identifierOf(*t), 0)) return false;
-            int kind = symboltable[index].kind;
-            if (kind != SK_VARIABLE && kind != SK_CONSTANT) return false;
-        } else if (c == TK_INC || c == TK_DEC || c == TK_BACKTICK || c == TK_SCRIPTNAME || c == '{' ||
-                   isAssignmentToken(c)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // `name += text` whose value is not read: the text is appended to the string in place. Returns false, having

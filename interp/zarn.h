@@ -202,8 +202,13 @@ extern Variant bi_ERR;                // the script variable ERROR (bound by the
 namespace interp {
 
 // Hooks installed by higher libraries; the interpreter never calls them by name.
-// The user-break poll, called before every token read: true asks for a break. Null: never a break.
+// The user-break poll, called before a token is read once every userBreakInterval tokens: true asks for a break.
+// Null: never a break.
 extern bool (*userBreakHook)();
+// The tokens read from one call of userBreakHook to the next; 1 (the default) polls before every token.
+extern int userBreakInterval;
+// The tokens left to read before the next call of userBreakHook.
+extern int tokensBeforePoll;
 // Runs a back-tick command and returns its captured output. Null: the text "no output".
 extern DataVar (*syscallHook)(const char* command);
 // Closes every script file handle; called first by ~Zarn. Null: nothing to close.

@@ -70,9 +70,10 @@ extern Variant Author;
 [[noreturn]] int bail(const char* message);
 // Writes "  Exiting..." and a newline to standard output and ends the process with the code.
 [[noreturn]] void quit(int code);
-// The user-break poll the interpreter runs before every token: true when ESC was typed at the console (console
-// mode only; other keys read here are dropped) or a break was requested through HaltApp. While the console window
-// is up it lets the window system handle its events on the first call and every tenth after it.
+// The user-break poll of device requests: true when ESC was typed at the console (console mode only; other keys
+// read here are dropped) or a break was requested through HaltApp. While the console window is up it lets the
+// window system handle its events on the first call and every tenth after it. The interpreter polls the same way
+// once every ten tokens, yielding each time.
 bool CheckUserBreak();
 // A break request from outside the poll; read and cleared by CheckUserBreak.
 extern bool HaltApp;

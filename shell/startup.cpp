@@ -31,6 +31,13 @@ constexpr int kEsc = 27;
 constexpr int kYieldEvery = 10;
 int counter = 1;  // countdown of CheckUserBreak to the next yield to the window system
 
+// The interpreter's poll. The interpreter calls it once every kYieldEvery tokens, so it yields at every call: the
+// window system gets its events once every kYieldEvery tokens, as when each token was polled.
+bool CheckScriptBreak() {
+    counter = 1;
+    return CheckUserBreak();
+}
+
 // Both data buffers in one block, halves of 8 MiB, or 4 MiB when 16 MiB cannot be had. The block comes zeroed from
 // calloc, so start-up touches none of its pages.
 void allocateBuffers() {
@@ -271,7 +278,8 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     logger = consoleMode ? new Logger(nullptr) : nullptr;
     bDone = false;
     scripting = false;
-    interp::userBreakHook = CheckUserBreak;
+    interp::userBreakHook = CheckScriptBreak;
+    interp::userBreakInterval = kYieldEvery;
     // A device request waits in slices, polling for a break, only where one can come: from the windows (which
     // also need their events handled meanwhile) or from Esc at a terminal. Elsewhere it is sent and answered in
     // one step.

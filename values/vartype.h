@@ -45,6 +45,9 @@ public:
     Variant(Variant* p);       // a pointer to p
     Variant(VarObj* v);        // a pointer to a new reference handle to v
     Variant(HashValue* hv);    // a pointer to a new reference handle to the item's value
+    // Degree 2, referring to v: no copy, no allocation, nothing pinned.
+    struct ReferTo {};
+    Variant(ReferTo, VarObj* v) : obj(v), degree(2) {}
     ~Variant();
 
     // A pointer into this handle's own value (an element of its list, a value of its hash) raises

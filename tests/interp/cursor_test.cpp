@@ -149,6 +149,28 @@ TEST_F(CursorTest, PollsForAUserBreakBeforeEveryToken) {
     EXPECT_EQ(polls, 3);
 }
 
+TEST_F(CursorTest, PollsOnceEveryIntervalAndReportsTheTokenReached) {
+    scanText("a b c\nd e f\ng");
+    static int polls;
+    polls = 0;
+    interp::userBreakInterval = 3;
+    interp::tokensBeforePoll = 1;
+    interp::userBreakHook = [] { return ++polls == 3; };
+    int read = 0;
+    try {
+        for (;;) {
+            engine->nexttoken();
+            ++read;
+        }
+    } catch (const ZaBreakException& e) {
+        EXPECT_EQ(e.line, 2);  // the poll before the seventh token, f
+    }
+    EXPECT_EQ(read, 6);
+    EXPECT_EQ(polls, 3);
+    EXPECT_EQ(next(), "I(f)");  // the break consumed nothing
+    interp::userBreakInterval = 1;
+}
+
 TEST_F(CursorTest, ReportsTheLineOfTheTokenAtTheCursor) {
     scanText("a\n\nb");
     EXPECT_EQ(engine->LineNumber(), 1);
