@@ -169,6 +169,17 @@ Variant defaultValue(int type) {
     }
 }
 
+// The value a call gives its expression: a view of the run's result when that is a scalar (the next call or
+// statement replaces the result, and the expression copies the view before anything could), else a copy.
+Variant resultView(Variant const& result) {
+    if (result.degree == 0 && result.obj) {
+        int t = result.obj->type;
+        if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR)
+            return viewOf(*static_cast<DataVar const*>(result.obj));
+    }
+    return copyOf(result);
+}
+
 bool isDeclarationWord(int code) { return code == TK_VAR || code == TK_LIST || code == TK_HASH || code == TK_FUNC; }
 
 // One argument, read for the parameter code of its slot.
@@ -183,23 +194,22 @@ Variant argument(Zarn::Engine& e, int code, bool script) {
         if (t != kind) valueError("parameter eval does not result in desired data type.");
         return v;
     }
-    Variant v;
+    ParamType wanted;
     switch (kind) {
-    case PT_HASH: moveInto(v, e.expression(PT_HASH)); break;
-    case PT_LIST: moveInto(v, e.expression(PT_LIST)); break;
+    case PT_HASH: wanted = PT_HASH; break;
+    case PT_LIST: wanted = PT_LIST; break;
     case PT_SCALAR:
     case DT_CHAR:
     case DT_NIL:
     case DT_FLOAT:
     case DT_INT:
-    case DT_STRING: moveInto(v, e.expression(PT_SCALAR)); break;
-    case PT_ANY: moveInto(v, e.expression(PT_ANY)); break;
-    case PT_NOTHASH:
-        moveInto(v, e.expression(PT_ANY));
-        if (!isPointer(v) && typeOf(v) == DT_HASH) valueError("Cannot allow hash here.");
-        break;
+    case DT_STRING: wanted = PT_SCALAR; break;
+    case PT_ANY:
+    case PT_NOTHASH: wanted = PT_ANY; break;
     default: valueError("function call with unknown type as parameter.");
     }
+    Variant v = e.expression(wanted);
+    if (kind == PT_NOTHASH && !isPointer(v) && typeOf(v) == DT_HASH) valueError("Cannot allow hash here.");
     if (script && isPointer(v)) valueError("parameter eval results in pointer.");
     return v;
 }
@@ -257,15 +267,64 @@ Stak readArguments(Zarn::Engine& e, ParamSet const& params, bool noArgumentList,
     return args;
 }
 
-// Binds the arguments to the parameters declared at the head of `body` and runs the body; the cursor, range and
-// scope are put back afterwards, whatever happens.
-void runBody(Zarn::Engine& e, std::vector<Token>& body, Stak& args) {
+bool isParameterWord(int code) { return code == TK_VAR || code == TK_LIST || code == TK_HASH; }
+
+// Reads the parameter list at the head of a function's body once, for the calls that follow (see Symbol).
+void readParameters(Symbol& symbol) {
+    std::vector<Token> const& body = symbol.body;
+    symbol.bodyStart = 0;
+    symbol.paramIds.clear();
+    std::vector<int> ids;
+    size_t i = 0;
+    auto code = [&](size_t k) { return k < body.size() ? int{body[k].code} : int{TK_END}; };
+    auto skipLines = [&] {
+        while (code(i) == TK_NEWLINE) ++i;
+    };
+    if (code(i++) != '(') return;
+    skipLines();
+    if (code(i) != ')') {
+        for (;;) {
+            if (!isParameterWord(code(i++))) return;
+            if (code(i) == '*') ++i;
+            if (code(i) != TK_IDENT) return;
+            int id = identifierOf(body[i++]);
+            for (int seen : ids)
+                if (seen == id) return;
+            ids.push_back(id);
+            if (code(i) != ',') break;
+            ++i;
+            skipLines();
+        }
+        skipLines();
+        if (code(i) != ')') return;
+    }
+    ++i;
+    skipLines();
+    if (code(i) != '{') return;
+    symbol.paramIds = std::move(ids);
+    symbol.bodyStart = static_cast<int>(i) + 1;
+}
+
+// Binds the arguments to the parameters declared at the head of the function's body and runs the body; the cursor,
+// range and scope are put back afterwards, whatever happens.
+void runBody(Zarn::Engine& e, Symbol& function, Stak& args) {
+    std::vector<Token>& body = function.body;
     RunNesting nesting;
     RunState state(&e);
     int mark = static_cast<int>(symboltable.size());
     currentscope = mark;
     e.cur = body.data();
     e.rangeEnd = body.data() + body.size();
+    if (function.bodyStart < 0) readParameters(function);
+    if (function.bodyStart > 0 && function.paramIds.size() == args.size()) {
+        // A plain list with one argument per parameter: the tokens up to the '{' are read as the declarations
+        // would read them (one poll each), and each parameter takes its argument.
+        for (Token const* start = body.data() + function.bodyStart; e.cur < start;) advance(e);
+        for (size_t k = 0; k < args.size(); ++k)
+            symboltable.push_back(Symbol(SK_VARIABLE, function.paramIds[k], std::move(args[k])));
+        e.compound_statement(mark);
+        return;
+    }
     need(e, '(');
     size_t bound = 0;
     for (; bound < args.size(); ++bound) {
@@ -293,12 +352,12 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     bool wholeStatement = statementIsCall && statementHead == cur - 1;
     bool dropped = wholeStatement && statementValueDropped;
     statementHead = nullptr;
-    result = 0;
-    // The call works from its own copy of the symbol's call data: evaluating an argument or
-    // running the body may change the symbol table.
+    setScalar(result, DataVar(0));
+    // The call keeps its own copy of the symbol's kind and types; the parameter set is read in place, as only a
+    // declaration gives a symbol one and the symbol of a function being called stays while its arguments are read.
     int kind = symbol.kind;
     int returnType = typeOf(symbol.value);
-    ParamSet params = symbol.params;
+    ParamSet const& params = symbol.params;
     int count = params.present() ? params.count() : 0;
     Variant (*handler)(Stak*, int) = symbol.handler;
     int selector = symbol.selector;
@@ -329,13 +388,13 @@ Variant Zarn::Engine::function(Symbol& symbol) {
         // A whole statement stores the value as the result itself, at once.
         if (wholeStatement) return convertResult(r, returnType);
         moveInto(result, convertResult(r, returnType));
-        return copyOf(result);
+        return resultView(result);
     }
 
     // The body is run where the symbol keeps it: a symbol never moves, and the function's own symbol
     // lies below the scope of the call, so nothing the body does can remove or change it (a
     // redefinition adds a new symbol).
-    runBody(*this, symbol.body, args);
+    runBody(*this, symbol, args);
     returnFlag = breakFlag = continueFlag = false;
-    return copyOf(result);
+    return resultView(result);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "interp/registration.h"
@@ -21,6 +22,10 @@ enum SymbolKind : int {
 // One symbol. A new record is kind 0, number 0, value integer 0, and holds nothing else.
 class Symbol {
 public:
+    Symbol() = default;
+    // A symbol of that kind and name number holding the value (taken over).
+    Symbol(int kind, int id, Variant&& value) : kind(kind), id(id), value(std::move(value)) {}
+
     int kind = 0;
     int id = 0;                          // the name's number in `identifiers`
     Variant value{0};                    // variable, constant or define value; a function's return type letter
@@ -31,6 +36,11 @@ public:
     int selector = 0;                    // built-in functions: the handler's second argument
     ParamSet params;                     // the parameter set, or none (codes null)
     std::vector<Token> body;             // script functions: '(' ... '}' then an end token
+    // Script functions: the parameter list of `body` read once, at the first call. When it is a plain list (each
+    // parameter a declaration word, an optional '*' and a name of its own, ',' right after each name but the
+    // last), the names' numbers and the index of the first token after the body's '{'; otherwise bodyStart is 0.
+    std::vector<int> paramIds;
+    int bodyStart = -1;                  // -1: not read yet
 };
 
 // The symbol table. Symbols are only appended at the end or erased from a mark to the end, and a symbol never moves

@@ -71,6 +71,22 @@ INSTANTIATE_TEST_SUITE_P(Calls, Expressions, ::testing::Values(
     ScriptCase{R"(var x = 1; var y = 0; if (y != 0 && x / y > 2) print("big"); else print("ok");)", "ok"},
     ScriptCase{R"(var s = 0; var i; for (i = 1; i <= 3; i++) s += 6 / i; print(s);)", "11"}));
 
+// A left operand is the value read before the right operand runs, whatever the right operand changes: an increment,
+// an assignment, a write through a pointer, a function that changes a global or returns a new value each call.
+INSTANTIATE_TEST_SUITE_P(LeftOperands, Expressions, ::testing::Values(
+    ScriptCase{R"(var x = 5; print(x + x++, " ", x++ + x, " ", x);)", "10 13 7"},
+    ScriptCase{R"(var x = 5; print(x * (x = 3), " ", x - --x, x == x++, x < x++, x | x++, " ", x);)", "15 1104 5"},
+    ScriptCase{R"(var x = 3; var p = &x; print(*p + (*p = 4), " ", x);)", "7 4"},
+    ScriptCase{R"(list l = {1, 2}; print(l[0] + (l[0] = 5), " ", l);)", "6 [5,2]"},
+    ScriptCase{R"(var s = "ab"; print(s + (s += "c"), " ", s);)", "ababc abc"},
+    ScriptCase{"var x = 2;\nfunc bump() { x = x + 10; return 1; }\nprint(x + bump(), \" \", x);", "3 12"},
+    ScriptCase{"var n = 0;\nfunc tick() { n++; return n; }\n"
+               "print(tick() + tick(), \" \", tick() * 10 + tick(), \" \", tick() - tick(), \" \", n + tick(), tick() + n);",
+               "3 34 -1 1316"},
+    ScriptCase{"func t() { return 7; }\nfunc f() { return 0; }\n"
+               "print(t() || f(), \" \", f() && t(), \" \", t() ? t() : f(), \" \", t() ** 2 > 48);",
+               "7 0 7 1"}));
+
 class ExpressionErrors : public ScriptCaseTest {};
 
 TEST_P(ExpressionErrors, ReportsTheError) { expectOutput(); }

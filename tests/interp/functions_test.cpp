@@ -31,7 +31,10 @@ INSTANTIATE_TEST_SUITE_P(Calls, Functions, ::testing::Values(
     ScriptCase{"func f() { return 1; }\nvar x = 0; if (x) f(); print(\"ok\");", "ok"},
     ScriptCase{"func main() { print(\"main\"); }\nprint(\"top\");", "main"},
     ScriptCase{"var main = 1; print(\"top\");", "top"},
-    ScriptCase{"func f() { func f() { return 2; } return 1 + f(); }\nprint(f(), f());", "33"}));
+    ScriptCase{"func f() { func f() { return 2; } return 1 + f(); }\nprint(f(), f());", "33"},
+    // Each definition keeps its own parameters: a block's f with two hides the outer one only inside the block.
+    ScriptCase{"func f(var a) { return a; }\nprint(f(1));\n{ func f(var a, var b) { return a + b; } print(f(2, 3)); }\nprint(f(4));",
+               "154"}));
 
 class FunctionErrors : public ScriptCaseTest {};
 
@@ -40,6 +43,8 @@ TEST_P(FunctionErrors, ReportsTheError) { expectOutput(); }
 INSTANTIATE_TEST_SUITE_P(Reports, FunctionErrors, ::testing::Values(
     ScriptCase{"func f(var a, var b) { }\n\nf(1);", "\nEval error: Mismatched arguments  in input, line 3\n"},
     ScriptCase{"func f(var a) { }\nf();", "\nEval error: Mismatched arguments  in input, line 2\n"},
+    ScriptCase{"func f(var a) { return a; }\nf(1);\n{ func f(var a, var b) { }\nf(2); }",
+               "\nEval error: Mismatched arguments  in input, line 4\n"},
     ScriptCase{"func f(var a) { }\nf(1, 2);", "\nEval error: Missing ')' in input, line 2\n"},
     ScriptCase{"func f() { }\nf;", "\nEval error: Missing '(' in input, line 2\n"},
     ScriptCase{"func f(var a, var a) { }\nf(1, 2);", "\nEval error: Duplicate identifier a in input, line 1\n"},
