@@ -89,20 +89,42 @@ void Zarn::Engine::skiptokens(int code) {
     while (cur < rangeEnd && cur->code == code) readTracked(*this);
 }
 
+void interp::passTo(Zarn::Engine& e, Token* to) {
+    if (to <= e.cur) return;
+    if (userBreakHook) {
+        // Each stretch up to the token whose read runs out the countdown is passed at once; that token is read.
+        while (to - e.cur >= tokensBeforePoll) {
+            e.cur += tokensBeforePoll > 1 ? tokensBeforePoll - 1 : 0;
+            tokensBeforePoll = 1;
+            readTracked(e);
+        }
+        tokensBeforePoll -= static_cast<int>(to - e.cur);
+    }
+    e.cur = to;
+    if (e.lineFromTokens) e.line = to[-1].line;
+}
+
 void Zarn::Engine::skippair(int open, int close) {
     const errs unmatched = open == '{' ? ERR_BRACES : ERR_PARENS;
     skiptokens(TK_NEWLINE);
     if (readTracked(*this).code != open) throw ZaException(unmatched, LineNumber(), DataVar(""));
-    for (int depth = 1; depth > 0;) {
-        skiptokens(TK_NEWLINE);
-        const int c = readTracked(*this).code;
-        if (c == TK_END) throw ZaException(unmatched, LineNumber(), DataVar(""));
+    // The tokens up to the matching one are passed as reading them one by one would pass them.
+    int depth = 1;
+    for (Token* t = cur; t < rangeEnd;) {
+        const int c = t++->code;
+        if (c == TK_END) {
+            interp::passTo(*this, t);
+            throw ZaException(unmatched, LineNumber(), DataVar(""));
+        }
         if (c == open) {
             ++depth;
-        } else if (c == close) {
-            --depth;
+        } else if (c == close && --depth == 0) {
+            interp::passTo(*this, t);
+            return;
         }
     }
+    interp::passTo(*this, rangeEnd);
+    readTracked(*this);  // past the end of the range
 }
 
 Token Zarn::Engine::skiptotoken(int code) {

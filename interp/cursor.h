@@ -45,6 +45,10 @@ inline Token const& need(Zarn::Engine& e, int code) {
     return e.cur[-1];
 }
 
+// Moves the cursor forward to `to` (not past the end of the range) as reading each token on the way with `advance`
+// would: the break polls fall on the same tokens, and the line of the last token passed is kept.
+void passTo(Zarn::Engine& e, Token* to);
+
 // Passes over tokens of one code, each read through `advance` so that the break poll applies.
 inline void skipCode(Zarn::Engine& e, int code) {
     while (e.cur < e.rangeEnd && e.cur->code == code) advance(e);

@@ -63,6 +63,11 @@ void setScalar(Variant& v, DataVar&& d);
 // hands out owned values only.
 inline Variant viewOf(DataVar const& scalar) { return Variant(Variant::ReferTo{}, const_cast<DataVar*>(&scalar)); }
 inline bool isView(Variant const& v) { return v.degree == 2; }
+// The value of the expression at the cursor for a reader that uses it at once and keeps nothing of it (a condition,
+// a subscript, a switch or case value): it may be a view. `Zarn::Engine::expression` is this and `ownValue`.
+Variant readValue(Zarn::Engine& e, ParamType kind);
+// The integer 1 or 0 as a view of a constant, for the operators whose result is a truth value.
+Variant truthValue(bool holds);
 // Replaces a view by an owned copy of what it refers to; anything else stays as it is.
 void ownValue(Variant& v);
 // True when evaluating the expression at the cursor, up to its end, changes no variable: it holds only constants,

@@ -21,16 +21,26 @@ Variant conditional(Zarn::Engine& e, ParamType kind);
 
 // expression -> log_and { '||' log_and | '?' expression ':' expression }
 Variant Zarn::Engine::expression(ParamType kind) {
+    Variant v = readValue(*this, kind);
+    ownValue(v);
+    return v;
+}
+
+Variant interp::readValue(Zarn::Engine& e, ParamType kind) {
     try {
-        checkStack(*this);
-        Variant v = conditional(*this, kind);
-        ownValue(v);
-        return v;
-    } catch (ZaException& e) {
+        checkStack(e);
+        return conditional(e, kind);
+    } catch (ZaException& x) {
         // An error raised without a line gets the line of the token the expression reached.
-        if (e.line == 0) e.line = LineNumber();
+        if (x.line == 0) x.line = e.LineNumber();
         throw;
     }
+}
+
+Variant interp::truthValue(bool holds) {
+    static DataVar const one(1);
+    static DataVar const zero(0);
+    return viewOf(holds ? one : zero);
 }
 
 namespace {
@@ -50,7 +60,7 @@ Variant conditional(Zarn::Engine& e, ParamType kind) {
                 e.log_and();
             } else {
                 Variant r = e.log_and();
-                setScalar(v, DataVar(truthOf(scalarOf(r)) ? 1 : 0));
+                moveInto(v, truthValue(truthOf(scalarOf(r))));
             }
         } else if (c == '?') {
             advance(e);
@@ -92,7 +102,7 @@ Variant Zarn::Engine::log_and() {
             bit_or();
         } else if (truthOf(scalarOf(v))) {
             Variant r = bit_or();
-            setScalar(v, DataVar(truthOf(scalarOf(r)) ? 1 : 0));
+            moveInto(v, truthValue(truthOf(scalarOf(r))));
         } else {
             ownValue(v);  // calls passed over still set the run's result, which v may view
             QuietScope quiet(*this);
@@ -158,7 +168,7 @@ Variant Zarn::Engine::eq() {
         bool holds;
         if (c == TK_EQ) holds = std::strcmp(textOf(ld), textOf(rd)) == 0;
         else holds = floatOf(ld) != floatOf(rd);
-        setScalar(v, DataVar(holds ? 1 : 0));
+        moveInto(v, truthValue(holds));
     }
     return v;
 }
@@ -176,7 +186,7 @@ Variant Zarn::Engine::le() {
         double b = floatOf(scalarOf(r));
         double a = floatOf(scalarOf(v));
         bool holds = c == TK_LE ? a <= b : c == TK_GE ? a >= b : c == '<' ? a < b : a > b;
-        setScalar(v, DataVar(holds ? 1 : 0));
+        moveInto(v, truthValue(holds));
     }
     return v;
 }

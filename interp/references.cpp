@@ -23,7 +23,7 @@ Variant* locate(Zarn::Engine& e, int index, bool contentsOf) {
 
 // Reads one subscript expression up to its ']'.
 Variant subscript(Zarn::Engine& e) {
-    Variant v = e.expression(PT_SCALAR);
+    Variant v = readValue(e, PT_SCALAR);
     need(e, ']');
     return v;
 }
@@ -144,6 +144,11 @@ void finish(Writes const& w, bool assignment) {
 Variant read(Writes const& w, WorkingValue& work) {
     // A plain read of a script variable changes nothing: what it gives can look at the variable itself.
     if (!w.m.prefix && !w.postInc && !w.postDec && !w.builtin) return work.read();
+    if (w.dropped) {
+        // Nobody reads the value: the old one is not kept.
+        finish(w, false);
+        return work.read();
+    }
     Variant value = work.value();
     if (w.m.prefix) {
         stepScalar(value, w.m.prefix == TK_INC ? 1 : -1);
@@ -185,7 +190,15 @@ Variant assign(Writes const& w, int op, WorkingValue const& work, int typeLetter
         return assignedValue(w.e, op, old, work.isPointer(), typeLetter);
     }();
     if (w.frozen) valueError("Variable is Read Only");
-    storeValue(*locate(w.e, w.index, w.m.contentsOf), w.p, value, true);
+    Variant& target = *locate(w.e, w.index, w.m.contentsOf);
+    if (w.dropped && w.p.form == 0 && target.degree == 0 && value.degree == 0 && value.obj) {
+        // Nothing reads the value of a dropped statement: the variable takes the new object as it is, and the old
+        // one goes out as the unread value.
+        std::swap(target.obj, value.obj);
+        finish(w, true);
+        return value;
+    }
+    storeValue(target, w.p, value, true);
     finish(w, true);
     // Nothing reads the value of a dropped statement: it is not copied out.
     if (w.dropped) return Variant(0);

@@ -157,7 +157,7 @@ static void forStatement(Zarn::Engine& e) {
     e.cur = cond;
     for (;;) {
         if (!accept(e, TK_STMT_END)) {
-            Variant c = e.expression(PT_SCALAR);
+            Variant c = readValue(e, PT_SCALAR);
             if (e.quietDepth == 0 && typeOf(c) == DT_STRING) raise(e, ERR_SYNTAX);
             bool holds = condition(e, c);
             need(e, TK_STMT_END);
@@ -173,7 +173,11 @@ static void forStatement(Zarn::Engine& e) {
             e.cur = step;
         }
         if (!accept(e, ')')) {
-            e.expression(PT_SCALAR);
+            // Nobody reads the step's value.
+            e.statementHead = e.cur;
+            e.statementIsCall = false;
+            e.statementValueDropped = true;
+            readValue(e, PT_SCALAR);
             need(e, ')');
         }
         // Passing over code, the head is read once and the body passed over below.
@@ -193,7 +197,7 @@ static void whileStatement(Zarn::Engine& e) {
         e.continueFlag = false;
         e.cur = start;
         need(e, '(');
-        Variant c = e.expression(PT_SCALAR);
+        Variant c = readValue(e, PT_SCALAR);
         bool holds = condition(e, c);
         need(e, ')');
         if (!holds) {
@@ -217,7 +221,7 @@ static void doStatement(Zarn::Engine& e) {
         e.statements();
         need(e, TK_WHILE);
         need(e, '(');
-        Variant c = e.expression(PT_SCALAR);
+        Variant c = readValue(e, PT_SCALAR);
         bool holds = condition(e, c);
         need(e, ')');
         if (!holds || e.breakFlag || e.returnFlag) break;
@@ -228,7 +232,7 @@ static void doStatement(Zarn::Engine& e) {
 // if -> 'if' '(' cond ')' statements [ 'else' statements ]
 static void ifStatement(Zarn::Engine& e) {
     need(e, '(');
-    Variant c = e.expression(PT_SCALAR);
+    Variant c = readValue(e, PT_SCALAR);
     bool holds = condition(e, c);
     need(e, ')');
     if (holds) {
@@ -282,7 +286,7 @@ static void switchStatement(Zarn::Engine& e) {
     for (;;) {
         skipNewlines(e);
         if (accept(e, TK_CASE)) {
-            Variant cv = e.expression(PT_SCALAR);
+            Variant cv = readValue(e, PT_SCALAR);
             bool match = std::strcmp(textOf(scalarOf(cv)), keyText) == 0;
             need(e, ':');
             if (match) {
@@ -319,7 +323,9 @@ void Zarn::Engine::statement() {
     case TK_IDENT: {
         prevtoken();
         if (quietDepth == 0) noteStatement(*this);
-        moveInto(result, expression(PT_ANY));
+        // A value replaced unread is not stored as the result.
+        if (quietDepth == 0 && statementValueDropped) readValue(*this, PT_ANY);
+        else moveInto(result, expression(PT_ANY));
         need(*this, TK_STMT_END);
         return;
     }
