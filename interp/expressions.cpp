@@ -94,25 +94,11 @@ Variant conditional(Zarn::Engine& e, ParamType kind) {
 
 } // namespace
 
-// log_and -> bit_or { '&&' bit_or }
-Variant Zarn::Engine::log_and() {
-    Variant v = bit_or();
-    while (accept(*this, TK_AND)) {
-        if (quietDepth > 0) {
-            bit_or();
-        } else if (truthOf(scalarOf(v))) {
-            Variant r = bit_or();
-            moveInto(v, truthValue(truthOf(scalarOf(r))));
-        } else {
-            ownValue(v);  // calls passed over still set the run's result, which v may view
-            QuietScope quiet(*this);
-            bit_or();
-        }
-    }
-    return v;
-}
-
 namespace {
+
+// Each level is its left operand followed by the operators of that level with their right operands. The leftmost
+// operand of every level is a primary, so a level reads a primary and then runs the operator loops of each level
+// from the tightest up to its own: the same parse as descending level by level, without the descent.
 
 // One pass of a bitwise level: the left value is tested before the right operand is read.
 template <typename Next, typename Op>
@@ -127,117 +113,66 @@ void bitwise(Zarn::Engine& e, Variant& v, Next next, Op op) {
     setScalar(v, op(scalarOf(v), scalarOf(r)));
 }
 
-} // namespace
-
-// bit_or -> bit_xor { '|' bit_xor }
-Variant Zarn::Engine::bit_or() {
-    Variant v = bit_xor();
-    while (accept(*this, '|'))
-        bitwise(*this, v, [this] { return bit_xor(); }, [](DataVar const& a, DataVar const& b) { return a | b; });
-    return v;
-}
-
-// bit_xor -> bit_and { '^' bit_and }
-Variant Zarn::Engine::bit_xor() {
-    Variant v = bit_and();
-    while (accept(*this, '^'))
-        bitwise(*this, v, [this] { return bit_and(); }, [](DataVar const& a, DataVar const& b) { return a ^ b; });
-    return v;
-}
-
-// bit_and -> eq { '&' eq }
-Variant Zarn::Engine::bit_and() {
-    Variant v = eq();
-    while (accept(*this, '&'))
-        bitwise(*this, v, [this] { return eq(); }, [](DataVar const& a, DataVar const& b) { return a & b; });
-    return v;
-}
-
-// eq -> le { '==' le | '!=' le }
-Variant Zarn::Engine::eq() {
-    Variant v = le();
-    for (;;) {
-        int c = peekCode(*this);
-        if (c != TK_EQ && c != TK_NE) break;
-        advance(*this);
-        holdLeft(*this, v);
-        Variant r = le();
-        if (quietDepth > 0) continue;
-        DataVar const& rd = scalarOf(r);
-        DataVar const& ld = scalarOf(v);
-        bool holds;
-        if (c == TK_EQ) holds = std::strcmp(textOf(ld), textOf(rd)) == 0;
-        else holds = floatOf(ld) != floatOf(rd);
-        moveInto(v, truthValue(holds));
-    }
-    return v;
-}
-
-// le -> shift { ('<=' | '>=' | '<' | '>') shift }
-Variant Zarn::Engine::le() {
-    Variant v = shift();
-    for (;;) {
-        int c = peekCode(*this);
-        if (c != TK_LE && c != TK_GE && c != '<' && c != '>') break;
-        advance(*this);
-        holdLeft(*this, v);
-        Variant r = shift();
-        if (quietDepth > 0) continue;
+// powr -> primary [ '**' primary ]
+void powrRest(Zarn::Engine& e, Variant& v) {
+    if (!accept(e, TK_POWER)) return;
+    holdLeft(e, v);
+    Variant r = e.primary();
+    if (e.quietDepth == 0) {
         double b = floatOf(scalarOf(r));
         double a = floatOf(scalarOf(v));
-        bool holds = c == TK_LE ? a <= b : c == TK_GE ? a >= b : c == '<' ? a < b : a > b;
-        moveInto(v, truthValue(holds));
+        setScalar(v, DataVar(std::pow(a, b)));
     }
-    return v;
 }
 
-// shift -> plus { ('<<' | '>>') plus }
-Variant Zarn::Engine::shift() {
-    Variant v = plus();
+// mult -> powr { ('*' | '/' | '%') powr }
+void multRest(Zarn::Engine& e, Variant& v) {
     for (;;) {
-        int c = peekCode(*this);
-        if (c != TK_SHL && c != TK_SHR) break;
-        advance(*this);
-        holdLeft(*this, v);
-        Variant r = plus();
-        if (quietDepth > 0) continue;
+        int c = peekCode(e);
+        if (c != '*' && c != '/' && c != '%') break;
+        advance(e);
+        holdLeft(e, v);
+        Variant r = e.powr();
+        if (e.quietDepth > 0) continue;
         DataVar const& rd = scalarOf(r);
+        if (c != '*') {
+            int t = rd.type;
+            if ((t == DT_INT || t == DT_FLOAT || t == DT_CHAR) && floatOf(rd) == 0.0) raise(e, ERR_DIVIDE_BY_ZERO);
+        }
         DataVar const& ld = scalarOf(v);
-        setScalar(v, c == TK_SHL ? (ld << rd) : (ld >> rd));
+        setScalar(v, c == '*' ? ld * rd : c == '/' ? ld / rd : ld % rd);
     }
-    return v;
 }
 
 // plus -> mult { ('+' | '-') mult }
-Variant Zarn::Engine::plus() {
-    Variant v = mult();
+void plusRest(Zarn::Engine& e, Variant& v) {
     for (;;) {
-        int c = peekCode(*this);
+        int c = peekCode(e);
         if (c != '+' && c != '-') break;
-        advance(*this);
-        if (quietDepth > 0) {
-            mult();
+        advance(e);
+        if (e.quietDepth > 0) {
+            e.mult();
             continue;
         }
-        holdLeft(*this, v);
+        holdLeft(e, v);
         if (c == '-') {
-            Variant r = mult();
+            Variant r = e.mult();
             DataVar const& rd = scalarOf(r);
             setScalar(v, scalarOf(v) - rd);
             continue;
         }
         int t = isPointer(v) ? 0 : typeOf(v);
         if (isScalarType(t)) {
-            Variant r = mult();
+            Variant r = e.mult();
             DataVar const& rd = scalarOf(r);
             setScalar(v, scalarOf(v) + rd);
         } else if (t == DT_LIST) {
-            Variant r = mult();
+            Variant r = e.mult();
             ListVar& rl = listOf(r);
             ListVar& ll = listOf(v);
             moveInto(v, Variant(ll + rl));
         } else if (t == DT_HASH) {
-            Variant r = mult();
+            Variant r = e.mult();
             HashVar& rh = hashOf(r);
             HashVar& lh = hashOf(v);
             moveInto(v, Variant(lh + rh));
@@ -245,46 +180,147 @@ Variant Zarn::Engine::plus() {
             valueError("Not a data variable");
         }
     }
-    return v;
 }
 
-// mult -> powr { ('*' | '/' | '%') powr }
-Variant Zarn::Engine::mult() {
-    Variant v = powr();
+// shift -> plus { ('<<' | '>>') plus }
+void shiftRest(Zarn::Engine& e, Variant& v) {
     for (;;) {
-        int c = peekCode(*this);
-        if (c != '*' && c != '/' && c != '%') break;
-        advance(*this);
-        holdLeft(*this, v);
-        Variant r = powr();
-        if (quietDepth > 0) continue;
+        int c = peekCode(e);
+        if (c != TK_SHL && c != TK_SHR) break;
+        advance(e);
+        holdLeft(e, v);
+        Variant r = e.plus();
+        if (e.quietDepth > 0) continue;
         DataVar const& rd = scalarOf(r);
-        if (c != '*') {
-            int t = rd.type;
-            if ((t == DT_INT || t == DT_FLOAT || t == DT_CHAR) && floatOf(rd) == 0.0) raise(*this, ERR_DIVIDE_BY_ZERO);
-        }
         DataVar const& ld = scalarOf(v);
-        setScalar(v, c == '*' ? ld * rd : c == '/' ? ld / rd : ld % rd);
+        setScalar(v, c == TK_SHL ? (ld << rd) : (ld >> rd));
+    }
+}
+
+// le -> shift { ('<=' | '>=' | '<' | '>') shift }
+void leRest(Zarn::Engine& e, Variant& v) {
+    for (;;) {
+        int c = peekCode(e);
+        if (c != TK_LE && c != TK_GE && c != '<' && c != '>') break;
+        advance(e);
+        holdLeft(e, v);
+        Variant r = e.shift();
+        if (e.quietDepth > 0) continue;
+        double b = floatOf(scalarOf(r));
+        double a = floatOf(scalarOf(v));
+        bool holds = c == TK_LE ? a <= b : c == TK_GE ? a >= b : c == '<' ? a < b : a > b;
+        moveInto(v, truthValue(holds));
+    }
+}
+
+// eq -> le { '==' le | '!=' le }
+void eqRest(Zarn::Engine& e, Variant& v) {
+    for (;;) {
+        int c = peekCode(e);
+        if (c != TK_EQ && c != TK_NE) break;
+        advance(e);
+        holdLeft(e, v);
+        Variant r = e.le();
+        if (e.quietDepth > 0) continue;
+        DataVar const& rd = scalarOf(r);
+        DataVar const& ld = scalarOf(v);
+        bool holds;
+        if (c == TK_EQ) holds = std::strcmp(textOf(ld), textOf(rd)) == 0;
+        else holds = floatOf(ld) != floatOf(rd);
+        moveInto(v, truthValue(holds));
+    }
+}
+
+// bit_and -> eq { '&' eq }
+void bitAndRest(Zarn::Engine& e, Variant& v) {
+    while (accept(e, '&'))
+        bitwise(e, v, [&e] { return e.eq(); }, [](DataVar const& a, DataVar const& b) { return a & b; });
+}
+
+// bit_xor -> bit_and { '^' bit_and }
+void bitXorRest(Zarn::Engine& e, Variant& v) {
+    while (accept(e, '^'))
+        bitwise(e, v, [&e] { return e.bit_and(); }, [](DataVar const& a, DataVar const& b) { return a ^ b; });
+}
+
+// bit_or -> bit_xor { '|' bit_xor }
+void bitOrRest(Zarn::Engine& e, Variant& v) {
+    while (accept(e, '|'))
+        bitwise(e, v, [&e] { return e.bit_xor(); }, [](DataVar const& a, DataVar const& b) { return a | b; });
+}
+
+// log_and -> bit_or { '&&' bit_or }
+void logAndRest(Zarn::Engine& e, Variant& v) {
+    while (accept(e, TK_AND)) {
+        if (e.quietDepth > 0) {
+            e.bit_or();
+        } else if (truthOf(scalarOf(v))) {
+            Variant r = e.bit_or();
+            moveInto(v, truthValue(truthOf(scalarOf(r))));
+        } else {
+            ownValue(v);  // calls passed over still set the run's result, which v may view
+            QuietScope quiet(e);
+            e.bit_or();
+        }
+    }
+}
+
+// The levels from the tightest up, as the loops that follow a level's left operand.
+enum Level { POWR, MULT, PLUS, SHIFT, LE, EQ, BIT_AND, BIT_XOR, BIT_OR, LOG_AND };
+
+// The tightest level whose loop takes the token, or -1 for a token that no level takes.
+int levelTaking(int code) {
+    switch (code) {
+    case TK_POWER: return POWR;
+    case '*': case '/': case '%': return MULT;
+    case '+': case '-': return PLUS;
+    case TK_SHL: case TK_SHR: return SHIFT;
+    case TK_LE: case TK_GE: case '<': case '>': return LE;
+    case TK_EQ: case TK_NE: return EQ;
+    case '&': return BIT_AND;
+    case '^': return BIT_XOR;
+    case '|': return BIT_OR;
+    case TK_AND: return LOG_AND;
+    default: return -1;
+    }
+}
+
+// A primary followed by the operator loops of the levels from the tightest up to `top`. The loops below the level
+// of the next token have nothing to take and are not entered.
+Variant levels(Zarn::Engine& e, Level top) {
+    Variant v = e.primary();
+    int from = levelTaking(peekCode(e));
+    if (from < 0 || from > top) return v;
+    switch (from) {
+    case POWR: powrRest(e, v); if (top == POWR) break; [[fallthrough]];
+    case MULT: multRest(e, v); if (top == MULT) break; [[fallthrough]];
+    case PLUS: plusRest(e, v); if (top == PLUS) break; [[fallthrough]];
+    case SHIFT: shiftRest(e, v); if (top == SHIFT) break; [[fallthrough]];
+    case LE: leRest(e, v); if (top == LE) break; [[fallthrough]];
+    case EQ: eqRest(e, v); if (top == EQ) break; [[fallthrough]];
+    case BIT_AND: bitAndRest(e, v); if (top == BIT_AND) break; [[fallthrough]];
+    case BIT_XOR: bitXorRest(e, v); if (top == BIT_XOR) break; [[fallthrough]];
+    case BIT_OR: bitOrRest(e, v); if (top == BIT_OR) break; [[fallthrough]];
+    default: logAndRest(e, v); break;
     }
     return v;
 }
 
-// powr -> primary [ '**' primary ]
-Variant Zarn::Engine::powr() {
-    Variant v = primary();
-    if (accept(*this, TK_POWER)) {
-        holdLeft(*this, v);
-        Variant r = primary();
-        if (quietDepth == 0) {
-            double b = floatOf(scalarOf(r));
-            double a = floatOf(scalarOf(v));
-            setScalar(v, DataVar(std::pow(a, b)));
-        }
-    }
-    return v;
-}
+} // namespace
+
+Variant Zarn::Engine::log_and() { return levels(*this, LOG_AND); }
+Variant Zarn::Engine::bit_or() { return levels(*this, BIT_OR); }
+Variant Zarn::Engine::bit_xor() { return levels(*this, BIT_XOR); }
+Variant Zarn::Engine::bit_and() { return levels(*this, BIT_AND); }
+Variant Zarn::Engine::eq() { return levels(*this, EQ); }
+Variant Zarn::Engine::le() { return levels(*this, LE); }
+Variant Zarn::Engine::shift() { return levels(*this, SHIFT); }
+Variant Zarn::Engine::plus() { return levels(*this, PLUS); }
+Variant Zarn::Engine::mult() { return levels(*this, MULT); }
+Variant Zarn::Engine::powr() { return levels(*this, POWR); }
 
 int interp::identifierOf(Token const& t) {
+    if (t.name >= 0) return t.name;
     char const* p = t.value.text;
     if (!p) invalidElement();
     // The scanner writes identifier numbers as plain digits.

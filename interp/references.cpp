@@ -106,10 +106,24 @@ Variant addressOf(Variant* target, Place const& p) {
 }
 
 // The value a reference gives while code is passed over: the integer 0 retagged with the
-// reference's type letter.
+// reference's type letter. A scalar one is a view of a constant made once per letter.
 Variant placeholder(int typeLetter) {
+    auto tagged = [](DataType t) {
+        Variant r(0);
+        r.type(t);
+        return r;
+    };
+    static Variant const integer(0), string = tagged(DT_STRING), real = tagged(DT_FLOAT), character = tagged(DT_CHAR);
+    switch (typeLetter) {
+    case 0:
+    case DT_INT: return viewOf(*static_cast<DataVar const*>(integer.obj));
+    case DT_STRING: return viewOf(*static_cast<DataVar const*>(string.obj));
+    case DT_FLOAT: return viewOf(*static_cast<DataVar const*>(real.obj));
+    case DT_CHAR: return viewOf(*static_cast<DataVar const*>(character.obj));
+    default: break;
+    }
     Variant r(0);
-    if (typeLetter) r.type(static_cast<DataType>(typeLetter));
+    r.type(static_cast<DataType>(typeLetter));
     return r;
 }
 

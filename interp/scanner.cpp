@@ -349,7 +349,8 @@ private:
 
         if (isLetter(first) || first == '_' || first == '.' || (work.size() > 1 && work[1] == ':')) {
             t.code = work.find_first_of(":./\\-", 1) != std::string::npos ? TK_SCRIPTNAME : TK_IDENT;
-            t.value = DataVar(e_.addidentifier(text));
+            t.name = e_.addidentifier(text);
+            t.value = DataVar(t.name);
             return;
         }
         if (isDigit(first)) {

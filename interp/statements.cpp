@@ -344,8 +344,8 @@ void Zarn::Engine::statement() {
         return;
     case TK_RETURN:
         if (!accept(*this, TK_STMT_END)) {
-            Variant v = expression(PT_ANY);
-            if (quietDepth == 0) moveInto(result, std::move(v));
+            if (quietDepth == 0) moveInto(result, expression(PT_ANY));
+            else readValue(*this, PT_ANY);
             need(*this, TK_STMT_END);
         }
         if (quietDepth == 0) returnFlag = true;

@@ -69,6 +69,7 @@ enum TokenCode : short {
 class Token {
 public:
     short code;
+    int name = -1;      // identifier, script name: the name's number as the scan stored it, read without parsing
     DataVar value;      // constant: its value; identifier, script name: the name's number; back-tick: the text
     int seq = 0;        // 1-based position in the engine's token vector when the scan stored it
     int line = 0;       // source line stamped by the scan
