@@ -242,14 +242,13 @@ Variant convertResult(Variant& r, int type) {
 
 // The arguments of a call with parameter set `params`: none without a parameter set ("()" must follow), none
 // when the call has no argument list, else one per slot up to the closing ')'.
-Stak readArguments(Zarn::Engine& e, ParamSet const& params, bool noArgumentList, bool script) {
-    Stak args;
+void readArguments(Zarn::Engine& e, Stak& args, ParamSet const& params, bool noArgumentList, bool script) {
     if (!params.present()) {
         need(e, '(');
         need(e, ')');
-        return args;
+        return;
     }
-    if (noArgumentList) return args;
+    if (noArgumentList) return;
     need(e, '(');
     int count = params.count();
     int magnitude = count < 0 ? -count : count;
@@ -264,8 +263,36 @@ Stak readArguments(Zarn::Engine& e, ParamSet const& params, bool noArgumentList,
     }
     skipNewlines(e);
     need(e, ')');
-    return args;
 }
+
+// The argument vector of one call. Vectors of finished calls are kept, emptied, with their room for the calls
+// that follow.
+class CallArguments {
+public:
+    CallArguments() {
+        if (spare().empty()) return;
+        args_ = std::move(spare().back());
+        spare().pop_back();
+    }
+    ~CallArguments() {
+        try {
+            args_.clear();
+            spare().push_back(std::move(args_));
+        } catch (...) {
+            // Without room to keep it, the vector is freed.
+        }
+    }
+    CallArguments(CallArguments const&) = delete;
+    CallArguments& operator=(CallArguments const&) = delete;
+    Stak& operator*() { return args_; }
+
+private:
+    static std::vector<Stak>& spare() {
+        static std::vector<Stak> vectors;
+        return vectors;
+    }
+    Stak args_;
+};
 
 bool isParameterWord(int code) { return code == TK_VAR || code == TK_LIST || code == TK_HASH; }
 
@@ -372,7 +399,9 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     }
 
     bool script = kind == SK_FUNCTION;
-    Stak args = readArguments(*this, params, noArgumentList, script);
+    CallArguments arguments;
+    Stak& args = *arguments;
+    readArguments(*this, args, params, noArgumentList, script);
 
     if (!script) {
         int n = static_cast<int>(args.size());
