@@ -23,6 +23,8 @@ bool isNullObject(VarObj const* obj) { return obj->type == DT_NIL && !dynamic_ca
 
 } // namespace
 
+KnownBlock functionBlock;
+
 void raise(Zarn::Engine& e, errs code, DataVar const& detail) {
     throw ZaException(code, e.LineNumber(), detail);
 }

@@ -101,6 +101,14 @@ void checkStack(Zarn::Engine& e);
 // was removed or replaced "Pointer to a value that no longer exists", instead of reaching freed storage.
 Variant& pointee(Variant const& pointer);
 
+// The block of the script function body being run: its '{' and matching '}', so that leaving the body early (a
+// return) passes over it without scanning for the '}'. Set for the length of each call, then put back.
+struct KnownBlock {
+    Token* open = nullptr;
+    Token* close = nullptr;
+};
+extern KnownBlock functionBlock;
+
 // Counts the nesting of runs and script function calls. Too deep a nesting (by count, or by the
 // machine stack used since the outermost run) raises an interpreter error instead of overflowing.
 class RunNesting {

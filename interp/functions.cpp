@@ -327,10 +327,23 @@ void readParameters(Symbol& symbol) {
     }
     ++i;
     skipLines();
-    if (code(i) != '{') return;
+    // The stored tokens end with the body's '}' and an end token.
+    if (code(i) != '{' || body.size() < i + 3 || body[body.size() - 2].code != '}') return;
     symbol.paramIds = std::move(ids);
     symbol.bodyStart = static_cast<int>(i) + 1;
 }
+
+// Makes a function's body the known block for the length of its call.
+class BodyBlock {
+public:
+    BodyBlock(Token* open, Token* close) : saved_(functionBlock) { functionBlock = {open, close}; }
+    ~BodyBlock() { functionBlock = saved_; }
+    BodyBlock(BodyBlock const&) = delete;
+    BodyBlock& operator=(BodyBlock const&) = delete;
+
+private:
+    KnownBlock saved_;
+};
 
 // Binds the arguments to the parameters declared at the head of the function's body and runs the body; the cursor,
 // range and scope are put back afterwards, whatever happens.
@@ -349,6 +362,8 @@ void runBody(Zarn::Engine& e, Symbol& function, Stak& args) {
         for (Token const* start = body.data() + function.bodyStart; e.cur < start;) advance(e);
         for (size_t k = 0; k < args.size(); ++k)
             symboltable.push_back(Symbol(SK_VARIABLE, function.paramIds[k], std::move(args[k])));
+        // The body's '}' is the last token before the end token that closes the stored tokens.
+        BodyBlock block(e.cur - 1, body.data() + body.size() - 2);
         e.compound_statement(mark);
         return;
     }

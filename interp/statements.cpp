@@ -95,7 +95,8 @@ void Zarn::Engine::compound_statement(int mark, bool braced) {
         if (braced) {
             // Pass over the whole block from its '{', wherever inside it the flag was raised.
             cur = blockStart - 1;
-            skippair('{', '}');
+            if (cur == functionBlock.open) passTo(*this, functionBlock.close + 1);
+            else skippair('{', '}');
         } else {
             // The top-level statements of a run: nothing after them is executed.
             cur = rangeEnd;
