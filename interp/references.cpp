@@ -322,7 +322,9 @@ Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
     // The name token is the one just read.
     bool dropped = e.statementValueDropped && e.statementHead == e.cur - 1 && !m.any();
     e.statementHead = nullptr;
-    WorkingValue work(&symboltable[index].value);
+    // A symbol never moves while it exists, and the variable outlives its reference.
+    Symbol const& symbol = symboltable[index];
+    WorkingValue work(&symbol.value);
     bool unknown = startsAtNothing(e, index, m, quiet, work);
     Place p;
     int typeLetter = readSubscripts(e, m, quiet, unknown, work, p);
@@ -337,7 +339,6 @@ Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
         return placeholder(typeLetter);
     }
 
-    Symbol const& symbol = symboltable[index];
     bool builtin = symbol.kind == SK_BUILTIN_VARIABLE;
     // ARGV and ARGC are script variables that scripts may read but never change.
     bool frozen = symbol.kind == SK_VARIABLE && symbol.readOnly;

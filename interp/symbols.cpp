@@ -20,7 +20,7 @@ void SymbolTable::reserveLink(int id) {
 }
 
 void SymbolTable::link(int id) {
-    const int index = static_cast<int>(size()) - 1;
+    const int index = static_cast<int>(std::deque<Symbol>::size()) - 1;
     links_.push_back({id, id >= 0 ? newest_[id] : -1});  // the room was reserved: nothing throws
     if (id >= 0) newest_[id] = index;
 }

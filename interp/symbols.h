@@ -53,6 +53,9 @@ public:
     void push_back(Symbol&& symbol);
     void pop_back();
     void clear();
+    // The number of symbols, kept beside the table (the deque's own count is slower to take).
+    std::size_t size() const { return links_.size(); }
+    bool empty() const { return links_.empty(); }
     // The index of the newest symbol whose name number is `id`, or -1.
     int newest(int id) const {
         return id >= 0 && static_cast<std::size_t>(id) < newest_.size() ? newest_[id] : -1;
