@@ -1,13 +1,14 @@
 // Command results: sense decoding and dumping, status and time printing, and the two bounded histories.
 #include "device/cmdret.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "device/ascascq.h"
 #include "gen/display.h"
 
-std::vector<Sense> errhistory;
-std::vector<CmdLog> cmdhistory;
+std::deque<Sense> errhistory;
+std::deque<CmdLog> cmdhistory;
 
 namespace {
 
@@ -18,7 +19,10 @@ constexpr std::size_t kCommandHistoryBound = 50;   // likewise at most 51
 int senseLength(const unsigned char* sense) { return (sense[7] + 8) & 0xFF; }
 
 std::string unitName(const CmdRet& r) {
-    return std::to_string(r.ha) + "." + std::to_string(r.target) + "." + std::to_string(r.lun);
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%d.%d.%d", static_cast<int>(r.ha), static_cast<int>(r.target),
+                                static_cast<int>(r.lun));
+    return std::string(text, static_cast<std::size_t>(n));
 }
 
 template <class Entry>
@@ -81,7 +85,7 @@ void CmdRet::PrintStat() const {
 void CmdRet::PrintTime() const { display(" execution time = %d ms\n", ms); }
 
 void CmdRet::LogSense() const {
-    if (errhistory.size() > kErrorHistoryBound) errhistory.erase(errhistory.begin());
+    if (errhistory.size() > kErrorHistoryBound) errhistory.pop_front();
     Sense entry;
     fillCommon(entry, *this);
     if (sense != nullptr && (sense[0] & 0x80) != 0) {
@@ -93,7 +97,7 @@ void CmdRet::LogSense() const {
 }
 
 void CmdRet::LogCmd(int cdbLength) const {
-    if (cmdhistory.size() > kCommandHistoryBound) cmdhistory.erase(cmdhistory.begin());
+    if (cmdhistory.size() > kCommandHistoryBound) cmdhistory.pop_front();
     CmdLog entry;
     fillCommon(entry, *this);
     entry.cdbLength = cdbLength;
