@@ -1,7 +1,6 @@
 // Command results: sense decoding and dumping, status and time printing, and the two bounded histories.
 #include "device/cmdret.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "device/ascascq.h"
@@ -18,11 +17,26 @@ constexpr std::size_t kCommandHistoryBound = 50;   // likewise at most 51
 // The sense length the sense's byte 7 gives, kept to 8 bits as the result's length is.
 int senseLength(const unsigned char* sense) { return (sense[7] + 8) & 0xFF; }
 
+void appendDecimal(std::string& text, unsigned char byte) {
+    unsigned value = byte;
+    char digits[3];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) text += digits[--n];
+}
+
+// Written digit by digit: every command sent logs it.
 std::string unitName(const CmdRet& r) {
-    char text[16];
-    const int n = std::snprintf(text, sizeof text, "%d.%d.%d", static_cast<int>(r.ha), static_cast<int>(r.target),
-                                static_cast<int>(r.lun));
-    return std::string(text, static_cast<std::size_t>(n));
+    std::string text;
+    appendDecimal(text, r.ha);
+    text += '.';
+    appendDecimal(text, r.target);
+    text += '.';
+    appendDecimal(text, r.lun);
+    return text;
 }
 
 template <class Entry>
