@@ -6,6 +6,8 @@
 // program: another tolvo executable to time (default: the one built beside this benchmark).
 // Times are the CPU time (user + system) of each child process, so other load on the machine skews them less;
 // the wall-clock ratio is printed beside it. Growth factors take off each interpreter's start-up (an empty script).
+// Memory is each child's peak resident size: tolvo's at start-up (which stays below its 16 MiB of buffers while they
+// are untouched) and, per workload, what n and 10n add to it (flat for the loop, linear for the containers).
 #include <spawn.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -65,6 +67,7 @@ const Workload workloads[] = {
 struct Timing {
     double cpu = 0;   // seconds of user + system time
     double wall = 0;  // seconds
+    double rss = 0;   // peak resident size, MiB
     std::string out;
 };
 
@@ -105,6 +108,7 @@ Timing run(const std::string& program, const std::string& option, const std::str
     wait4(pid, &status, 0, &usage);
     t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     t.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    t.rss = usage.ru_maxrss / 1024.0;
     posix_spawn_file_actions_destroy(&actions);
     std::stringstream text;
     text << std::ifstream(outPath).rdbuf();
@@ -121,7 +125,7 @@ double median(std::vector<double> v) {
 // The samples of one script through one interpreter.
 struct Samples {
     std::string path;
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, wall, rss;
     std::string out;
 };
 
@@ -164,14 +168,17 @@ int main(int argc, char** argv) {
                 Timing t = run(isTolvo ? tolvo : tclsh, isTolvo ? "-f" : "", samples[j].path, outPath);
                 samples[j].cpu.push_back(t.cpu);
                 samples[j].wall.push_back(t.wall);
+                samples[j].rss.push_back(t.rss);
                 samples[j].out = t.out;
             }
         }
     }
     double startTolvo = median(samples[count * 4].cpu), startTcl = median(samples[count * 4 + 1].cpu);
-    std::printf("%d rounds, medians; start-up: tolvo %.3f s, tclsh %.3f s (CPU)\n", rounds, startTolvo, startTcl);
-    std::printf("%-38s %9s %9s %7s %7s %8s %8s\n", "workload (10n)", "tolvo s", "tclsh s", "ratio", "wall", "growth",
-                "tcl grw");
+    double memStart = median(samples[count * 4].rss);
+    std::printf("%d rounds, medians; start-up: tolvo %.3f s, tclsh %.3f s (CPU); tolvo %.1f MiB, tclsh %.1f MiB\n",
+                rounds, startTolvo, startTcl, memStart, median(samples[count * 4 + 1].rss));
+    std::printf("%-38s %9s %9s %7s %7s %8s %8s %15s\n", "workload (10n)", "tolvo s", "tclsh s", "ratio", "wall",
+                "growth", "tcl grw", "MiB +n / +10n");
     int failures = 0;
     for (size_t w = 0; w < count; ++w) {
         const Samples& ts = samples[w * 4];
@@ -185,8 +192,10 @@ int main(int argc, char** argv) {
         if (!same) ++failures;
         char growths[32] = "       -        -";
         if (workloads[w].scales) std::snprintf(growths, sizeof growths, "%8.1f %8.1f", growth, tclGrowth);
-        std::printf("%-38s %9.3f %9.3f %7.2f %7.2f %s%s\n", workloads[w].name, tBig, cBig, tBig / cBig,
-                    median(tb.wall) / median(cb.wall), growths,
+        char memory[32];
+        std::snprintf(memory, sizeof memory, "%7.1f %7.1f", median(ts.rss) - memStart, median(tb.rss) - memStart);
+        std::printf("%-38s %9.3f %9.3f %7.2f %7.2f %s %s%s\n", workloads[w].name, tBig, cBig, tBig / cBig,
+                    median(tb.wall) / median(cb.wall), growths, memory,
                     same ? "" : ("  OUTPUTS DIFFER: " + tb.out + " / " + cb.out).c_str());
     }
     for (const Samples& s : samples) unlink(s.path.c_str());

@@ -83,23 +83,20 @@ void reportAssertion(const wxString& file, int line, const wxString& function, c
     if (std::getenv("TOLVO_ASSERT_FATAL") != nullptr) std::abort();
 }
 
-bool hasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
 char programName[256];
 
+// The program loads the module only when a display is named, so GTK's own complaint about a missing one never
+// shows.
 bool startWindows(const char* name) {
-    // Without a display GTK cannot start; checking first keeps its own complaint off standard error.
-    if (!hasDisplay()) return false;
     wxSetAssertHandler(reportAssertion);
     std::snprintf(programName, sizeof programName, "%s", name);
     // Only the program name: the script's operands are no options of the window library.
     int argc = 1;
     char* argv[] = {programName, nullptr};
     wxApp::SetInstance(new MyGuiApp);
+    // Until a window takes the log, its messages go to standard error: the window library's own report that the
+    // display cannot be opened would otherwise be shown in a message box, which needs that display.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     if (!wxEntryStart(argc, argv)) {
         wxEntryCleanup();
         return false;
@@ -163,8 +160,10 @@ void finishDialogs() {
 
 }  // namespace
 
-const WindowSystem wxWindowSystem = {startWindows, openWindows, runWindows, yieldToWindows, guifuncs,
-                                     finishDialogs};
+extern "C" const WindowModule tolvoWindowModule = {startWindows,         openWindows,     runWindows,
+                                                   yieldToWindows,       finishDialogs,   gui::startForDialogs,
+                                                   gui::askNumber,       gui::askChoice,  gui::showTable,
+                                                   gui::bufferCursor};
 
 bool gui::startForDialogs() {
     static bool failed = false;  // tried once already: the display did not open

@@ -1,16 +1,16 @@
-// The windowed console: the window system that start-up runs in window mode, and what the dialog built-ins and
-// the buffer viewer use of the console window.
+// Inside the window module: what its windows, the dialogs and the buffer viewer share of the console window, and
+// the dialogs it shows for the scripts' dialog built-ins.
 #pragma once
 
+#include <string>
+
+#include "gui/window_module.h"
 #include "shell/shell.h"
 
 class wxWindow;
 class wxPrintData;
 class wxPageSetupDialogData;
 class MyBufferView;
-
-// The window system over wxWidgets; the program entry installs it as the shell's windowSystem.
-extern const WindowSystem wxWindowSystem;
 
 // The console window's command entry, parent of the dialog built-ins' dialogs; null outside window mode.
 extern wxWindow* callerWindow;
@@ -27,19 +27,13 @@ int MyAppDoCommand(const char* line);
 // Shows the About box over the window.
 void MyAppOnAbout(wxWindow* parent);
 
-// ---------------------------------------------------------------- the dialog built-ins
-
-// The dialog functions showdialog, inputnumber, getnumberdlg, okdlg, yesnodlg, okcnxdlg and getbufcursor,
-// registered when the program is not in console mode.
-extern Function guifuncs[];
-
-Variant tolvo_getvalue(Stak* args, int selector);   // inputnumber(prompt): the number typed; 0 when cancelled
-Variant tolvo_inform(Stak* args, int selector);     // okdlg 1, yesnodlg 2, okcnxdlg 3: 1 for Yes or OK, else 0
-Variant tolvo_dialogs(Stak* args, int selector);    // showdialog(title, list): 0 once the dialog is closed
-Variant tolvo_getbufpos(Stak* args, int selector);  // getbufcursor(): the viewer's cursor; 0 with no viewer
+// ---------------------------------------------------------------- the dialogs of the dialog built-ins
 
 namespace gui {
-// True when dialogs can be shown: the window library is running, or was started now for a -e or -f run; false
-// when no display can be opened.
+// The operations of the same names of WindowModule.
 bool startForDialogs();
+bool askNumber(const std::string& prompt, std::string& typed);
+bool askChoice(const std::string& text, int kind);
+void showTable(const std::string& title, const std::string& text);
+long bufferCursor();
 }  // namespace gui

@@ -1,10 +1,11 @@
-// Program entry of the tolvo device exerciser.
-#include "gui/gui.h"
+// Program entry of the tolvo device exerciser. The windows come from the window module, loaded only when one is
+// shown.
+#include "gui/window_module.h"
 
 #include <new>
 
 int main(int argc, char** argv) {
-    windowSystem = &wxWindowSystem;
+    windowSystem = &windowsOnDemand;
     try {
         // The interpreter object lives in main, so that it is gone (its script files closed) before the static
         // objects, the device interface among them, are destroyed at exit.

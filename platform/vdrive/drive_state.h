@@ -178,7 +178,7 @@ struct Drive {
 
     std::uint32_t readSpeed = 0, writeSpeed = 0;   // kB/s
     int pendingWrites = 0;               // blocks written since the last SYNCHRONIZE CACHE
-    Bytes buffer;                        // the drive buffer of WRITE/READ BUFFER
+    Bytes buffer;                        // the drive buffer of WRITE/READ BUFFER; empty (all zero) until written
     int grantedAgid = -1;                // the AGID of a key exchange, or -1
     bool cueSheetSent = false;           // session-at-once writing may begin
 

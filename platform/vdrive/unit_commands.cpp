@@ -229,6 +229,8 @@ void writeBuffer(Drive& drive, Command& command) {
     }
     const std::uint8_t* data = command.takeOut(length);
     if (data == nullptr || length <= header) return;
+    // The drive buffer gets its memory when it is first written, so that a drive never written costs nothing.
+    if (drive.buffer.empty()) drive.buffer.assign(kDriveBufferBytes, 0);
     std::memcpy(&drive.buffer[offset], data + header, length - header);
 }
 
@@ -255,7 +257,10 @@ void readBuffer(Drive& drive, Command& command) {
     }
     d.assign(header, 0);
     if (header != 0) put24(&d[1], kDriveBufferBytes);
-    d.insert(d.end(), drive.buffer.begin() + offset, drive.buffer.begin() + offset + count);
+    if (drive.buffer.empty())
+        d.resize(header + count, 0);
+    else
+        d.insert(d.end(), drive.buffer.begin() + offset, drive.buffer.begin() + offset + count);
 }
 
 void readBufferCapacity(Drive& drive, Command& command) {

@@ -226,7 +226,6 @@ struct VirtualDrive::State {
 VirtualDrive::VirtualDrive(const Config& config) : state_(std::make_unique<State>()) {
     Drive& drive = state_->drive;
     drive.config = config;
-    drive.buffer.assign(kDriveBufferBytes, 0);
     buildMedium(drive.medium, config);
     resetModePages(drive);
     drive.readSpeed = readSpeeds(drive).front();

@@ -277,6 +277,11 @@ Bytes bufferCdb(std::uint8_t op, std::uint8_t mode, std::uint32_t offset, std::u
 
 TEST(VirtualDriveBuffer, WriteBufferThenReadBufferRoundTrips) {
     VirtualDrive drive;
+    // Before any write the buffer reads as zeros, after its header.
+    const Answer unwritten = in(drive, bufferCdb(0x3C, 0, 2 * 1024 * 1024 - 16, 20), 20);
+    ASSERT_EQ(unwritten.code(), "GOOD");
+    EXPECT_EQ(unwritten.be32(0), 2u * 1024 * 1024);
+    EXPECT_EQ(Bytes(unwritten.data.begin() + 4, unwritten.data.end()), Bytes(16));
     Bytes sent(4 + 2048, 0);
     for (std::size_t i = 4; i < sent.size(); ++i) sent[i] = std::uint8_t(i * 3);
     const Answer written = out(drive, bufferCdb(0x3B, 0, 1000, 2052), sent);

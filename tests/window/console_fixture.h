@@ -47,9 +47,13 @@ protected:
         if (!missing.empty()) GTEST_SKIP() << "window tests skipped: not installed: " << missing;
         std::string error;
         if (!x.start(error)) GTEST_SKIP() << "window tests skipped: " << error;
-        // The executable's folder is the data directory: its commandset and its scripts folder.
+        // The executable's folder is the data directory: its commandset and its scripts folder. The window
+        // module goes with the executable.
         exe = dir.file("tolvo");
         std::filesystem::copy_file(testsupport::programPath(), exe);
+        std::filesystem::copy_file(std::filesystem::path(testsupport::programPath()).parent_path() /
+                                       "libtolvo_windows.so",
+                                   dir.file("libtolvo_windows.so"));
         std::filesystem::create_directory(dir.file("scripts"));
         dir.write("scripts/hello.zs", "print(\"hello from a script\\n\");\n");
         dir.write("commandset",
