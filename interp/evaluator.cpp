@@ -151,11 +151,11 @@ std::uintptr_t stackUsed(std::uintptr_t address) {
 
 } // namespace
 
-void checkStack(Zarn::Engine& e) {
-    char here = 0;
-    if (nesting > 0 && stackUsed(reinterpret_cast<std::uintptr_t>(&here)) > kStackBudget)
-        raise(e, ERR_INTERNAL, DataVar("calls nested too deeply"));
-}
+// No run in progress: every address passes.
+std::uintptr_t stackFloor = 0;
+std::uintptr_t stackCeiling = UINTPTR_MAX;
+
+void stackTooDeep(Zarn::Engine& e) { raise(e, ERR_INTERNAL, DataVar("calls nested too deeply")); }
 
 // The value library keeps track of what pointers name and refuses one whose place has ended.
 Variant& pointee(Variant const& pointer) { return *pointer; }
@@ -163,14 +163,23 @@ Variant& pointee(Variant const& pointer) { return *pointer; }
 RunNesting::RunNesting() {
     char here = 0;
     auto address = reinterpret_cast<std::uintptr_t>(&here);
-    if (nesting == 0) stackBase = address;
+    if (nesting == 0) {
+        stackBase = address;
+        stackFloor = address > kStackBudget ? address - kStackBudget : 0;
+        stackCeiling = address < UINTPTR_MAX - kStackBudget ? address + kStackBudget : UINTPTR_MAX;
+    }
     std::uintptr_t used = stackUsed(address);
     if (nesting >= kMaxNesting || used > kStackBudget)
         throw ZaException(ERR_INTERNAL, 0, DataVar("calls nested too deeply"));
     ++nesting;
 }
 
-RunNesting::~RunNesting() { --nesting; }
+RunNesting::~RunNesting() {
+    if (--nesting == 0) {
+        stackFloor = 0;
+        stackCeiling = UINTPTR_MAX;
+    }
+}
 
 RunState::RunState(Zarn::Engine* engine)
     : engine_(engine), scope_(currentscope), kept_(symboltable.size()), files_(filenums.size()),

@@ -5,6 +5,7 @@
 #include "interp/zarn.h"
 #include "values/scalar_read.h"
 
+#include <cstdint>
 #include <new>
 #include <string>
 #include <utility>
@@ -92,9 +93,20 @@ private:
 };
 
 
+// The machine stack the runs and calls in progress may use: addresses outside [stackFloor, stackCeiling] lie too
+// far from where the outermost run started. Set when that run starts (see RunNesting).
+extern std::uintptr_t stackFloor;
+extern std::uintptr_t stackCeiling;
+// Raises the nesting error for checkStack.
+[[noreturn]] void stackTooDeep(Zarn::Engine& e);
+
 // Raises the nesting error, with the engine's line, when expressions or statements nest so deeply
 // that the machine stack would run out.
-void checkStack(Zarn::Engine& e);
+inline void checkStack(Zarn::Engine& e) {
+    char here = 0;
+    auto address = reinterpret_cast<std::uintptr_t>(&here);
+    if (address < stackFloor || address > stackCeiling) stackTooDeep(e);
+}
 
 // The Variant a pointer designates. A pointer to a variable whose scope has ended raises the value
 // error "Pointer to a variable that no longer exists", one to a list element or hash item value that
