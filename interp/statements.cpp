@@ -50,6 +50,21 @@ void noteStatement(Zarn::Engine& e) {
     if (t < end && t->code == TK_IDENT) e.statementValueDropped = true;
 }
 
+// Stores a statement's value as the run's result. A scalar another value holds is copied into the result's own
+// scalar, whose room is kept.
+void storeResult(Zarn::Engine& e, Variant&& v) {
+    Variant& result = e.result;
+    if (isView(v) && result.degree == 0 && result.obj) {
+        int t = result.obj->type;
+        if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR) {
+            *static_cast<DataVar*>(result.obj) = *static_cast<DataVar const*>(v.obj);
+            return;
+        }
+    }
+    ownValue(v);
+    moveInto(result, std::move(v));
+}
+
 // Notes the loop body at the cursor when it is not a block.
 void noteLoopBody(Zarn::Engine& e) {
     Token const* t = e.cur;
@@ -326,7 +341,7 @@ void Zarn::Engine::statement() {
         if (quietDepth == 0) noteStatement(*this);
         // A value replaced unread is not stored as the result.
         if (quietDepth == 0 && statementValueDropped) readValue(*this, PT_ANY);
-        else moveInto(result, expression(PT_ANY));
+        else storeResult(*this, readValue(*this, PT_ANY));
         need(*this, TK_STMT_END);
         return;
     }
@@ -345,7 +360,7 @@ void Zarn::Engine::statement() {
         return;
     case TK_RETURN:
         if (!accept(*this, TK_STMT_END)) {
-            if (quietDepth == 0) moveInto(result, expression(PT_ANY));
+            if (quietDepth == 0) storeResult(*this, readValue(*this, PT_ANY));
             else readValue(*this, PT_ANY);
             need(*this, TK_STMT_END);
         }
@@ -367,7 +382,7 @@ void Zarn::Engine::statement() {
     default: break;
     }
     prevtoken();
-    Variant v = expression(PT_ANY);
-    if (quietDepth == 0) moveInto(result, std::move(v));
+    Variant v = readValue(*this, PT_ANY);
+    if (quietDepth == 0) storeResult(*this, std::move(v));
     need(*this, TK_STMT_END);
 }
