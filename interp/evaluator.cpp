@@ -1,8 +1,7 @@
 // The evaluator's shared helpers: value tests, number readings of texts, errors and run nesting.
 #include "interp/evaluator.h"
 
-#include "values/longint.h"
-
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -65,9 +64,15 @@ long long int64Of(DataVar const& d) {
     return d.text ? d.toInt64() : 0;
 }
 
-double floatOf(DataVar const& d) { return readFloat(textOf(d)); }
+double floatOf(DataVar const& d) {
+    textOf(d);
+    return d.text ? d.toFloat() : 0.0;
+}
 
-int atoiOf(DataVar const& d) { return readInt32(textOf(d)); }
+int atoiOf(DataVar const& d) {
+    long long const v = int64Of(d);  // the 32-bit reading saturates the 64-bit one
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
 
 bool conditionHolds(Variant const& v) { return truthOf(scalarOf(v)); }
 
@@ -81,14 +86,8 @@ Variant copyOf(Variant const& v) {
 
 void setScalar(Variant& v, DataVar&& d) {
     if (v.degree == 0 && v.obj && isScalarType(v.obj->type) && !isNullObject(v.obj) && d.text && d.capacity) {
-        // Take over the result's bytes; the old ones go with the temporary.
-        DataVar& own = *static_cast<DataVar*>(v.obj);
-        std::swap(own.text, d.text);
-        std::swap(own.capacity, d.capacity);
-        std::swap(own.len, d.len);
-        DataType const type = own.type;  // a bit-field: swapped by hand
-        own.type = d.type;
-        d.type = type;
+        // Take over the result's heap bytes (a short text is copied).
+        *static_cast<DataVar*>(v.obj) = std::move(d);
         return;
     }
     v = d;

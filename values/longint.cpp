@@ -110,18 +110,58 @@ double readFloat(const char* text) {
     return std::strtod(number.c_str(), nullptr);
 }
 
+unsigned writeInt64Text(char* out, long long v) {
+    // Two digits at a time from a table, written from the end of a scratch buffer.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char scratch[kInt64TextMax];
+    char* p = scratch + sizeof scratch;
+    unsigned long long mag = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    while (mag >= 100) {
+        const unsigned pair = static_cast<unsigned>(mag % 100) * 2;
+        mag /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (mag >= 10) {
+        const unsigned pair = static_cast<unsigned>(mag) * 2;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    } else {
+        *--p = static_cast<char>('0' + mag);
+    }
+    if (v < 0) *--p = '-';
+    const unsigned n = static_cast<unsigned>(scratch + sizeof scratch - p);
+    std::memcpy(out, p, n);
+    return n;
+}
+
+unsigned writeFloatText(char* out, double v) {
+    constexpr unsigned kWidth = 20;
+    const auto res = std::to_chars(out, out + kFloatTextMax, v, std::chars_format::fixed, 32);
+    unsigned n = 1;
+    if (res.ec == std::errc())
+        n = static_cast<unsigned>(res.ptr - out);
+    else
+        out[0] = '0';
+    if (n < kWidth) {
+        std::memmove(out + kWidth - n, out, n);
+        std::memset(out, ' ', kWidth - n);
+        n = kWidth;
+    }
+    return n;
+}
+
 std::string int64Text(long long v) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
+    char buf[kInt64TextMax];
+    return std::string(buf, writeInt64Text(buf, v));
 }
 
 std::string floatText(double v) {
-    char buf[512];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 32);
-    std::string t = res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("0");
-    if (t.size() < 20) t.insert(0, 20 - t.size(), ' ');
-    return t;
+    char buf[kFloatTextMax];
+    return std::string(buf, writeFloatText(buf, v));
 }
 
 std::string formatC(const char* fmt, va_list ap) {

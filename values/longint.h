@@ -18,5 +18,11 @@ std::string int64Text(long long v);
 // "%20.32f" of the value, independent of the locale: at least 20 characters, 32 decimals, correctly rounded.
 std::string floatText(double v);
 
+// The same texts written into a caller's buffer of at least the size given, without a NUL; they return the length.
+constexpr unsigned kInt64TextMax = 24;
+constexpr unsigned kFloatTextMax = 512;
+unsigned writeInt64Text(char* out, long long v);
+unsigned writeFloatText(char* out, double v);
+
 // Runs vsnprintf-style formatting with the "C" locale, so a decimal comma locale changes nothing.
 std::string formatC(const char* fmt, va_list ap);

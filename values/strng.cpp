@@ -8,6 +8,7 @@
 #include <string>
 
 #include "values/fileaccess.h"
+#include "values/small_copy.h"
 #include "values/longint.h"
 #include "values/vardata.h"
 #include "values/ascii.h"
@@ -17,12 +18,18 @@ namespace {
 // The largest buffer a string asks for; beyond it allocation counts as failed.
 constexpr unsigned long long kMaxBuffer = 0x7FFFFF00ull;
 
-
 }  // namespace
 
 const Strng NULL_STRING("");
 
 // ------------------------------------------------------------------ construction
+
+bool Strng::insideOwnText(const char* p) const {
+    if (!p || !text) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(p), start = reinterpret_cast<std::uintptr_t>(text);
+    const std::uintptr_t span = capacity != 0 ? capacity : std::strlen(text) + 1;
+    return at >= start && at - start < span;
+}
 
 Strng::Strng() = default;
 
@@ -83,7 +90,7 @@ Strng::Strng(const subStr& v) {
 }
 
 Strng::~Strng() {
-    if (capacity != 0) delete[] text;
+    if (ownsHeap()) delete[] text;
 }
 
 // ------------------------------------------------------------------ assignment
@@ -114,9 +121,17 @@ Strng& Strng::operator=(const subStr& v) {
 }
 
 Strng& Strng::assign(const char* s) {
-    const std::string copy = s ? s : "";  // s may lie inside this string's own buffer
-    Allocate(static_cast<unsigned>(copy.size()));
-    std::memcpy(text, copy.c_str(), copy.size() + 1);
+    if (!s) s = "";
+    const std::size_t n = std::strlen(s);
+    if (text && insideOwnText(s)) {
+        const std::string copy(s, n);  // s lies inside this string's own buffer, which may move
+        Allocate(static_cast<unsigned>(n));
+        std::memcpy(text, copy.c_str(), n + 1);
+    } else {
+        Allocate(static_cast<unsigned>(n));
+        std::memcpy(text, s, n + 1);
+    }
+    textEdited();
     return *this;
 }
 
@@ -127,23 +142,47 @@ void Strng::Allocate(unsigned n) {
     if (text && n < capacity) return;
     if (n > kMaxBuffer) throw StrngTypeException("Memory Allocation Error.");
     const unsigned newCapacity = n + 8;
-    char* buf = new (std::nothrow) char[newCapacity]();
-    if (!buf) throw StrngTypeException("Memory Allocation Error.");
-    if (text) {
-        if (capacity != 0) {
-            // The whole old buffer: it is smaller than the new one, and bytes after a NUL are kept.
-            std::memcpy(buf, text, capacity);
-            delete[] text;
-        } else {
-            std::strncpy(buf, text, n + 7);  // a shared text: up to its NUL, and the new buffer stays terminated
-        }
+    if (!text)
+        rebuffer(newCapacity, nullptr, 0);
+    else if (capacity != 0)
+        rebuffer(newCapacity, text, capacity);  // the whole old buffer: bytes after a NUL are kept
+    else
+        rebuffer(newCapacity, text, static_cast<unsigned>(strnlen(text, n + 7)));  // a shared text, up to its NUL
+}
+
+void Strng::rebuffer(unsigned cap, const char* from, unsigned keep) {
+    char* buf = inline_;
+    if (cap > kInlineBytes) {
+        buf = new (std::nothrow) char[cap];
+        if (!buf) throw StrngTypeException("Memory Allocation Error.");
+        if (keep != 0) std::memcpy(buf, from, keep);
+        std::memset(buf + keep, 0, cap - keep);
+    } else if (from == buf) {
+        std::memset(buf + keep, 0, cap - keep);  // growing inside the object: the bytes stay where they are
+    } else {
+        std::memset(buf, 0, kInlineBytes);
+        copySmall(buf, from, keep);
     }
+    if (ownsHeap()) delete[] text;
     text = buf;
-    capacity = newCapacity;
+    capacity = cap;
+}
+
+void Strng::takeText(Strng& o) noexcept {
+    if (ownsHeap()) delete[] text;
+    if (o.text == o.inline_) {
+        std::memcpy(inline_, o.inline_, o.capacity);
+        text = inline_;
+    } else {
+        text = o.text;
+    }
+    capacity = o.capacity;
+    o.text = nullptr;
+    o.capacity = 0;
 }
 
 void Strng::DeAllocate() {
-    if (capacity != 0) delete[] text;
+    if (ownsHeap()) delete[] text;
     text = nullptr;
     capacity = 0;
 }
@@ -165,10 +204,12 @@ void Strng::setstr(char* p) {
     if (!p) return;
     text = p;
     capacity = static_cast<unsigned>(std::strlen(p)) + 1;
+    textEdited();
 }
 
 void Strng::Clear() {
     if (capacity != 0) std::memset(text, 0, capacity);
+    textEdited();
 }
 
 void Strng::clear() { Clear(); }
@@ -184,6 +225,7 @@ unsigned Strng::Length() const { return size(); }
 
 char* Strng::operator[](unsigned i) {
     if (!text || i >= std::strlen(text)) throw StrngTypeException("Bad Strng index.");
+    textEdited();  // the byte is written through the pointer
     return text + i;
 }
 
@@ -248,30 +290,35 @@ int Strng::chop() {
     if (n == 0) return 0;
     const int c = static_cast<signed char>(text[n - 1]);
     text[n - 1] = '\0';
+    textEdited();
     return c;
 }
 
 Strng& Strng::chomp() {
     unsigned n = StrLen();
     while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) text[--n] = '\0';
+    textEdited();
     return *this;
 }
 
 Strng& Strng::reverse() {
     const unsigned n = StrLen();
     for (unsigned i = 0; i < n / 2; ++i) std::swap(text[i], text[n - 1 - i]);
+    textEdited();
     return *this;
 }
 
 Strng& Strng::lower() {
     for (char* p = getstr(); *p; ++p)
         if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    textEdited();
     return *this;
 }
 
 Strng& Strng::upper() {
     for (char* p = getstr(); *p; ++p)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    textEdited();
     return *this;
 }
 
@@ -293,6 +340,7 @@ Strng& Strng::internal_trim(int mode) {
         auto trailing = [mode](char c) { return isBlank(c) || (mode == 6 && (c == '\r' || c == '\n')); };
         while (n > 0 && trailing(text[n - 1])) text[--n] = '\0';
     }
+    textEdited();
     return *this;
 }
 
@@ -513,8 +561,10 @@ void subStr::Assemble(const char* repl) {
         std::memcpy(dv->text, joined.data(), joined.size());
         dv->text[joined.size()] = '\0';
         dv->len = static_cast<unsigned>(joined.size());
+        owner->textEdited();
         return;
     }
     owner->Allocate(static_cast<unsigned>(joined.size()) + 1);
     std::memcpy(owner->text, joined.c_str(), joined.size() + 1);
+    owner->textEdited();
 }

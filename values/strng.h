@@ -2,8 +2,9 @@
 //
 // A Strng with a non-zero capacity owns its buffer (8 bytes larger than asked, zero-filled when made). A Strng with
 // capacity 0 and a non-null text refers to a text it does not own: it never frees it, and the first operation that
-// needs room copies it into an owned buffer. Lengths are those of C texts (up to the first NUL); byte-exact lengths
-// are DataVar's business.
+// needs room copies it into an owned buffer. An owned buffer of at most kInlineBytes bytes lies inside the object
+// (text points to it), so short texts cost no heap allocation; capacity is the same either way. Lengths are those
+// of C texts (up to the first NUL); byte-exact lengths are DataVar's business.
 #pragma once
 
 #include <cstdarg>
@@ -127,6 +128,25 @@ public:
     Strng Mid(unsigned pos, unsigned n) const;
     Strng Right(unsigned n) const;
     subStr operator()(unsigned pos, unsigned len);
+
+    // The largest owned buffer kept inside the object.
+    static constexpr unsigned kInlineBytes = 64;
+
+protected:
+    friend class subStr;
+    bool isInline() const { return text == inline_; }
+    bool ownsHeap() const { return capacity != 0 && text != inline_; }
+    bool insideOwnText(const char* p) const;  // p points into the text's buffer (owned or shared)
+    // Makes the owned buffer one of cap bytes: the first keep bytes copied from from (which may be the current
+    // text), the rest zero; the old owned buffer is freed. Beyond kMaxBuffer: "Memory Allocation Error.".
+    void rebuffer(unsigned cap, const char* from, unsigned keep);
+    // Takes over o's text: o's heap buffer is moved over, an inline text is copied; o is left without text.
+    void takeText(Strng& o) noexcept;
+    // Called after the text's bytes were changed in place, so what is derived from them can be dropped.
+    virtual void textEdited() {}
+
+private:
+    char inline_[kInlineBytes];
 };
 
 // The empty text, owned; empty results are copied from it.

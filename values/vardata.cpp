@@ -2,6 +2,7 @@
 #include "values/vardata.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "values/fileaccess.h"
 #include "values/longint.h"
+#include "values/small_copy.h"
 
 namespace {
 
@@ -37,48 +39,63 @@ static bool insideBuffer(const char* p, const char* text, unsigned span) {
 void DataVar::setText(const char* bytes, unsigned n, DataType t) {
     if (n > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
     if (insideBuffer(bytes, text, capacity > len ? capacity : len + 1)) {
-        const std::string copy(bytes, n);
-        setText(copy.data(), n, t);
+        setTextFromCopy(bytes, n, t);
         return;
     }
     if (!text || capacity == 0 || n + 16 >= capacity) {
-        // A fresh zero-filled buffer; the old bytes are replaced anyway, so they are not copied over.
-        char* buf = new (std::nothrow) char[n + 24]();
-        if (!buf) throw StrngTypeException("Memory Allocation Error.");
-        if (capacity != 0) delete[] text;
-        text = buf;
-        capacity = n + 24;
-    }
-    if (bytes)
-        std::memcpy(text, bytes, n);
-    else
+        // A fresh buffer holding the bytes, zero after them; the old bytes are replaced, so they are not copied.
+        rebuffer(n + 24, bytes, bytes ? n : 0);
+    } else if (bytes) {
+        if (n <= kInlineBytes)
+            copySmall(text, bytes, n);
+        else
+            std::memcpy(text, bytes, n);
+    } else {
         std::memset(text, 0, n);
+    }
     text[n] = '\0';
     len = n;
     type = t;
+    kept_ = 0;
+}
+
+void DataVar::setTextFromCopy(const char* bytes, unsigned n, DataType t) {
+    const std::string copy(bytes, n);  // the bytes lie in the buffer that setText may replace
+    setText(copy.data(), n, t);
+}
+
+void DataVar::setInteger(long long v) {
+    char digits[kInt64TextMax];
+    setText(digits, writeInt64Text(digits, v), DT_INT);
+    keptInt_ = v;
+    keptFloat_ = static_cast<double>(v);  // the correctly rounded reading of the decimal text, as readFloat gives
+    kept_ = kIntKept | kFloatKept;
 }
 
 void DataVar::growTo(unsigned n) {
     if (text && n < capacity) return;
     if (n > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
     const unsigned newCapacity = n + 8;
-    char* buf = new (std::nothrow) char[newCapacity]();
-    if (!buf) throw StrngTypeException("Memory Allocation Error.");
-    if (text) {
-        if (capacity != 0) {
-            std::memcpy(buf, text, capacity);
-            delete[] text;
-        } else {
-            std::memcpy(buf, text, len < newCapacity - 1 ? len : newCapacity - 1);  // a shared text of len bytes
-        }
-    }
-    text = buf;
-    capacity = newCapacity;
+    if (!text)
+        rebuffer(newCapacity, nullptr, 0);
+    else if (capacity != 0)
+        rebuffer(newCapacity, text, capacity);
+    else
+        rebuffer(newCapacity, text, len < newCapacity - 1 ? len : newCapacity - 1);  // a shared text of len bytes
 }
 
 void DataVar::afterTextEdit() {
     type = DT_STRING;
     len = StrLen();
+    kept_ = 0;
+}
+
+// Copies o's readings when this value's text reads as o's does: its C text ends within the len bytes copied.
+void DataVar::copyReadings(const DataVar& o) {
+    if (o.kept_ == 0 || o.capacity <= o.len || o.text[o.len] != '\0') return;
+    kept_ = o.kept_;
+    keptInt_ = o.keptInt_;
+    keptFloat_ = o.keptFloat_;
 }
 
 // ------------------------------------------------------------------ construction
@@ -86,16 +103,18 @@ void DataVar::afterTextEdit() {
 DataVar::DataVar() : VarObj(DT_NIL) {}
 
 DataVar::DataVar(const DataVar& o) : Strng(), VarObj(o.type) {
-    if (o.text) setText(o.text, o.len, o.type);
+    if (o.text) {
+        setText(o.text, o.len, o.type);
+        copyReadings(o);
+    }
 }
 
-DataVar::DataVar(DataVar&& o) noexcept : Strng(), VarObj(o.type), len(o.len) {
-    text = o.text;
-    capacity = o.capacity;
-    o.text = nullptr;
-    o.capacity = 0;
+DataVar::DataVar(DataVar&& o) noexcept
+    : Strng(), VarObj(o.type), len(o.len), kept_(o.kept_), keptInt_(o.keptInt_), keptFloat_(o.keptFloat_) {
+    takeText(o);
     o.len = 0;
     o.type = DT_NIL;
+    o.kept_ = 0;
 }
 
 DataVar::DataVar(char c) { setText(&c, 1, DT_CHAR); }
@@ -127,10 +146,27 @@ DataVar::~DataVar() = default;
 
 DataVar& DataVar::operator=(const DataVar& o) {
     if (this == &o) return *this;
-    if (o.text)
+    if (o.text) {
         setText(o.text, o.len, o.type);
-    else
+        copyReadings(o);
+    } else {
         setText("", 0, o.type);
+    }
+    return *this;
+}
+
+DataVar& DataVar::operator=(DataVar&& o) {
+    if (this == &o) return *this;
+    if (!o.ownsHeap()) return *this = static_cast<const DataVar&>(o);  // an inline or shared text is copied
+    takeText(o);
+    len = o.len;
+    type = o.type;
+    kept_ = o.kept_;
+    keptInt_ = o.keptInt_;
+    keptFloat_ = o.keptFloat_;
+    o.len = 0;
+    o.type = DT_NIL;
+    o.kept_ = 0;
     return *this;
 }
 
@@ -149,16 +185,14 @@ DataVar& DataVar::operator=(char c) {
 }
 
 DataVar& DataVar::operator=(int v) {
-    const std::string t = std::to_string(v);
-    setText(t.c_str(), static_cast<unsigned>(t.size()), DT_INT);
+    setInteger(v);
     return *this;
 }
 
 DataVar& DataVar::operator=(long v) { return *this = static_cast<long long>(v); }
 
 DataVar& DataVar::operator=(long long v) {
-    const std::string t = int64Text(v);
-    setText(t.c_str(), static_cast<unsigned>(t.size()), DT_INT);
+    setInteger(v);
     return *this;
 }
 
@@ -169,8 +203,21 @@ DataVar& DataVar::operator=(unsigned long v) { return *this = static_cast<long l
 DataVar& DataVar::operator=(unsigned long long v) { return *this = static_cast<long long>(v); }
 
 DataVar& DataVar::operator=(double v) {
-    const std::string t = floatText(limit_flt(v));
-    setText(t.c_str(), static_cast<unsigned>(t.size()), DT_FLOAT);
+    const double x = limit_flt(v);
+    char digits[kFloatTextMax];
+    setText(digits, writeFloatText(digits, x), DT_FLOAT);
+    // With 32 decimals a magnitude from 1e-14 up has at least 17 significant digits, which read back as x exactly;
+    // the integer reading is the whole part, saturated. Smaller magnitudes and NaN are read from the text when asked.
+    if (x == 0 || (std::fabs(x) >= 1e-14 && std::isfinite(x))) {
+        keptFloat_ = x;
+        if (x >= 9223372036854775808.0)
+            keptInt_ = LLONG_MAX;
+        else if (x <= -9223372036854775808.0)
+            keptInt_ = LLONG_MIN;
+        else
+            keptInt_ = static_cast<long long>(x);
+        kept_ = kIntKept | kFloatKept;
+    }
     return *this;
 }
 
@@ -204,6 +251,12 @@ void DataVar::Init() {
     Strng::Init();
     type = DT_NIL;
     len = 0;
+    kept_ = 0;
+}
+
+void DataVar::DeAllocate() {
+    Strng::DeAllocate();
+    kept_ = 0;
 }
 
 void DataVar::Clear() {
@@ -214,6 +267,7 @@ void DataVar::Clear() {
         Strng::Clear();
     }
     len = 0;
+    kept_ = 0;
 }
 
 void DataVar::clear() {
@@ -372,9 +426,14 @@ void DataVar::Init(DataType t) {
     switch (t) {
     case DT_NIL:
     case DT_STRING: setText("", 0, t); break;
-    case DT_CHAR:
+    case DT_CHAR: setText("0", 1, t); break;
     case DT_FLOAT:
-    case DT_INT: setText("0", 1, t); break;
+    case DT_INT:
+        setText("0", 1, t);
+        keptInt_ = 0;
+        keptFloat_ = 0;
+        kept_ = kIntKept | kFloatKept;
+        break;
     default: break;
     }
 }
@@ -402,6 +461,7 @@ char* DataVar::operator[](unsigned i) {
         len = i + 1;
         text[len] = '\0';
     }
+    kept_ = 0;  // the byte is written through the pointer
     return text + i;
 }
 
@@ -426,17 +486,13 @@ DataVar& DataVar::appendBytes(const char* bytes, unsigned n) {
         unsigned long long room = total + 24;
         if (text && capacity != 0) room = std::max<unsigned long long>(room, capacity + capacity / 2ull);
         room = std::min<unsigned long long>(room, kMaxBytes + 24ull);
-        char* buf = new (std::nothrow) char[room]();
-        if (!buf) throw StrngTypeException("Memory Allocation Error.");
-        if (have) std::memcpy(buf, text, have);
-        if (capacity != 0) delete[] text;
-        text = buf;
-        capacity = static_cast<unsigned>(room);
+        rebuffer(static_cast<unsigned>(room), text, have);
     }
     if (n) std::memcpy(text + have, bytes, n);
     text[total] = '\0';
     len = static_cast<unsigned>(total);
     type = DT_STRING;
+    kept_ = 0;
     return *this;
 }
 
@@ -532,11 +588,21 @@ double DataVar::limit_flt(double x) {
     return x;
 }
 
-long long DataVar::toInt64() const { return readInt64(getstr()); }
+long long DataVar::toInt64() const {
+    if (text && (kept_ & kIntKept)) return keptInt_;
+    keptInt_ = readInt64(getstr());
+    kept_ |= kIntKept;
+    return keptInt_;
+}
 
 int DataVar::toInt32() const { return static_cast<int>(static_cast<unsigned>(static_cast<unsigned long long>(toInt64()))); }
 
-double DataVar::toFloat() const { return readFloat(getstr()); }
+double DataVar::toFloat() const {
+    if (text && (kept_ & kFloatKept)) return keptFloat_;
+    keptFloat_ = readFloat(getstr());
+    kept_ |= kFloatKept;
+    return keptFloat_;
+}
 
 bool DataVar::isTrue() const { return toInt32() != 0; }
 

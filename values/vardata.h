@@ -2,7 +2,9 @@
 //
 // Integers are held as decimal text of a signed 64-bit value, floats as "%20.32f" text of the value clamped by
 // limit_flt, characters as one byte, strings as byte-exact bytes (NUL bytes included, followed by a NUL wherever the
-// value is built or assigned). Numbers are read and written independent of the process locale.
+// value is built or assigned). Numbers are read and written independent of the process locale. The integer and float
+// readings of the text are kept beside it once made (a value built from a number has them from the start), so a
+// number is not parsed again; every change of the text through the value's operations drops them.
 #pragma once
 
 #include <cstdio>
@@ -32,6 +34,7 @@ public:
     ~DataVar() override;
 
     DataVar& operator=(const DataVar& o);
+    DataVar& operator=(DataVar&& o);  // as the copy, taking over o's heap buffer; o is left nil without text
     DataVar& operator=(const char* s);
     DataVar& operator=(char c);
     DataVar& operator=(int v);
@@ -48,6 +51,7 @@ public:
     // ---- overrides of Strng's virtual operations
     void Concat(unsigned l1, const char* s1, unsigned l2, const char* s2) override;  // byte-exact; type string
     void Init() override;  // no text, nil, length 0, nothing freed (fresh objects only)
+    void DeAllocate() override;
     void Clear() override;
     void clear() override;  // empty text, nil, length 0 (also VarObj::clear)
     // Room for n bytes; a text the value does not own is copied whole (all len bytes), never cut at a NUL or at n.
@@ -136,8 +140,20 @@ public:
     DataVar& operator%=(const DataVar& r);
     void incdec(int step);  // ++ and --: integers and floats only
 
+protected:
+    void textEdited() override { kept_ = 0; }
+
 private:
+    static constexpr unsigned char kIntKept = 1, kFloatKept = 2;
+    // Which readings of the text keptInt_ and keptFloat_ hold (kIntKept, kFloatKept); 0 after any text change.
+    mutable unsigned char kept_ = 0;
+    mutable long long keptInt_ = 0;
+    mutable double keptFloat_ = 0;
+
     void setText(const char* bytes, unsigned n, DataType t);  // byte-exact replace, NUL after
+    [[gnu::noinline]] void setTextFromCopy(const char* bytes, unsigned n, DataType t);
+    void setInteger(long long v);  // the integer's text, with both readings kept
+    void copyReadings(const DataVar& o);
     void growTo(unsigned n);  // room for n bytes, keeping all len bytes (NUL bytes included)
     void afterTextEdit();      // type string, length = C length
 };

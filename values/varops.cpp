@@ -17,6 +17,11 @@ VarTypeException typeError(const char* text) { return VarTypeException(text); }
 
 bool isNumber(const DataVar& v) { return v.type == DT_CHAR || v.type == DT_FLOAT || v.type == DT_INT; }
 
+// Both operands integers or floats: the arithmetic needs no operand converted first.
+bool plainNumbers(const DataVar& l, const DataVar& r) {
+    return (l.type == DT_INT || l.type == DT_FLOAT) && (r.type == DT_INT || r.type == DT_FLOAT);
+}
+
 long long wrapAdd(long long a, long long b) { return static_cast<long long>(static_cast<u64>(a) + static_cast<u64>(b)); }
 long long wrapSub(long long a, long long b) { return static_cast<long long>(static_cast<u64>(a) - static_cast<u64>(b)); }
 long long wrapMul(long long a, long long b) { return static_cast<long long>(static_cast<u64>(a) * static_cast<u64>(b)); }
@@ -53,6 +58,10 @@ void checkNumbers(const DataVar& l, const DataVar& r) {
 // ------------------------------------------------------------------ arithmetic
 
 DataVar operator+(const DataVar& L, const DataVar& R) {
+    if (plainNumbers(L, R)) {
+        if (L.type == DT_FLOAT || R.type == DT_FLOAT) return DataVar(L.toFloat() + R.toFloat());
+        return DataVar(wrapAdd(L.toInt64(), R.toInt64()));
+    }
     if (L.type == DT_NIL && R.type == DT_NIL) throw typeError("Neither Variable initialized");
     DataVar l(L), r(R);
     if (L.type == DT_NIL) l.Init(R.type);
@@ -81,6 +90,10 @@ DataVar operator+(const DataVar& L, const DataVar& R) {
 }
 
 DataVar operator-(const DataVar& L, const DataVar& R) {
+    if (plainNumbers(L, R)) {
+        if (L.type == DT_FLOAT || R.type == DT_FLOAT) return DataVar(L.toFloat() - R.toFloat());
+        return DataVar(wrapSub(L.toInt64(), R.toInt64()));
+    }
     checkNil(L, R, "Uninitialized Variable");
     const DataVar l = L.type == DT_CHAR ? codeOf(L) : L;
     const DataVar r = R.type == DT_CHAR ? codeOf(R) : R;
@@ -209,10 +222,7 @@ DataVar DataVar::operator-() const {
 
 DataVar& DataVar::operator+=(const DataVar& r) {
     sametype(r);
-    if (isNumber(*this)) {
-        DataVar sum = *this + r;
-        return *this = sum;
-    }
+    if (isNumber(*this)) return *this = *this + r;
     if (type == DT_STRING) {
         const std::string theirs = bytesOf(r);
         if (!text || capacity == 0) {
@@ -240,29 +250,25 @@ DataVar& DataVar::operator+=(long long n) {
 DataVar& DataVar::operator-=(const DataVar& r) {
     nonil();
     r.nonil();
-    DataVar result = *this - r;
-    return *this = result;
+    return *this = *this - r;
 }
 
 DataVar& DataVar::operator*=(const DataVar& r) {
     nonil();
     r.nonil();
-    DataVar result = *this * r;
-    return *this = result;
+    return *this = *this * r;
 }
 
 DataVar& DataVar::operator/=(const DataVar& r) {
     nonil();
     r.nonil();
-    DataVar result = *this / r;
-    return *this = result;
+    return *this = *this / r;
 }
 
 DataVar& DataVar::operator%=(const DataVar& r) {
     nonil();
     r.nonil();
-    DataVar result = *this % r;
-    return *this = result;
+    return *this = *this % r;
 }
 
 void DataVar::incdec(int step) {
