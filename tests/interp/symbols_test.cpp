@@ -61,7 +61,7 @@ TEST_F(SymbolsTest, InternsNamesOnceAndCaseSensitively) {
 TEST_F(SymbolsTest, RenamedNamesAreFoundByTheirNewText) {
     const int helper = zarn.addidentifier("helper");
     const int path = zarn.addidentifier("./helper.zs");
-    const int other = zarn.addidentifier(std::string("a\0b", 3).c_str());
+    const int other = zarn.addidentifier("a");
     identifiers.rename(helper, DataVar("/dir/helper.zs"));
     EXPECT_EQ(interp::findName(DataVar("/dir/helper.zs")), helper);
     EXPECT_EQ(interp::findName(DataVar("helper")), -1);
