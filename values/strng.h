@@ -129,8 +129,9 @@ public:
     Strng Right(unsigned n) const;
     subStr operator()(unsigned pos, unsigned len);
 
-    // The largest owned buffer kept inside the object.
-    static constexpr unsigned kInlineBytes = 64;
+    // The largest owned buffer kept inside the object: room for a 36-character text (a capacity of 24 more than the
+    // length, as DataVar asks), so integers and most floats' texts fit, and a list item stays in a 128-byte block.
+    static constexpr unsigned kInlineBytes = 60;
 
 protected:
     friend class subStr;

@@ -20,7 +20,53 @@ constexpr unsigned kMaxBytes = 1u << 28;
 
 VarTypeException typeError(const char* text) { return VarTypeException(text); }
 
+// The freed value blocks kept for reuse, linked through their first bytes. Under AddressSanitizer every block goes
+// back to the heap, so a use after free is still caught.
+struct FreeBlock {
+    FreeBlock* next;
+};
+constexpr std::size_t kBlockSize = 120;  // a DataVar or a ListItem; 128 bytes with the heap's own header
+constexpr unsigned kKeptBlocks = 4096;
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kReuseBlocks = false;
+#else
+constexpr bool kReuseBlocks = true;
+#endif
+FreeBlock* freeBlocks = nullptr;
+unsigned freeBlockCount = 0;
+
 }  // namespace
+
+void* DataVar::operator new(std::size_t n) {
+    if (!kReuseBlocks || n > kBlockSize) return ::operator new(n);
+    if (FreeBlock* b = freeBlocks) {
+        freeBlocks = b->next;
+        --freeBlockCount;
+        return b;
+    }
+    return ::operator new(kBlockSize);
+}
+
+void* DataVar::operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void DataVar::operator delete(void* p, std::size_t n) noexcept {
+    if (kReuseBlocks && p && n <= kBlockSize && freeBlockCount < kKeptBlocks) {
+        auto* b = static_cast<FreeBlock*>(p);
+        b->next = freeBlocks;
+        freeBlocks = b;
+        ++freeBlockCount;
+        return;
+    }
+    ::operator delete(p);
+}
+
+void DataVar::operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p, sizeof(DataVar)); }
 
 VarTypeException::VarTypeException(const char* text) {
     std::strncpy(message, text ? text : "", sizeof message - 1);
@@ -110,7 +156,7 @@ DataVar::DataVar(const DataVar& o) : Strng(), VarObj(o.type) {
 }
 
 DataVar::DataVar(DataVar&& o) noexcept
-    : Strng(), VarObj(o.type), len(o.len), kept_(o.kept_), keptInt_(o.keptInt_), keptFloat_(o.keptFloat_) {
+    : Strng(), VarObj(o.type), kept_(o.kept_), len(o.len), keptInt_(o.keptInt_), keptFloat_(o.keptFloat_) {
     takeText(o);
     o.len = 0;
     o.type = DT_NIL;

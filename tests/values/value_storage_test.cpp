@@ -33,9 +33,9 @@ void expectZeroAfter(const DataVar& v) {
     for (unsigned i = v.len; i < v.capacity; ++i) ASSERT_EQ(v.text[i], '\0') << "byte " << i << " of " << v.capacity;
 }
 
-// Texts of 40 bytes (capacity 64) are the longest held in the object.
+// A text is held in the object while its capacity (24 more than its length) fits there.
 TEST(ValueStorage, ShortAndLongTextsAcrossTheBoundary) {
-    for (unsigned n : {0u, 1u, 20u, 39u, 40u, 41u, 63u, 64u, 65u, 200u}) {
+    for (unsigned n : {0u, 1u, 20u, 35u, 36u, 37u, 40u, 64u, 65u, 200u}) {
         SCOPED_TRACE(n);
         const std::string t = text(n);
         DataVar v(t.c_str());
