@@ -112,6 +112,17 @@ TEST(ValueStorage, SourcesInsideTheValuesOwnBuffer) {
         Strng& s = v;
         s = s.text + 1;
         EXPECT_EQ(bytes(v), t.substr(4, 2));
+
+        DataVar w(t.c_str());
+        w += w;
+        EXPECT_EQ(bytes(w), t + t);
+        w.push(w);
+        EXPECT_EQ(bytes(w), t + t + t + t);
+        w.Concat(3, w.text + 1, 2, w.text);
+        EXPECT_EQ(bytes(w), t.substr(1, 3) + t.substr(0, 2));
+        EXPECT_EQ(bytes(w + w), t.substr(1, 3) + t.substr(0, 2) + t.substr(1, 3) + t.substr(0, 2));
+        w.appendformat("%d", 7);
+        EXPECT_EQ(bytes(w), t.substr(1, 3) + t.substr(0, 2) + "7");
     }
 }
 
