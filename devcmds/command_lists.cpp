@@ -160,7 +160,11 @@ void SetCDB(CDB& cdb, ListVar& list) {
         cdb[i] = static_cast<unsigned char>(it->toInt64() & 0xFF);
 }
 
-void loadcdb(ListVar& cdb, DataVar value, int width, int position) {
+namespace {
+
+// The number a parameter field takes from a typed piece (read as readFieldValue reads it); the interface error
+// "cdb value overflow: " with the piece when it needs more than width bytes.
+std::uint64_t fieldValue(const DataVar& value, int width) {
     if (value.text == nullptr) throw StrngTypeException("Invalid  element");
     std::uint64_t number = 0;
     int needed = 0;
@@ -169,12 +173,22 @@ void loadcdb(ListVar& cdb, DataVar value, int width, int position) {
     else
         needed = INT_MAX;
     if (needed > width) interfaceError(("cdb value overflow: " + textOf(value)).c_str());
+    return number;
+}
+
+// Byte k of a field of that width holding the number, most significant first (bytes beyond 64 bits are 0).
+unsigned char fieldByte(std::uint64_t number, int width, int k) {
+    const int shift = 8 * (width - 1 - k);
+    return shift >= 64 ? 0 : static_cast<unsigned char>((number >> shift) & 0xFF);
+}
+
+}  // namespace
+
+void loadcdb(ListVar& cdb, DataVar value, int width, int position) {
+    const std::uint64_t number = fieldValue(value, width);
     if (position < 0) return;
-    for (int k = 0; k < width; ++k) {
-        const int shift = 8 * (width - 1 - k);
-        const int byte = shift >= 64 ? 0 : static_cast<int>((number >> shift) & 0xFF);
-        cdb(static_cast<unsigned>(position + k)) = DataVar(byte);
-    }
+    for (int k = 0; k < width; ++k)
+        cdb(static_cast<unsigned>(position + k)) = DataVar(static_cast<int>(fieldByte(number, width, k)));
 }
 
 void LoadCommandFile(bool report) {
@@ -227,10 +241,11 @@ void SaveCommandFile() {
 
 namespace {
 
-// A stored command made ready to send: its CDB elements with the fixed ones evaluated, where each parameter letter
-// stands, how many parameters it takes and its data transfer.
+// A stored command made ready to send: its CDB with the fixed elements' bytes in place, its length (the number of
+// elements), where each parameter letter stands, how many parameters it takes and its data transfer.
 struct ParsedCommand {
-    ListVar elements;
+    CDB cdb;
+    int length = 0;
     Parameter parameters[26];
     int letters = 0;
     int parameterCount = 0;
@@ -238,25 +253,25 @@ struct ParsedCommand {
 };
 
 // Parses the table entry of the command of that name: an interface error for an unknown name or an entry that is
-// not a command.
+// not a command. The entry, [comment, parameter count, elements..., direction text], is read where it stands and
+// never changed.
 ParsedCommand parseCommand(const DataVar& name) {
     HashVar* table = cmdhash.hash();
     if (table == nullptr) throw VarTypeException("Not a hash variable.");
     HashItem* item = table->Exists(name);
     if (item == nullptr) interfaceError(("Unknown command: " + textOf(name)).c_str());
-    ListVar* stored = item->value.list();
+    const ListVar* stored = item->value.list();
     if (stored == nullptr || stored->count < 3) interfaceError(("Not a command list entry: " + textOf(name)).c_str());
 
     ParsedCommand parsed;
-    ListVar& entry = parsed.elements;
-    entry = *stored;
-    entry.shift();  // the comment
-    parsed.parameterCount = entry.shift().toInt32();
-    parsed.transfer = transferOf(entry.pop().getstr());
-    if (entry.count > 16) interfaceError("More than 16 CDB bytes");
+    const ListItem* count = stored->head->next;
+    parsed.parameterCount = count->toInt32();
+    parsed.transfer = transferOf(stored->tail->getstr());
+    parsed.length = stored->count - 3;
+    if (parsed.length > 16) interfaceError("More than 16 CDB bytes");
 
     int position = 0;
-    for (ListItem* element = entry.head; element != nullptr; element = element->next, ++position) {
+    for (const ListItem* element = count->next; element != stored->tail; element = element->next, ++position) {
         std::string text = trim(element->getstr(), isBlank);
         for (char& c : text) c = toLowerAscii(c);
         if (!text.empty() && isLetter(text[0])) {
@@ -264,45 +279,37 @@ ParsedCommand parseCommand(const DataVar& name) {
             if (p.positions.empty()) ++parsed.letters;
             p.positions.push_back(position);
         } else {
-            static_cast<DataVar&>(*element) = EvalParam(DataVar(text.c_str()));
+            parsed.cdb[position] = static_cast<unsigned char>(EvalParam(DataVar(text.c_str())).toInt64() & 0xFF);
         }
     }
     return parsed;
 }
 
 // Puts the typed words into the fields of the parameter letters, in letter order: an interface error when their
-// number does not match or a value does not fit its field.
+// number does not match or a value does not fit its field. The elements of one letter take the field's bytes in
+// their order, whether or not they stand together.
 void bindParameters(ParsedCommand& parsed, const DataVar& args) {
     if (parsed.letters == 0) return;
-    ListVar& entry = parsed.elements;
     const std::vector<std::string> words = cut(textOf(args), ' ', kMaxArguments);
     if (static_cast<int>(words.size()) != parsed.parameterCount || static_cast<int>(words.size()) != parsed.letters)
         interfaceError("Parameter count mismatch");
     std::size_t next = 0;
-    for (Parameter& p : parsed.parameters) {
+    for (const Parameter& p : parsed.parameters) {
         if (p.positions.empty()) continue;
         const DataVar word(words[next++].c_str());
         const int width = static_cast<int>(p.positions.size());
-        const bool adjacent = p.positions.back() - p.positions.front() + 1 == width;
-        if (adjacent) {
-            loadcdb(entry, word, width, p.positions.front());
-        } else {
-            // Elements of one letter that do not stand together take the field's bytes in their order.
-            ListVar field;
-            loadcdb(field, word, width, 0);
-            for (int k = 0; k < width; ++k) entry(static_cast<unsigned>(p.positions[k])) = field(k);
-        }
+        const std::uint64_t number = fieldValue(word, width);
+        for (int k = 0; k < width; ++k) parsed.cdb[p.positions[static_cast<std::size_t>(k)]] = fieldByte(number, width, k);
     }
 }
 
 // Sends the bound command with its transfer; its target status as the result.
-Variant sendCommand(ParsedCommand& parsed) {
+Variant sendCommand(const ParsedCommand& parsed) {
     const Transfer& transfer = parsed.transfer;
     if (transfer.direction != 0 && transfer.length < 0)
         interfaceError(("Negative data length: " + std::to_string(transfer.length)).c_str());
-    CDB cdb;
-    SetCDB(cdb, parsed.elements);
-    const int cdbLength = parsed.elements.count;
+    const CDB& cdb = parsed.cdb;
+    const int cdbLength = parsed.length;
     if (transfer.direction == 'r')
         return devcmds::sendDataIn(
             [&] { return tap->command(ibuf.data, static_cast<long>(transfer.length), cdbLength, &cdb); },

@@ -43,8 +43,8 @@ Variant senseField(Field field) {
 }
 
 // The entries of a history that dumperrors or dumpcmds prints: every one without an argument, the last n with one.
-template <class Entry>
-std::size_t firstShown(const std::vector<Entry>& history, Stak* args) {
+template <class History>
+std::size_t firstShown(const History& history, Stak* args) {
     if (args->empty()) return 0;
     const long long n = devcmds::int64Arg((*args)[0]);
     if (n <= 0) return history.size();

@@ -6,8 +6,8 @@
 #include "device/ascascq.h"
 #include "gen/display.h"
 
-std::vector<Sense> errhistory;
-std::vector<CmdLog> cmdhistory;
+std::deque<Sense> errhistory;
+std::deque<CmdLog> cmdhistory;
 
 namespace {
 
@@ -17,8 +17,26 @@ constexpr std::size_t kCommandHistoryBound = 50;   // likewise at most 51
 // The sense length the sense's byte 7 gives, kept to 8 bits as the result's length is.
 int senseLength(const unsigned char* sense) { return (sense[7] + 8) & 0xFF; }
 
+void appendDecimal(std::string& text, unsigned char byte) {
+    unsigned value = byte;
+    char digits[3];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) text += digits[--n];
+}
+
+// Written digit by digit: every command sent logs it.
 std::string unitName(const CmdRet& r) {
-    return std::to_string(r.ha) + "." + std::to_string(r.target) + "." + std::to_string(r.lun);
+    std::string text;
+    appendDecimal(text, r.ha);
+    text += '.';
+    appendDecimal(text, r.target);
+    text += '.';
+    appendDecimal(text, r.lun);
+    return text;
 }
 
 template <class Entry>
@@ -81,7 +99,7 @@ void CmdRet::PrintStat() const {
 void CmdRet::PrintTime() const { display(" execution time = %d ms\n", ms); }
 
 void CmdRet::LogSense() const {
-    if (errhistory.size() > kErrorHistoryBound) errhistory.erase(errhistory.begin());
+    if (errhistory.size() > kErrorHistoryBound) errhistory.pop_front();
     Sense entry;
     fillCommon(entry, *this);
     if (sense != nullptr && (sense[0] & 0x80) != 0) {
@@ -93,7 +111,7 @@ void CmdRet::LogSense() const {
 }
 
 void CmdRet::LogCmd(int cdbLength) const {
-    if (cmdhistory.size() > kCommandHistoryBound) cmdhistory.erase(cmdhistory.begin());
+    if (cmdhistory.size() > kCommandHistoryBound) cmdhistory.pop_front();
     CmdLog entry;
     fillCommon(entry, *this);
     entry.cdbLength = cdbLength;

@@ -1,8 +1,8 @@
 // Device command results: the result record, its sense and status printing, and the command and error histories.
 #pragma once
 
+#include <deque>
 #include <string>
-#include <vector>
 
 namespace device {
 
@@ -65,5 +65,5 @@ struct CmdLog {
 };
 
 // Commands that ended with a non-zero target status, oldest first; and every command sent, oldest first.
-extern std::vector<Sense> errhistory;
-extern std::vector<CmdLog> cmdhistory;
+extern std::deque<Sense> errhistory;
+extern std::deque<CmdLog> cmdhistory;

@@ -194,6 +194,17 @@ CmdRet Intf::exec_command(unsigned char* buffer, long length) {
 }
 
 void Intf::recordCdb(int n) {
+    // Scripts only read the list: they can neither change it nor point into it. So a list that has the length
+    // already is refilled in place, each element written only where its byte changed, which spares the
+    // allocations of a new list on every command of a series.
+    if (lastCdb.count == n) {
+        int i = 0;
+        for (ListItem* item = lastCdb.head; item != nullptr && i < n; item = item->next, ++i) {
+            const int byte = cdb[i];
+            if (item->type != DT_INT || item->toInt64() != byte) *item = byte;
+        }
+        return;
+    }
     lastCdb.clear();
     for (int i = 0; i < n; ++i) lastCdb.push(DataVar(static_cast<int>(cdb[i])));
 }

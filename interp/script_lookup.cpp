@@ -1,18 +1,15 @@
 // The one script-file look-up of the program: a name as a path, then in each directory of a path list.
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "interp/text_helpers.h"
 #include "interp/zarn.h"
+#include "values/fileaccess.h"
 
 namespace {
 
-// Only a regular file counts; a directory of the same name is no hit.
-bool isScript(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
+// Only a regular file counts; a directory of the same name is no hit. One stat of the name as it stands: a typed
+// line looks its first word up before it runs.
+bool isScript(const std::string& path) { return isFile(path.c_str()); }
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <scsi/scsi.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -58,6 +59,8 @@ struct Node {
     PassThroughRecord* record = nullptr;
     std::uint32_t requested = 0;        // the caller's length
     std::vector<std::uint8_t> bounce;   // the data, when the caller's length is not a multiple of 16
+    std::uint8_t* reserve = nullptr;    // the sg driver's reserve buffer of the descriptor, mapped (see below)
+    std::uint32_t reserveSize = 0;
 };
 
 // Every open descriptor, set up once when it opens.
@@ -77,6 +80,43 @@ Node* nodeOf(int fd) {
 // up to a multiple of 16 (through a buffer of our own), so that such drives take them by DMA; the CDB, and so
 // what the drive sends or takes, stays as it was.
 constexpr std::uint32_t kDmaGranule = 16;
+
+// The sg driver serves a request of up to the size of its descriptor's reserve buffer out of that buffer, and
+// hands a data-in request back whole: where the drive sends less than asked (and libata reports no residue for
+// ATAPI), the rest is whatever an earlier request left in the buffer, so a short answer would end in bytes of an
+// earlier command. Larger requests get kernel pages allocated and zeroed for each one. Each sg descriptor gets a
+// reserve of kReserveBytes (as far as the driver grants it), mapped into our memory, and the part a data-in request
+// will use is zeroed before it goes out: every answer ends in zeros, as one from fresh pages does, and requests of
+// up to that size cost the driver no allocation.
+constexpr int kReserveBytes = 1 << 20;
+
+void releaseReserve(Node& node) {
+    if (node.reserve != nullptr) munmap(node.reserve, node.reserveSize);
+    node.reserve = nullptr;
+    node.reserveSize = 0;
+}
+
+// Only an sg node's mapping is its reserve buffer (a block node's would be the medium itself).
+void setUpReserve(Node& node, int fd) {
+    releaseReserve(node);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) || !linux_system::isScsiNode(info.st_mode, info.st_rdev)) return;
+    int original = 0;
+    if (ioctl(fd, SG_GET_RESERVED_SIZE, &original) != 0) return;
+    int size = kReserveBytes;
+    int granted = 0;
+    if (ioctl(fd, SG_SET_RESERVED_SIZE, &size) != 0 || ioctl(fd, SG_GET_RESERVED_SIZE, &granted) != 0 || granted <= 0)
+        granted = original;
+    void* map = granted > 0 ? mmap(nullptr, static_cast<std::size_t>(granted), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                            : MAP_FAILED;
+    if (map == MAP_FAILED) {
+        // Without the mapping the buffer cannot be zeroed: keep it as small as it was.
+        (void)ioctl(fd, SG_SET_RESERVED_SIZE, &original);
+        return;
+    }
+    node.reserve = static_cast<std::uint8_t*>(map);
+    node.reserveSize = static_cast<std::uint32_t>(granted);
+}
 
 // The SCSI generic node of a block device node (/dev/sr0 -> /dev/sg1), or of an sg node itself; empty when
 // there is none (the sg driver is not loaded).
@@ -232,12 +272,14 @@ int openSystemDevice(const std::string& path, int* error) {
         node.address.lun = static_cast<std::uint8_t>((idLun.devId >> 8) & 0xFF);
         node.address.pathId = static_cast<std::uint8_t>((idLun.devId >> 16) & 0xFF);
     }
+    if (!node.genericPath.empty()) setUpReserve(node, fd);
     nodes()[fd] = node;
     return fd;
 }
 
 void closeSystemDevice(int systemHandle) {
     if (Node* node = nodeOf(systemHandle)) {
+        releaseReserve(*node);
         if (node->orphanFd >= 0) close(node->orphanFd);
         nodes().erase(systemHandle);
     }
@@ -308,6 +350,7 @@ bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error,
         if (!record.dataIn) std::memcpy(node->bounce.data(), record.dataBuffer, requested);
         data = node->bounce.data();
     }
+    if (record.dataIn && length != 0 && length <= node->reserveSize) std::memset(node->reserve, 0, length);
     sg_io_hdr_t& header = node->header;
     header = sg_io_hdr_t{};
     header.interface_id = 'S';
@@ -436,6 +479,8 @@ void abandonSystemCommand(int systemHandle) {
     dup2(fresh, systemHandle);
     fcntl(systemHandle, F_SETFD, FD_CLOEXEC);
     close(fresh);
+    // The reserve mapped belongs to the descriptor given up; the fresh one gets its own.
+    setUpReserve(*node, systemHandle);
 }
 
 const std::string& systemFailure() { return failureText; }

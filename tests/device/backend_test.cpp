@@ -301,12 +301,16 @@ TEST_P(BackendTest, LastCdbHoldsTheBytesSent) {
     EXPECT_EQ(lastCdbList(), std::vector<int>(6, 0));
     cmd.read10(ibuf.data, 0x01020304, 1, 2048);
     EXPECT_EQ(lastCdbList(), (std::vector<int>{0x28, 0, 1, 2, 3, 4, 0, 0, 1, 0}));
+    cmd.read10(ibuf.data, 0x01020305, 2, 2048);  // a CDB of the same length: only the bytes that changed differ
+    EXPECT_EQ(lastCdbList(), (std::vector<int>{0x28, 0, 1, 2, 3, 5, 0, 0, 2, 0}));
     CDB raw;
     raw[0] = 0x12;
     raw[4] = 36;
     raw[7] = 0xEE;  // past the CDB length: not sent
     tap->command(ibuf.data, 36, 6, &raw);
     EXPECT_EQ(lastCdbList(), (std::vector<int>{0x12, 0, 0, 0, 36, 0}));
+    cmd.tur();
+    EXPECT_EQ(lastCdbList(), std::vector<int>(6, 0));
     tap->command(ibuf.data, 36, 6, {0x12, 0, 0, 0, 36});
     EXPECT_EQ(cdbBytes(), (std::vector<int>{0x12, 0, 0, 0, 36, 0}));
     EXPECT_EQ(tap->cdb[7], 0);
