@@ -59,7 +59,7 @@ bool Zarn::Engine::declarator(DeclMode mode, bool noinit) {
                 DataVar text = identifiers[symbol.id];
                 if (owner->FindFirstScript(owner->userPath, path, text) ||
                     owner->FindFirstScript(owner->searchPath, path, text)) {
-                    identifiers[symbol.id] = path;
+                    identifiers.rename(symbol.id, path);
                     symbol.kind = SK_SCRIPT_FILE;
                     symbol.value = 0;
                     prevtoken();

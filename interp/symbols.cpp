@@ -10,7 +10,7 @@
 #include "interp/zarn.h"
 
 SymbolTable symboltable;
-std::deque<DataVar> identifiers;
+NameTable identifiers;
 int currentscope = 0;
 int tabletop = 0;
 
@@ -51,33 +51,44 @@ void SymbolTable::clear() {
     links_.clear();
 }
 
-namespace interp {
-
 namespace {
 
-bool equalNames(const DataVar& a, const DataVar& b) {
-    const unsigned la = a.text ? a.len : 0;
-    const unsigned lb = b.text ? b.len : 0;
-    return la == lb && (la == 0 || std::memcmp(a.text, b.text, la) == 0);
-}
+std::string nameKey(const DataVar& name) { return name.text ? std::string(name.text, name.len) : std::string(); }
 
 }  // namespace
 
-int findName(const DataVar& name) {
-    for (std::size_t i = 0; i < identifiers.size(); ++i) {
-        if (equalNames(identifiers[i], name)) return static_cast<int>(i);
-    }
-    return -1;
+void NameTable::clear() {
+    names_.clear();
+    first_.clear();
 }
 
-int internName(const DataVar& name) {
-    const int found = findName(name);
-    if (found >= 0) return found;
+int NameTable::find(const DataVar& name) const {
+    const auto found = first_.find(nameKey(name));
+    return found == first_.end() ? -1 : found->second;
+}
+
+int NameTable::intern(const DataVar& name) {
+    const int id = static_cast<int>(names_.size());
+    const auto [entry, added] = first_.try_emplace(nameKey(name), id);
+    if (!added) return entry->second;
     DataVar copy(name);
     if (!copy.text) copy = "";
-    identifiers.push_back(copy);
-    return static_cast<int>(identifiers.size()) - 1;
+    names_.push_back(copy);
+    return id;
 }
+
+void NameTable::rename(int id, const DataVar& text) {
+    names_[static_cast<std::size_t>(id)] = text;
+    // Rare (once per function resolved to a script): the index is built again, each name to its first number.
+    first_.clear();
+    for (std::size_t i = 0; i < names_.size(); ++i) first_.try_emplace(nameKey(names_[i]), static_cast<int>(i));
+}
+
+namespace interp {
+
+int findName(const DataVar& name) { return identifiers.find(name); }
+
+int internName(const DataVar& name) { return identifiers.intern(name); }
 
 bool findSymbolFrom(int& index, int id, int from) {
     const int count = static_cast<int>(symboltable.size());

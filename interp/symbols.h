@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <deque>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "interp/registration.h"
@@ -71,8 +73,26 @@ private:
 };
 
 extern SymbolTable symboltable;
-// The interned names; a name's number is its index. Entries are only appended (one may be rewritten by -o).
-extern std::deque<DataVar> identifiers;
+// The interned names; a name's number is its index. Entries are only appended (one may be rewritten by -o). An
+// index from a name's bytes to its first number keeps interning and look-up from scanning the names.
+class NameTable {
+public:
+    const DataVar& operator[](std::size_t id) const { return names_[id]; }
+    std::size_t size() const { return names_.size(); }
+    void clear();
+    // The number of the first entry equal to name (byte for byte), or -1.
+    int find(const DataVar& name) const;
+    // The number of the first equal entry, else name is appended (a name without text as "") and its number given.
+    int intern(const DataVar& name);
+    // Entry id takes the text (a function name resolved to its script file's path).
+    void rename(int id, const DataVar& text);
+
+private:
+    std::deque<DataVar> names_;
+    std::unordered_map<std::string, int> first_;
+};
+
+extern NameTable identifiers;
 // Index of the first symbol of the innermost scope.
 extern int currentscope;
 // The number of symbols when the last constant table was registered: the end of the built-in symbols.

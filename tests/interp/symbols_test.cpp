@@ -56,6 +56,21 @@ TEST_F(SymbolsTest, InternsNamesOnceAndCaseSensitively) {
     EXPECT_EQ(identifiers.size(), 2u);
 }
 
+// A name renamed to its script file's path is found under the path, and its old name no longer; a name that two
+// entries come to share is found as the first of them.
+TEST_F(SymbolsTest, RenamedNamesAreFoundByTheirNewText) {
+    const int helper = zarn.addidentifier("helper");
+    const int path = zarn.addidentifier("./helper.zs");
+    const int other = zarn.addidentifier("a");
+    identifiers.rename(helper, DataVar("/dir/helper.zs"));
+    EXPECT_EQ(interp::findName(DataVar("/dir/helper.zs")), helper);
+    EXPECT_EQ(interp::findName(DataVar("helper")), -1);
+    EXPECT_EQ(zarn.addidentifier("helper"), 3);
+    identifiers.rename(3, DataVar("./helper.zs"));
+    EXPECT_EQ(interp::findName(DataVar("./helper.zs")), path);
+    EXPECT_EQ(interp::findName(DataVar("a")), other);
+}
+
 TEST_F(SymbolsTest, FindsTheNewestSymbolAndReportsWhereTheSearchStopped) {
     int index = 9;
     EXPECT_FALSE(zarn.findsymbol(index, 0));  // empty table: index unchanged
