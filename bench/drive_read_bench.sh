@@ -5,8 +5,9 @@
 #   typed   the same commands as a user command list typed at the console prompt, one line each (tolvo -c)
 #   sg_dd   sg3-utils' sg_dd reading the same blocks with the same transfer size (bs=2048 bpt=32), the peer
 # Each is timed from within, so start-up is left out: tick()/tock() around the loop or the typed lines, and
-# sg_dd's own transfer time. Prints each one's median and best round, and their ratios to sg_dd's; on a busy
-# machine the emulated guest's times vary from round to round, and the best rounds compare the costs most
+# sg_dd's own transfer time. Prints each one's median and best round and their ratios to sg_dd's, and the median
+# of the ratios taken round by round (each to the sg_dd run of its own round). On a busy machine the emulated
+# guest's times vary from round to round: the best rounds and the ratios within a round compare the costs most
 # closely. Not a test: run by hand, on a release build:
 #   bash bench/drive_read_bench.sh TOLVO_EXE PTYRUN_EXE [ROUNDS]
 set -uo pipefail
@@ -64,9 +65,15 @@ best() { times "$1" | head -n 1; }
 for name in reads typed sg_dd; do
   [ -n "$(median "$name")" ] || { cat "$out"; echo "no figures for $name" >&2; exit 1; }
 done
+# The median of one kind's ratios to the sg_dd time of the same round (each round ends with its sg_dd run).
+roundRatio() {
+  awk -v name="$1" '$2 == "ms" { if ($1 == "sg_dd") { if (v != "") print v / ($3 * 1000); v = "" } else if ($1 == name) v = $3 }' \
+    "$out" | sort -n | awk '{ a[NR] = $1 } END { if (NR) print a[int((NR + 1) / 2)] }'
+}
 echo "$commands READ(10) of $blocks blocks in the guest, $rounds rounds:"
-printf '  %-6s %10s %8s %10s %8s\n' "" median ratio best ratio
+printf '  %-6s %10s %8s %10s %8s %10s\n' "" median ratio best ratio "per round"
 for name in reads typed sg_dd; do
   awk -v name="$name" -v m="$(median "$name")" -v b="$(best "$name")" -v pm="$(median sg_dd)" -v pb="$(best sg_dd)" \
-    'BEGIN { printf "  %-6s %7.1f ms %7.2fx %7.1f ms %7.2fx\n", name, m, m / pm, b, b / pb }'
+    -v r="$(if [ "$name" = sg_dd ]; then echo 1; else roundRatio "$name"; fi)" \
+    'BEGIN { printf "  %-6s %7.1f ms %7.2fx %7.1f ms %7.2fx %9.2fx\n", name, m, m / pm, b, b / pb, r }'
 done

@@ -14,7 +14,7 @@ namespace {
 constexpr int kGeneralLimit = 240;   // seconds
 constexpr int kRead10Limit = 90;
 constexpr int kTargets = 16;
-constexpr long kPollIntervalMs = 1;  // between two looks at a pending request's status
+constexpr long kPollIntervalMs = 1;  // the longest wait between two looks at a pending request's status
 
 // Text of a fixed field: up to n characters, ending early at a NUL.
 std::string fieldText(const unsigned char* bytes, std::size_t n) {
@@ -240,7 +240,8 @@ bool Aspi::wait_command_done() {
             cause = "the request was abandoned on a user break";
             return false;
         }
-        platform::sleepMs(kPollIntervalMs);
+        // A real drive's answer ends the wait as soon as it comes.
+        platform::waitForAspiAnswer(kPollIntervalMs);
     }
 }
 

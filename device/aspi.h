@@ -3,9 +3,10 @@
 // Adapters are found by host adapter inquiries and units by get-device-type requests on targets 0 to 15 (LUN 0),
 // each found unit read with INQUIRY. Only this back-end refuses data out to device 0,0 unless `enwrite` is set,
 // sends 12-byte CDBs to ATAPI adapters and times requests out: READ(10) after 90 s, FORMAT UNIT and BLANK never,
-// anything else after 240 s, on the calendar clock. The wait sleeps between looks at the request's status and
-// polls the user break (device::userBreakHook); a break gives the request up like a time-out. A request that timed
-// out or was given up is aborted at once, is not tried again and ends with 135.
+// anything else after 240 s, on the calendar clock. Between two looks at the request's status the wait pauses
+// up to 1 ms (a real drive's answer ends the pause at once) and polls the user break (device::userBreakHook); a
+// break gives the request up like a time-out. A request that timed out or was given up is aborted at once, is not
+// tried again and ends with 135.
 #pragma once
 
 #include <chrono>

@@ -282,6 +282,21 @@ void serviceAspiRequests(std::time_t now) {
 
 }  // namespace internal
 
+void waitForAspiAnswer(long milliseconds) {
+    Manager& m = manager();
+    for (auto it = m.pending.begin(); it != m.pending.end(); ++it) {
+        Pending& request = it->second;
+        if (request.realHandle == kInvalidHandle) continue;
+        bool ok = false;
+        if (internal::pollRealRequest(request.realHandle, static_cast<int>(std::max(milliseconds, 0L)), &ok) != 0) {
+            completeCommand(*it->first, ok, *request.record, request.requested, request.reportResidual);
+            m.pending.erase(it);
+        }
+        return;
+    }
+    sleepMs(milliseconds);
+}
+
 namespace {
 
 std::uint32_t getSupportInfo() {

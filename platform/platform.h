@@ -119,6 +119,10 @@ const std::string& lastFailure();
 // gives a real drive's request up), its device is reset (SC_RESET_DEV), or a
 // calendarTime() reading finds it sent an hour (3600 s) before: it then ends
 // with SS_ERR and HASTAT_COMMAND_TIMEOUT, as a real drive's request would.
+// waitForAspiAnswer(ms) waits up to ms for the answer to a pending request of a
+// real drive and completes the request as soon as it comes (so a poller that
+// waits between its looks at a status sees it done without waiting out the
+// rest); with no such request pending it sleeps ms.
 // The request block and its data buffer belong to the manager while it is pending.
 // Support info: SS_COMP with the adapter count, or SS_NO_ADAPTERS with 0.
 // Execute: SRB_Status SS_COMP when the target status is 0, SS_ERR when it is
@@ -132,6 +136,7 @@ using Module = void*;
 Module loadLibrary(const char* name);
 void* getProcAddress(Module module, const char* name);
 void freeLibrary(Module module);
+void waitForAspiAnswer(long milliseconds);
 
 using AspiSupportInfoFn = std::uint32_t (*)();
 using AspiSendCommandFn = std::uint32_t (*)(void* srb);

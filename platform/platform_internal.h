@@ -64,7 +64,7 @@ void setLastFailure(const std::string& text);
 // request whose deadline (an hour after it was sent, the time-out a real
 // drive's request carries) has passed. The calendar clock calls it on every
 // reading, since the ASPI back-end polls a request's status with nothing but
-// calendar readings and sleeps between; so requests complete while it polls,
+// calendar readings and waits (waitForAspiAnswer) between; so requests complete while it polls,
 // and a request that no drive answers cannot hold a poll without a time limit
 // for ever.
 void serviceAspiRequests(std::time_t now);
