@@ -9,6 +9,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+
+#include "values/small_copy.h"
 
 class Strng;
 
@@ -129,8 +132,9 @@ public:
     Strng Right(unsigned n) const;
     subStr operator()(unsigned pos, unsigned len);
 
-    // The largest owned buffer kept inside the object.
-    static constexpr unsigned kInlineBytes = 64;
+    // The largest owned buffer kept inside the object: room for a 36-character text (a capacity of 24 more than the
+    // length, as DataVar asks), so integers and most floats' texts fit, and a list item stays in a 128-byte block.
+    static constexpr unsigned kInlineBytes = 60;
 
 protected:
     friend class subStr;
@@ -140,6 +144,14 @@ protected:
     // Makes the owned buffer one of cap bytes: the first keep bytes copied from from (which may be the current
     // text), the rest zero; the old owned buffer is freed. Beyond kMaxBuffer: "Memory Allocation Error.".
     void rebuffer(unsigned cap, const char* from, unsigned keep);
+    // rebuffer's short case, inlined: the object holds no heap buffer, cap is at most kInlineBytes, and the keep
+    // bytes at from lie outside the object.
+    void rebufferInline(unsigned cap, const char* from, unsigned keep) {
+        std::memset(inline_, 0, kInlineBytes);
+        copySmall(inline_, from, keep);
+        text = inline_;
+        capacity = cap;
+    }
     // Takes over o's text: o's heap buffer is moved over, an inline text is copied; o is left without text.
     void takeText(Strng& o) noexcept;
     // Called after the text's bytes were changed in place, so what is derived from them can be dropped.

@@ -20,7 +20,53 @@ constexpr unsigned kMaxBytes = 1u << 28;
 
 VarTypeException typeError(const char* text) { return VarTypeException(text); }
 
+// The freed value blocks kept for reuse, linked through their first bytes. Under AddressSanitizer every block goes
+// back to the heap, so a use after free is still caught.
+struct FreeBlock {
+    FreeBlock* next;
+};
+constexpr std::size_t kBlockSize = 120;  // a DataVar or a ListItem; 128 bytes with the heap's own header
+constexpr unsigned kKeptBlocks = 4096;
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kReuseBlocks = false;
+#else
+constexpr bool kReuseBlocks = true;
+#endif
+FreeBlock* freeBlocks = nullptr;
+unsigned freeBlockCount = 0;
+
 }  // namespace
+
+void* DataVar::operator new(std::size_t n) {
+    if (!kReuseBlocks || n > kBlockSize) return ::operator new(n);
+    if (FreeBlock* b = freeBlocks) {
+        freeBlocks = b->next;
+        --freeBlockCount;
+        return b;
+    }
+    return ::operator new(kBlockSize);
+}
+
+void* DataVar::operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void DataVar::operator delete(void* p, std::size_t n) noexcept {
+    if (kReuseBlocks && p && n <= kBlockSize && freeBlockCount < kKeptBlocks) {
+        auto* b = static_cast<FreeBlock*>(p);
+        b->next = freeBlocks;
+        freeBlocks = b;
+        ++freeBlockCount;
+        return;
+    }
+    ::operator delete(p);
+}
+
+void DataVar::operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p, sizeof(DataVar)); }
 
 VarTypeException::VarTypeException(const char* text) {
     std::strncpy(message, text ? text : "", sizeof message - 1);
@@ -44,7 +90,10 @@ void DataVar::setText(const char* bytes, unsigned n, DataType t) {
     }
     if (!text || capacity == 0 || n + 16 >= capacity) {
         // A fresh buffer holding the bytes, zero after them; the old bytes are replaced, so they are not copied.
-        rebuffer(n + 24, bytes, bytes ? n : 0);
+        if (n + 24 <= kInlineBytes && !ownsHeap())
+            rebufferInline(n + 24, bytes, bytes ? n : 0);
+        else
+            rebuffer(n + 24, bytes, bytes ? n : 0);
     } else if (bytes) {
         if (n <= kInlineBytes)
             copySmall(text, bytes, n);
@@ -103,14 +152,18 @@ void DataVar::copyReadings(const DataVar& o) {
 DataVar::DataVar() : VarObj(DT_NIL) {}
 
 DataVar::DataVar(const DataVar& o) : Strng(), VarObj(o.type) {
-    if (o.text) {
+    if (!o.text) return;
+    if (o.len + 24 <= kInlineBytes) {
+        rebufferInline(o.len + 24, o.text, o.len);
+        len = o.len;
+    } else {
         setText(o.text, o.len, o.type);
-        copyReadings(o);
     }
+    copyReadings(o);
 }
 
 DataVar::DataVar(DataVar&& o) noexcept
-    : Strng(), VarObj(o.type), len(o.len), kept_(o.kept_), keptInt_(o.keptInt_), keptFloat_(o.keptFloat_) {
+    : Strng(), VarObj(o.type), kept_(o.kept_), len(o.len), keptInt_(o.keptInt_), keptFloat_(o.keptFloat_) {
     takeText(o);
     o.len = 0;
     o.type = DT_NIL;
@@ -240,11 +293,30 @@ DataVar& DataVar::operator=(FILE* f) { return readfile(f); }
 // ------------------------------------------------------------------ Strng overrides
 
 void DataVar::Concat(unsigned l1, const char* s1, unsigned l2, const char* s2) {
+    if (!s1) l1 = 0;
+    if (!s2) l2 = 0;
     if (static_cast<unsigned long long>(l1) + l2 > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
-    std::string joined;
-    if (s1) joined.append(s1, l1);
-    if (s2) joined.append(s2, l2);
-    setText(joined.data(), static_cast<unsigned>(joined.size()), DT_STRING);
+    const unsigned span = capacity > len ? capacity : len + 1;
+    if ((l1 != 0 && insideBuffer(s1, text, span)) || (l2 != 0 && insideBuffer(s2, text, span))) {
+        std::string joined(s1 ? s1 : "", l1);  // a part lies in the buffer about to be replaced
+        joined.append(s2 ? s2 : "", l2);
+        setText(joined.data(), static_cast<unsigned>(joined.size()), DT_STRING);
+        return;
+    }
+    const unsigned n = l1 + l2;
+    if (!text || capacity == 0 || n + 16 >= capacity) {
+        if (n + 24 <= kInlineBytes && !ownsHeap())
+            rebufferInline(n + 24, s1, l1);
+        else
+            rebuffer(n + 24, s1, l1);
+    } else if (l1 != 0) {
+        std::memcpy(text, s1, l1);
+    }
+    if (l2 != 0) std::memcpy(text + l1, s2, l2);
+    text[n] = '\0';
+    len = n;
+    type = DT_STRING;
+    kept_ = 0;
 }
 
 void DataVar::Init() {
@@ -496,12 +568,7 @@ DataVar& DataVar::appendBytes(const char* bytes, unsigned n) {
     return *this;
 }
 
-DataVar& DataVar::push(const DataVar& o) {
-    const std::string theirs = o.text ? std::string(o.text, o.len) : std::string();
-    const std::string mine = text ? std::string(text, len) : std::string();
-    Concat(static_cast<unsigned>(mine.size()), mine.data(), static_cast<unsigned>(theirs.size()), theirs.data());
-    return *this;
-}
+DataVar& DataVar::push(const DataVar& o) { return appendBytes(o.text, o.text ? o.len : 0); }
 
 // ------------------------------------------------------------------ searching and pieces
 

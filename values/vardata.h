@@ -7,12 +7,18 @@
 // number is not parsed again; every change of the text through the value's operations drops them.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <new>
 
 #include "values/strng.h"
 #include "values/varobj.h"
 
 class DataVar : public Strng, public VarObj {
+    // Which readings of the text keptInt_ and keptFloat_ hold (kIntKept, kFloatKept); 0 after any text change.
+    // Declared first, so that with len it fills the room left after VarObj's fields.
+    mutable unsigned char kept_ = 0;
+
 public:
     unsigned len = 0;  // the byte length; authoritative for strings
 
@@ -89,6 +95,13 @@ public:
 
     void vfunction() override {}
 
+    // Value objects up to a list item's size are made in blocks that, once freed, are kept for the next one (up to a
+    // bound), so values made and dropped at every step of a loop do not go through the general allocator each time.
+    static void* operator new(std::size_t n);
+    static void* operator new(std::size_t n, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, std::size_t n) noexcept;
+    static void operator delete(void* p, const std::nothrow_t&) noexcept;
+
     // ---- resetting
     void Init(DataType t);  // the initial value of type t (see vardata.cpp)
 
@@ -145,8 +158,6 @@ protected:
 
 private:
     static constexpr unsigned char kIntKept = 1, kFloatKept = 2;
-    // Which readings of the text keptInt_ and keptFloat_ hold (kIntKept, kFloatKept); 0 after any text change.
-    mutable unsigned char kept_ = 0;
     mutable long long keptInt_ = 0;
     mutable double keptFloat_ = 0;
 

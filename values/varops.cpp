@@ -41,6 +41,13 @@ DataVar codeOf(const DataVar& c) { return DataVar(static_cast<int>(static_cast<s
 
 std::string bytesOf(const DataVar& v) { return v.text ? std::string(v.text, v.len) : std::string(); }
 
+// The string of a's bytes followed by b's.
+DataVar joinedBytes(const DataVar& a, const DataVar& b) {
+    DataVar out;
+    out.Concat(a.text ? a.len : 0, a.text, b.text ? b.len : 0, b.text);
+    return out;
+}
+
 DataVar stringOf(const std::string& bytes) {
     return DataVar(BinArray{bytes.data(), static_cast<unsigned>(bytes.size())});
 }
@@ -62,13 +69,14 @@ DataVar operator+(const DataVar& L, const DataVar& R) {
         if (L.type == DT_FLOAT || R.type == DT_FLOAT) return DataVar(L.toFloat() + R.toFloat());
         return DataVar(wrapAdd(L.toInt64(), R.toInt64()));
     }
+    if (L.type == DT_STRING && (R.type == DT_STRING || R.type == DT_CHAR)) return joinedBytes(L, R);
     if (L.type == DT_NIL && R.type == DT_NIL) throw typeError("Neither Variable initialized");
     DataVar l(L), r(R);
     if (L.type == DT_NIL) l.Init(R.type);
     if (R.type == DT_NIL) r.Init(L.type);
     if (l.type == DT_STRING) {
         if (r.type != DT_STRING && r.type != DT_CHAR) throw typeError("cant add srings and numbers");
-        return stringOf(bytesOf(l) + bytesOf(r));
+        return joinedBytes(l, r);
     }
     if (r.type == DT_STRING) {
         if (l.type != DT_CHAR) throw typeError("cant add srings and numbers");
@@ -224,14 +232,13 @@ DataVar& DataVar::operator+=(const DataVar& r) {
     sametype(r);
     if (isNumber(*this)) return *this = *this + r;
     if (type == DT_STRING) {
-        const std::string theirs = bytesOf(r);
         if (!text || capacity == 0) {
+            // No text of its own: the value becomes the other's bytes.
+            const std::string theirs = bytesOf(r);
             setText(theirs.data(), static_cast<unsigned>(theirs.size()), DT_STRING);
             return *this;
         }
-        const std::string mine = bytesOf(*this);
-        Concat(static_cast<unsigned>(mine.size()), mine.data(), static_cast<unsigned>(theirs.size()), theirs.data());
-        return *this;
+        return appendBytes(r.text, r.text ? r.len : 0);
     }
     throw typeError("wrong type for += operation");
 }
@@ -239,10 +246,8 @@ DataVar& DataVar::operator+=(const DataVar& r) {
 DataVar& DataVar::operator+=(long long n) {
     if (isNumber(*this)) return *this = wrapAdd(toInt64(), n);
     if (type == DT_STRING) {
-        const std::string mine = bytesOf(*this);
         const char c = static_cast<char>(static_cast<u64>(n) & 0xFF);
-        Concat(static_cast<unsigned>(mine.size()), mine.data(), 1, &c);
-        return *this;
+        return appendBytes(&c, 1);
     }
     throw typeError("+= not correct type.");
 }

@@ -117,13 +117,15 @@ Variant::Variant(unsigned long v) : obj(new DataVar(v)) {}
 Variant::Variant(const double& v) : obj(new DataVar(v)) {}
 Variant::Variant(const char* s) : obj(new DataVar(s ? s : "")) {}
 Variant::Variant(const DataVar& v) {
-    auto* d = new DataVar();
-    try {
-        d->Init(v.type);
-        *d = v;
-    } catch (...) {
-        delete d;
-        throw;
+    auto* d = new DataVar(v);
+    if (!d->text) {
+        // A value without text is held as the empty text.
+        try {
+            *d = v;
+        } catch (...) {
+            delete d;
+            throw;
+        }
     }
     obj = d;
 }

@@ -33,9 +33,9 @@ void expectZeroAfter(const DataVar& v) {
     for (unsigned i = v.len; i < v.capacity; ++i) ASSERT_EQ(v.text[i], '\0') << "byte " << i << " of " << v.capacity;
 }
 
-// Texts of 40 bytes (capacity 64) are the longest held in the object.
+// A text is held in the object while its capacity (24 more than its length) fits there.
 TEST(ValueStorage, ShortAndLongTextsAcrossTheBoundary) {
-    for (unsigned n : {0u, 1u, 20u, 39u, 40u, 41u, 63u, 64u, 65u, 200u}) {
+    for (unsigned n : {0u, 1u, 20u, 35u, 36u, 37u, 40u, 64u, 65u, 200u}) {
         SCOPED_TRACE(n);
         const std::string t = text(n);
         DataVar v(t.c_str());
@@ -112,6 +112,17 @@ TEST(ValueStorage, SourcesInsideTheValuesOwnBuffer) {
         Strng& s = v;
         s = s.text + 1;
         EXPECT_EQ(bytes(v), t.substr(4, 2));
+
+        DataVar w(t.c_str());
+        w += w;
+        EXPECT_EQ(bytes(w), t + t);
+        w.push(w);
+        EXPECT_EQ(bytes(w), t + t + t + t);
+        w.Concat(3, w.text + 1, 2, w.text);
+        EXPECT_EQ(bytes(w), t.substr(1, 3) + t.substr(0, 2));
+        EXPECT_EQ(bytes(w + w), t.substr(1, 3) + t.substr(0, 2) + t.substr(1, 3) + t.substr(0, 2));
+        w.appendformat("%d", 7);
+        EXPECT_EQ(bytes(w), t.substr(1, 3) + t.substr(0, 2) + "7");
     }
 }
 
