@@ -115,7 +115,11 @@ void DataVar::setTextFromCopy(const char* bytes, unsigned n, DataType t) {
 
 void DataVar::setInteger(long long v) {
     char digits[kInt64TextMax];
-    setText(digits, writeInt64Text(digits, v), DT_INT);
+    const unsigned n = writeInt64Text(digits, v);
+    // At most a sign and 19 digits. Said to the optimiser, which otherwise warns of setText's copies for longer
+    // texts reading past the array (they are not reached).
+    if (n >= sizeof digits) __builtin_unreachable();
+    setText(digits, n, DT_INT);
     keptInt_ = v;
     keptFloat_ = static_cast<double>(v);  // the correctly rounded reading of the decimal text, as readFloat gives
     kept_ = kIntKept | kFloatKept;

@@ -15,8 +15,9 @@ using windowtest::pause;
 
 TEST_F(ConsoleWindow, RunsTypedLinesScriptsAndBreaksAndQuitsWithThreeBlanksAndQ) {
     open();
-    EXPECT_EQ(program->title(), "Tolvo Exerciser: Device 0.0.0 -- (TOLVO   VIRTUAL ) ");
     std::string log = program->waitForLog(" Device set to 0, 0, 0\n");
+    EXPECT_EQ(program->waitForTitle("Tolvo Exerciser: Device 0.0.0 -- ("),
+              "Tolvo Exerciser: Device 0.0.0 -- (TOLVO   VIRTUAL ) ");
     EXPECT_EQ(log.rfind("Tolvo exerciser program: Rev. 2.52\nRead buffer has 8388608 bytes\n", 0), 0u) << log;
 
     program->enter("1+1");
@@ -78,12 +79,7 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
 
     // Target Device: the second unit; the title follows.
     program->keys("alt+t Down Return");
-    std::string title;
-    for (int k = 0; k < 50; ++k) {
-        title = program->title();
-        if (title.rfind("Tolvo Exerciser: Device 1.0.0 -- (", 0) == 0) break;
-        pause(100);
-    }
+    const std::string title = program->waitForTitle("Tolvo Exerciser: Device 1.0.0 -- (", 5);
     EXPECT_EQ(title.rfind("Tolvo Exerciser: Device 1.0.0 -- (", 0), 0u) << title;
 
     program->enter("exit(3)");

@@ -189,6 +189,15 @@ std::string WindowProgram::title() const {
     return name;
 }
 
+std::string WindowProgram::waitForTitle(const std::string& prefix, int seconds) const {
+    std::string name = title();
+    for (int k = 0; k < seconds * 10 && name.rfind(prefix, 0) != 0; ++k) {
+        pause(100);
+        name = title();
+    }
+    return name;
+}
+
 void WindowProgram::keys(const std::string& names) const {
     x_.run("xdotool key --delay 30 " + names);
 }

@@ -46,6 +46,9 @@ public:
     bool waitForWindow(int seconds = 60);
     // The console window's title.
     std::string title() const;
+    // Waits until the title starts with the prefix (the window sets it when idle, after the device is chosen);
+    // returns the title as last read.
+    std::string waitForTitle(const std::string& prefix, int seconds = 20) const;
     // Sends keys (xdotool key names) or types text to the focused control, as a user at the keyboard does (the
     // window was activated when it came up, and is again by logText; a menu or a dialog may be open).
     void keys(const std::string& names) const;
