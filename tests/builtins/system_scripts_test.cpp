@@ -89,7 +89,10 @@ TEST_F(SystemScripts, StatusAndListings) {
 
 TEST_F(SystemScripts, TimeFromScripts) {
     EXPECT_EQ(run("var t; tick; sleep(60); t = tock; println(t >= 50, t < 5000, TickTock == t);"), "111\n");
-    EXPECT_EQ(run("var n = now; println(length(n), length(datetime), ctime(time) == n);"), "25251\n");
+    // now is read between two readings of time, so it is the text of one of them even across a second's turn.
+    EXPECT_EQ(run("var a = time; var n = now; var b = time;\n"
+                  "println(length(n), length(datetime), ctime(a) == n || ctime(b) == n);"),
+              "25251\n");
     EXPECT_EQ(run("TickTock = 5;"), "\nVariable error: Variable is Read Only\n");
 }
 
