@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-// Copies n bytes (at most 64, the size of a short text's buffer) between buffers that do not overlap, by two fixed-size moves that
-// may overlap each other, so that short copies need no library call.
+// Copies n bytes (at most 64; a short text's buffer holds 60) between buffers that do not overlap, by two fixed-size
+// moves that may overlap each other, so that short copies need no library call.
 inline void copySmall(char* to, const char* from, unsigned n) {
     if (n >= 16) {
         if (n >= 32) {

@@ -90,10 +90,7 @@ void DataVar::setText(const char* bytes, unsigned n, DataType t) {
     }
     if (!text || capacity == 0 || n + 16 >= capacity) {
         // A fresh buffer holding the bytes, zero after them; the old bytes are replaced, so they are not copied.
-        if (n + 24 <= kInlineBytes && !ownsHeap())
-            rebufferInline(n + 24, bytes, bytes ? n : 0);
-        else
-            rebuffer(n + 24, bytes, bytes ? n : 0);
+        freshBuffer(n, bytes, bytes ? n : 0);
     } else if (bytes) {
         if (n <= kInlineBytes)
             copySmall(text, bytes, n);
@@ -106,6 +103,13 @@ void DataVar::setText(const char* bytes, unsigned n, DataType t) {
     len = n;
     type = t;
     kept_ = 0;
+}
+
+void DataVar::freshBuffer(unsigned n, const char* from, unsigned keep) {
+    if (n + 24 <= kInlineBytes && !ownsHeap())
+        rebufferInline(n + 24, from, keep);
+    else
+        rebuffer(n + 24, from, keep);
 }
 
 void DataVar::setTextFromCopy(const char* bytes, unsigned n, DataType t) {
@@ -309,10 +313,7 @@ void DataVar::Concat(unsigned l1, const char* s1, unsigned l2, const char* s2) {
     }
     const unsigned n = l1 + l2;
     if (!text || capacity == 0 || n + 16 >= capacity) {
-        if (n + 24 <= kInlineBytes && !ownsHeap())
-            rebufferInline(n + 24, s1, l1);
-        else
-            rebuffer(n + 24, s1, l1);
+        freshBuffer(n, s1, l1);
     } else if (l1 != 0) {
         std::memcpy(text, s1, l1);
     }

@@ -162,6 +162,9 @@ private:
     mutable double keptFloat_ = 0;
 
     void setText(const char* bytes, unsigned n, DataType t);  // byte-exact replace, NUL after
+    // A new owned buffer for an n-byte text (24 bytes of room more, inside the object when that fits), holding the
+    // first keep bytes at from and zeros after them.
+    void freshBuffer(unsigned n, const char* from, unsigned keep);
     [[gnu::noinline]] void setTextFromCopy(const char* bytes, unsigned n, DataType t);
     void setInteger(long long v);  // the integer's text, with both readings kept
     void copyReadings(const DataVar& o);
