@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "console_fixture.h"
 
@@ -78,18 +79,14 @@ TEST_F(ConsoleWindow, PreviewsAndPrintsTheLogWithAHeaderOnEveryPage) {
     }
 
     // File > Page Setup and File > Print Setup open the toolkit's dialogs; cancelled, the window goes on.
-    program->logText();
-    choose(*program, "f", 4);
-    EXPECT_FALSE(waitForWindow(x, "Page Setup").empty());
-    pause(1000);
-    program->keys("Escape");
-    pause(1000);
-    program->logText();
-    choose(*program, "f", 5);
-    EXPECT_FALSE(waitForWindow(x, "Print").empty());
-    pause(1000);
-    program->keys("Escape");
-    pause(1000);
+    for (const auto& [item, title] : {std::pair{4, "Page Setup"}, std::pair{5, "Print"}}) {
+        program->logText();
+        choose(*program, "f", item);
+        EXPECT_FALSE(waitForWindow(x, title).empty()) << title;
+        pause(1000);
+        program->keys("Escape");
+        pause(1000);
+    }
     program->enter("6 * 7");
     const std::string log = program->waitForLog(" > 6 * 7\n42\n");
     EXPECT_NE(log.find(" > 6 * 7\n42\n"), std::string::npos) << log;
