@@ -86,18 +86,6 @@ Variant copyOf(Variant const& v) {
     return r;
 }
 
-namespace {
-
-// An owned handle taking over the bytes of d.
-Variant ownedScalar(DataVar&& d) {
-    Variant owned(Variant::ReferTo{}, new DataVar(std::move(d)));
-    owned.degree = 0;
-    return owned;
-}
-
-} // namespace
-
-
 void ownValue(Variant& v) {
     if (!isView(v)) return;
     Variant owned(*v.obj);
@@ -123,19 +111,6 @@ bool changesNothing(Zarn::Engine& e) {
         }
     }
     return true;
-}
-
-void setScalar(Variant& v, DataVar&& d) {
-    if (isView(v)) {
-        moveInto(v, ownedScalar(std::move(d)));
-        return;
-    }
-    if (v.degree == 0 && v.obj && isScalarType(v.obj->type) && !isNullObject(v.obj) && d.text && d.capacity) {
-        // Take over the result's heap bytes (a short text is copied).
-        *static_cast<DataVar*>(v.obj) = std::move(d);
-        return;
-    }
-    v = d;
 }
 
 void stepScalar(Variant& v, int step) {

@@ -54,16 +54,28 @@ inline void moveInto(Variant& to, Variant&& from) {
     new (&to) Variant(std::move(from));
 }
 
-// Replaces a level's running value by a scalar result (whose bytes it may take over). A view is replaced, never
-// written through.
-void setScalar(Variant& v, DataVar&& d);
-
 // A handle that refers to a scalar owned elsewhere (a variable's value, a list element, a constant token) instead
 // of a copy of it. Views live only inside one expression: nothing writes through them, a view becomes its own copy
 // (`ownValue`) before anything that could change what it refers to is evaluated, and `Zarn::Engine::expression`
 // hands out owned values only.
 inline Variant viewOf(DataVar const& scalar) { return Variant(Variant::ReferTo{}, const_cast<DataVar*>(&scalar)); }
 inline bool isView(Variant const& v) { return v.degree == 2; }
+// Replaces a level's running value by the scalar result that make() gives, made where the new value lives (no copy
+// or move of its bytes). make() may read the running value; when it throws, the running value stays. A view is
+// replaced, never written through.
+template <typename Make>
+void setScalar(Variant& v, Make make) {
+    Variant owned(Variant::ReferTo{}, new DataVar(make()));
+    owned.degree = 0;
+    DataVar const& d = *static_cast<DataVar const*>(owned.obj);
+    // A result without text is stored as the empty text of its type, as copying a value into a handle stores it.
+    if (!d.text && !isView(v)) {
+        v = d;
+        return;
+    }
+    moveInto(v, std::move(owned));
+}
+
 // The value of the expression at the cursor for a reader that uses it at once and keeps nothing of it (a condition,
 // a subscript, a switch or case value): it may be a view. `Zarn::Engine::expression` is this and `ownValue`.
 Variant readValue(Zarn::Engine& e, ParamType kind);
@@ -170,6 +182,12 @@ struct RefMarkers {
 // The reference to the variable at `index` of the symbol table with its subscripts, address-of,
 // increments and assignment; the cursor stands after the name.
 Variant variableReference(Zarn::Engine& e, int index, RefMarkers markers);
+
+// The common read of a variable, the cursor standing after its name: a script variable holding a scalar, with no
+// subscript, increment or assignment after the name (and no marker before it). Gives the scalar, whose view is what
+// variableReference would give, and forgets the statement's head as it does; null for any other reference, which
+// is left unread.
+DataVar const* plainScalarRead(Zarn::Engine& e, Symbol const& symbol);
 
 // The identifier number a name token carries.
 int identifierOf(Token const& t);

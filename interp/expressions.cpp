@@ -110,7 +110,7 @@ void bitwise(Zarn::Engine& e, Variant& v, Next next, Op op) {
     scalarOf(v); // the left value is tested before the right operand is read
     holdLeft(e, v);
     Variant r = next();
-    setScalar(v, op(scalarOf(v), scalarOf(r)));
+    setScalar(v, [&] { return op(scalarOf(v), scalarOf(r)); });
 }
 
 // powr -> primary [ '**' primary ]
@@ -121,7 +121,7 @@ void powrRest(Zarn::Engine& e, Variant& v) {
     if (e.quietDepth == 0) {
         double b = floatOf(scalarOf(r));
         double a = floatOf(scalarOf(v));
-        setScalar(v, DataVar(std::pow(a, b)));
+        setScalar(v, [&] { return DataVar(std::pow(a, b)); });
     }
 }
 
@@ -140,7 +140,7 @@ void multRest(Zarn::Engine& e, Variant& v) {
             if ((t == DT_INT || t == DT_FLOAT || t == DT_CHAR) && floatOf(rd) == 0.0) raise(e, ERR_DIVIDE_BY_ZERO);
         }
         DataVar const& ld = scalarOf(v);
-        setScalar(v, c == '*' ? ld * rd : c == '/' ? ld / rd : ld % rd);
+        setScalar(v, [&] { return c == '*' ? ld * rd : c == '/' ? ld / rd : ld % rd; });
     }
 }
 
@@ -158,14 +158,14 @@ void plusRest(Zarn::Engine& e, Variant& v) {
         if (c == '-') {
             Variant r = e.mult();
             DataVar const& rd = scalarOf(r);
-            setScalar(v, scalarOf(v) - rd);
+            setScalar(v, [&] { return scalarOf(v) - rd; });
             continue;
         }
         int t = isPointer(v) ? 0 : typeOf(v);
         if (isScalarType(t)) {
             Variant r = e.mult();
             DataVar const& rd = scalarOf(r);
-            setScalar(v, scalarOf(v) + rd);
+            setScalar(v, [&] { return scalarOf(v) + rd; });
         } else if (t == DT_LIST) {
             Variant r = e.mult();
             ListVar& rl = listOf(r);
@@ -193,7 +193,7 @@ void shiftRest(Zarn::Engine& e, Variant& v) {
         if (e.quietDepth > 0) continue;
         DataVar const& rd = scalarOf(r);
         DataVar const& ld = scalarOf(v);
-        setScalar(v, c == TK_SHL ? (ld << rd) : (ld >> rd));
+        setScalar(v, [&] { return c == TK_SHL ? (ld << rd) : (ld >> rd); });
     }
 }
 
@@ -285,23 +285,36 @@ int levelTaking(int code) {
     }
 }
 
-// A primary followed by the operator loops of the levels from the tightest up to `top`. The loops below the level
-// of the next token have nothing to take and are not entered.
+// A primary followed by the operator loops of the levels from the tightest up to `top`. A level's loop ends at a
+// token that its own level and the tighter ones do not take, so the loops between it and the level of that token
+// would find nothing: only the loops the next token calls for are entered. A `**` left after one power ends the
+// levels, as no looser loop takes it.
 Variant levels(Zarn::Engine& e, Level top) {
     Variant v = e.primary();
     int from = levelTaking(peekCode(e));
     if (from < 0 || from > top) return v;
-    switch (from) {
-    case POWR: powrRest(e, v); if (top == POWR) break; [[fallthrough]];
-    case MULT: multRest(e, v); if (top == MULT) break; [[fallthrough]];
-    case PLUS: plusRest(e, v); if (top == PLUS) break; [[fallthrough]];
-    case SHIFT: shiftRest(e, v); if (top == SHIFT) break; [[fallthrough]];
-    case LE: leRest(e, v); if (top == LE) break; [[fallthrough]];
-    case EQ: eqRest(e, v); if (top == EQ) break; [[fallthrough]];
-    case BIT_AND: bitAndRest(e, v); if (top == BIT_AND) break; [[fallthrough]];
-    case BIT_XOR: bitXorRest(e, v); if (top == BIT_XOR) break; [[fallthrough]];
-    case BIT_OR: bitOrRest(e, v); if (top == BIT_OR) break; [[fallthrough]];
-    default: logAndRest(e, v); break;
+    for (;;) {
+        switch (from) {
+        case POWR: powrRest(e, v); break;
+        case MULT: multRest(e, v); break;
+        case PLUS: plusRest(e, v); break;
+        case SHIFT: shiftRest(e, v); break;
+        case LE: leRest(e, v); break;
+        case EQ: eqRest(e, v); break;
+        case BIT_AND: bitAndRest(e, v); break;
+        case BIT_XOR: bitXorRest(e, v); break;
+        case BIT_OR: bitOrRest(e, v); break;
+        default: logAndRest(e, v); break;
+        }
+        if (from == top) break;
+        if (e.cur >= e.rangeEnd) {
+            // At the end of the range the looser loops that look for their token by consuming it read past the end.
+            if (top >= BIT_AND) advance(e);
+            break;
+        }
+        int next = levelTaking(peekCode(e));
+        if (next <= from || next > top) break;
+        from = next;
     }
     return v;
 }
@@ -358,6 +371,9 @@ Variant nameOperand(Zarn::Engine& e, Token const& name, RefMarkers markers) {
         symbol.value = e.evar(symbol);
         return variableReference(e, index, markers);
     default:
+        if (!markers.any()) {
+            if (DataVar const* scalar = plainScalarRead(e, symbol)) return viewOf(*scalar);
+        }
         // A read-only script variable (ARGV, ARGC) gives out no pointer that could write to it.
         if (markers.addressOf && symbol.kind == SK_VARIABLE && symbol.readOnly && e.quietDepth == 0) valueError("Variable is Read Only");
         return variableReference(e, index, markers);

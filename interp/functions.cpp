@@ -180,6 +180,21 @@ Variant resultView(Variant const& result) {
     return copyOf(result);
 }
 
+// A call starts with the run's result at the integer 0. A scalar result takes the 0 into its own object.
+void resetResult(Variant& result) {
+    static DataVar const zero(0);
+    if (result.degree == 0 && result.obj) {
+        int t = result.obj->type;
+        if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR) {
+            *static_cast<DataVar*>(result.obj) = zero;
+            return;
+        }
+    }
+    // A reference is replaced, never written through.
+    if (result.degree == 2) moveInto(result, Variant(zero));
+    else result = zero;
+}
+
 bool isDeclarationWord(int code) { return code == TK_VAR || code == TK_LIST || code == TK_HASH || code == TK_FUNC; }
 
 // One argument, read for the parameter code of its slot.
@@ -361,7 +376,7 @@ void runBody(Zarn::Engine& e, Symbol& function, Stak& args) {
         // would read them (one poll each), and each parameter takes its argument.
         for (Token const* start = body.data() + function.bodyStart; e.cur < start;) advance(e);
         for (size_t k = 0; k < args.size(); ++k)
-            symboltable.push_back(Symbol(SK_VARIABLE, function.paramIds[k], std::move(args[k])));
+            symboltable.pushVariable(function.paramIds[k], std::move(args[k]));
         // The body's '}' is the last token before the end token that closes the stored tokens.
         BodyBlock block(e.cur - 1, body.data() + body.size() - 2);
         e.compound_statement(mark);
@@ -394,7 +409,7 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     bool wholeStatement = statementIsCall && statementHead == cur - 1;
     bool dropped = wholeStatement && statementValueDropped;
     statementHead = nullptr;
-    setScalar(result, DataVar(0));
+    resetResult(result);
     // The call keeps its own copy of the symbol's kind and types; the parameter set is read in place, as only a
     // declaration gives a symbol one and the symbol of a function being called stays while its arguments are read.
     int kind = symbol.kind;

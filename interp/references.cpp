@@ -317,6 +317,18 @@ void passOverRightSide(Zarn::Engine& e, int op, int typeLetter) {
 
 // variable -> ['&' | '*' | '++' | '--'] name ['[' key ']'] ['[' index ']'] ['[' char ']'] ['++' | '--']
 //             [assignment-operator right-side]
+DataVar const* interp::plainScalarRead(Zarn::Engine& e, Symbol const& symbol) {
+    if (symbol.kind != SK_VARIABLE || e.quietDepth > 0 || e.cur >= e.rangeEnd) return nullptr;
+    Variant const& value = symbol.value;
+    if (value.degree != 0 || !value.obj) return nullptr;
+    int t = value.obj->type;
+    if (t != DT_INT && t != DT_STRING && t != DT_FLOAT && t != DT_CHAR) return nullptr;
+    int next = e.cur->code;
+    if (next == '[' || next == TK_INC || next == TK_DEC || isAssignmentToken(next)) return nullptr;
+    e.statementHead = nullptr;
+    return static_cast<DataVar const*>(value.obj);
+}
+
 Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
     bool quiet = e.quietDepth > 0;
     // The name token is the one just read.

@@ -14,41 +14,50 @@ NameTable identifiers;
 int currentscope = 0;
 int tabletop = 0;
 
-void SymbolTable::reserveLink(int id) {
+SymbolTable::~SymbolTable() { clear(); }
+
+void* SymbolTable::reserve(int id) {
     if (id >= 0 && static_cast<std::size_t>(id) >= newest_.size()) newest_.resize(static_cast<std::size_t>(id) + 1, -1);
     links_.reserve(links_.size() + 1);
+    const std::size_t block = links_.size() >> kBlockBits;
+    if (block >= blocks_.size()) blocks_.push_back(std::make_unique<Slot[]>(kBlockSize));
+    return &blocks_[block][links_.size() & (kBlockSize - 1)];
 }
 
 void SymbolTable::link(int id) {
-    const int index = static_cast<int>(std::deque<Symbol>::size()) - 1;
+    const int index = static_cast<int>(links_.size());
     links_.push_back({id, id >= 0 ? newest_[id] : -1});  // the room was reserved: nothing throws
     if (id >= 0) newest_[id] = index;
 }
 
 void SymbolTable::push_back(const Symbol& symbol) {
-    reserveLink(symbol.id);
-    std::deque<Symbol>::push_back(symbol);
+    new (reserve(symbol.id)) Symbol(symbol);
     link(symbol.id);
 }
 
 void SymbolTable::push_back(Symbol&& symbol) {
     const int id = symbol.id;
-    reserveLink(id);
-    std::deque<Symbol>::push_back(std::move(symbol));
+    new (reserve(id)) Symbol(std::move(symbol));
+    link(id);
+}
+
+void SymbolTable::pushVariable(int id, Variant&& value) {
+    new (reserve(id)) Symbol(SK_VARIABLE, id, std::move(value));
     link(id);
 }
 
 void SymbolTable::pop_back() {
-    const Link last = links_.back();
+    Symbol* last = at(links_.size() - 1);
+    const Link entry = links_.back();
     links_.pop_back();
-    if (last.id >= 0) newest_[last.id] = last.shadowed;
-    std::deque<Symbol>::pop_back();
+    if (entry.id >= 0) newest_[entry.id] = entry.shadowed;
+    last->~Symbol();
 }
 
 void SymbolTable::clear() {
-    std::deque<Symbol>::clear();
+    while (!links_.empty()) pop_back();
+    blocks_.clear();
     newest_.clear();
-    links_.clear();
 }
 
 namespace {
@@ -112,8 +121,8 @@ const DataVar& symbolName(const Symbol& symbol) {
 }
 
 bool isSymbolValue(const Variant* holder) {
-    for (const Symbol& s : symboltable) {
-        if (&s.value == holder) return true;
+    for (std::size_t i = 0; i < symboltable.size(); ++i) {
+        if (&symboltable[i].value == holder) return true;
     }
     return false;
 }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -46,16 +48,26 @@ public:
 };
 
 // The symbol table. Symbols are only appended at the end or erased from a mark to the end, and a symbol never moves
-// while it exists: a pointer to its value stays valid while later symbols are added. Beside the symbols it keeps,
-// for each name number, the newest symbol of that name and the one each symbol hides, so that the newest-first
-// look-up costs no scan; the changes that would bypass that index are not available.
-class SymbolTable : public std::deque<Symbol> {
+// while it exists: a pointer to its value stays valid while later symbols are added. The symbols live in fixed blocks
+// that stay allocated when the symbols in them are erased, so the calls that add and erase their parameters and
+// locals again and again allocate nothing. Beside the symbols it keeps, for each name number, the newest symbol of
+// that name and the one each symbol hides, so that the newest-first look-up costs no scan.
+class SymbolTable {
 public:
+    SymbolTable() = default;
+    ~SymbolTable();
+    SymbolTable(const SymbolTable&) = delete;
+    SymbolTable& operator=(const SymbolTable&) = delete;
+
+    Symbol& operator[](std::size_t i) { return *at(i); }
+    const Symbol& operator[](std::size_t i) const { return *at(i); }
+    Symbol& back() { return *at(size() - 1); }
     void push_back(const Symbol& symbol);
     void push_back(Symbol&& symbol);
+    // Appends a script variable of name number id holding the value (taken over), made in place.
+    void pushVariable(int id, Variant&& value);
     void pop_back();
     void clear();
-    // The number of symbols, kept beside the table (the deque's own count is slower to take).
     std::size_t size() const { return links_.size(); }
     bool empty() const { return links_.empty(); }
     // The index of the newest symbol whose name number is `id`, or -1.
@@ -63,24 +75,23 @@ public:
         return id >= 0 && static_cast<std::size_t>(id) < newest_.size() ? newest_[id] : -1;
     }
 
-    template <class... A> void emplace_back(A&&...) = delete;
-    template <class... A> void emplace_front(A&&...) = delete;
-    template <class... A> void emplace(A&&...) = delete;
-    template <class... A> void insert(A&&...) = delete;
-    template <class... A> void erase(A&&...) = delete;
-    template <class... A> void resize(A&&...) = delete;
-    template <class... A> void assign(A&&...) = delete;
-    template <class... A> void push_front(A&&...) = delete;
-    void pop_front() = delete;
-    void swap(SymbolTable&) = delete;
-
 private:
-    void reserveLink(int id);  // makes room for the index entries of a symbol about to be appended
-    void link(int id);         // records the symbol just appended
+    static constexpr std::size_t kBlockBits = 6;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+    struct alignas(Symbol) Slot {
+        unsigned char bytes[sizeof(Symbol)];
+    };
+    Symbol* at(std::size_t i) const {
+        return std::launder(reinterpret_cast<Symbol*>(&blocks_[i >> kBlockBits][i & (kBlockSize - 1)]));
+    }
+    // Makes room for the symbol about to be appended (its block and index entries) and returns where it goes.
+    void* reserve(int id);
+    void link(int id);  // records the symbol just appended
     struct Link {
         int id;        // the name number the symbol was appended with
         int shadowed;  // the newest symbol of that name before it, or -1
     };
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::vector<int> newest_;  // by name number
     std::vector<Link> links_;  // by symbol index
 };

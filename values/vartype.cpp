@@ -191,7 +191,7 @@ Variant::Variant(VarObj* v) : obj(nullptr), degree(1) {
 
 Variant::Variant(HashValue* hv) : Variant(hv ? hv->obj : static_cast<VarObj*>(nullptr)) {}
 
-Variant::~Variant() {
+void Variant::destroy() {
     if (pinned_) pinnedHolderEnds();
     if (degree == 0)
         deallocate();

@@ -48,7 +48,11 @@ public:
     // Degree 2, referring to v: no copy, no allocation, nothing pinned.
     struct ReferTo {};
     Variant(ReferTo, VarObj* v) : obj(v), degree(2) {}
-    ~Variant();
+    // Frees an owned object, lets go of a pointer, and tells the pointers to a pinned handle that it ended. A handle
+    // without object, and a reference that no pointer share keeps, have nothing to do.
+    ~Variant() {
+        if (pinned_ || (degree == 0 ? obj != nullptr : refs_ != nullptr)) destroy();
+    }
 
     // A pointer into this handle's own value (an element of its list, a value of its hash) raises
     // "Cannot point to self" and changes nothing: the handle would free what the pointer names.
@@ -109,6 +113,7 @@ public:
     struct Share;
 
 private:
+    void destroy();                         // the destructor's work
     void dropPointer();                     // degree 1: let go of the target (an intermediate goes with the last)
     static Share* shareOf(Variant* p);      // the share of the pointers to p, pinning p (null for a null p)
     void pinnedHolderEnds();                // this pinned handle ends: the pointers to it learn so

@@ -24,6 +24,9 @@ INSTANTIATE_TEST_SUITE_P(Operators, Expressions, ::testing::Values(
     ScriptCase{R"(print(4294967296 && 1);)", "4294967296"},
     ScriptCase{R"(print(1 ? "y" : "n", 0 ? "y" : "n", 0 ? 1 : 0 ? 2 : 3);)", "yn3"},
     ScriptCase{R"(print(1 << 33, " ", 5 & 3, 5 | 3, 5 ^ 3);)", "2 176"},
+    // Chains whose operators skip levels, each level's result the left operand of a looser one.
+    ScriptCase{R"(print(2 * 3 - 1 == 5 | 8, " ", 1 + 1 << 2 & 12 ^ 1, " ", 2 ** 2 * 3 >= 12 && 1 < 2 || 0, " ", 7 % 4 != 3 ^ 2, " ", 1 << 2 < 5);)",
+               "9 9 1 2 1"},
     ScriptCase{R"(print("ab" + "c", 2 + 0.5 > 2.4);)", "abc1"},
     ScriptCase{R"(print(`echo hi` == "");)", "0"},
     // Numbers are read as decimal only: hexadecimal, inf and nan texts read as 0 (their decimal prefix).

@@ -28,6 +28,15 @@ INSTANTIATE_TEST_SUITE_P(Calls, Functions, ::testing::Values(
     ScriptCase{"func f() { continue; }\nvar i; for (i = 0; i < 3; i++) { f(); print(i); }", "012"},
     ScriptCase{"func f() { break; }\nvar i; for (i = 0; i < 3; i++) { f(); print(i); }", "012"},
     ScriptCase{"func f(var a) { return a; }\nprint(f(f(f(3))));", "3"},
+    // A body that stores no value gives what the call's result was after its arguments: 0, or the value of a call
+    // among them.
+    ScriptCase{"func g() { return 5; }\nfunc f(var a) { if (a) {} }\nprint(f(g()), f(0));", "50"},
+    // Locals of deep recursion, and pointers to them and into their lists, stay valid while deeper calls add and
+    // remove theirs.
+    ScriptCase{"func down(var n, var *up) { var mine = n; var p = &mine; list l = {n}; var q = &l[0];\n"
+               "  if (n > 0) down(n - 1, p); *up = *up + *p + *q - n; return mine; }\n"
+               "var top = 0; down(150, &top); print(top);",
+               "11325"},
     ScriptCase{"func f() { return 1; }\nvar x = 0; if (x) f(); print(\"ok\");", "ok"},
     ScriptCase{"func main() { print(\"main\"); }\nprint(\"top\");", "main"},
     ScriptCase{"var main = 1; print(\"top\");", "top"},
