@@ -92,6 +92,10 @@ inline void holdLeft(Zarn::Engine& e, Variant& v) {
     if (isView(v) && e.quietDepth == 0 && !changesNothing(e)) ownValue(v);
 }
 
+// Makes the run's result the integer 0 when a call's start asked for it and nothing has been stored since; every
+// reader of the result calls it first.
+void settleResult(Zarn::Engine& e);
+
 // Raises the engine's quiet depth for the life of the object.
 class QuietScope {
 public:
@@ -183,11 +187,26 @@ struct RefMarkers {
 // increments and assignment; the cursor stands after the name.
 Variant variableReference(Zarn::Engine& e, int index, RefMarkers markers);
 
+// The scalar a reference of a scalar type letter (or of none, 0) gives while code is passed over: the integer 0
+// retagged with the letter, a constant made once per letter.
+DataVar const& placeholderScalar(int typeLetter);
+
 // The common read of a variable, the cursor standing after its name: a script variable holding a scalar, with no
-// subscript, increment or assignment after the name (and no marker before it). Gives the scalar, whose view is what
-// variableReference would give, and forgets the statement's head as it does; null for any other reference, which
-// is left unread.
-DataVar const* plainScalarRead(Zarn::Engine& e, Symbol const& symbol);
+// subscript, increment or assignment after the name (and no marker before it). Gives the scalar whose view is what
+// variableReference would give (while code is passed over, the placeholder of its type) and forgets the statement's
+// head as it does; null for any other reference, which is left unread.
+inline DataVar const* plainScalarRead(Zarn::Engine& e, Symbol const& symbol) {
+    if (symbol.kind != SK_VARIABLE || e.cur >= e.rangeEnd) return nullptr;
+    Variant const& value = symbol.value;
+    if (value.degree != 0 || !value.obj) return nullptr;
+    int t = value.obj->type;
+    if (t != DT_INT && t != DT_STRING && t != DT_FLOAT && t != DT_CHAR) return nullptr;
+    int next = e.cur->code;
+    if (next == '[' || next == TK_INC || next == TK_DEC || isAssignmentToken(next)) return nullptr;
+    e.statementHead = nullptr;
+    if (e.quietDepth > 0) return &placeholderScalar(t);
+    return static_cast<DataVar const*>(value.obj);
+}
 
 // The identifier number a name token carries.
 int identifierOf(Token const& t);

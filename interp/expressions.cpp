@@ -268,31 +268,34 @@ void logAndRest(Zarn::Engine& e, Variant& v) {
 // The levels from the tightest up, as the loops that follow a level's left operand.
 enum Level { POWR, MULT, PLUS, SHIFT, LE, EQ, BIT_AND, BIT_XOR, BIT_OR, LOG_AND };
 
-// The tightest level whose loop takes the token, or -1 for a token that no level takes.
-int levelTaking(int code) {
-    switch (code) {
-    case TK_POWER: return POWR;
-    case '*': case '/': case '%': return MULT;
-    case '+': case '-': return PLUS;
-    case TK_SHL: case TK_SHR: return SHIFT;
-    case TK_LE: case TK_GE: case '<': case '>': return LE;
-    case TK_EQ: case TK_NE: return EQ;
-    case '&': return BIT_AND;
-    case '^': return BIT_XOR;
-    case '|': return BIT_OR;
-    case TK_AND: return LOG_AND;
-    default: return -1;
+// The tightest level whose loop takes the token, or -1 for a token that no level takes, by the token code's low
+// byte (the codes of tokens are below 256, the end token's -1 reads as 255).
+struct LevelTable {
+    signed char level[256];
+    constexpr LevelTable() : level() {
+        for (signed char& l : level) l = -1;
+        level[TK_POWER] = POWR;
+        level['*'] = level['/'] = level['%'] = MULT;
+        level['+'] = level['-'] = PLUS;
+        level[TK_SHL] = level[TK_SHR] = SHIFT;
+        level[TK_LE] = level[TK_GE] = level['<'] = level['>'] = LE;
+        level[TK_EQ] = level[TK_NE] = EQ;
+        level['&'] = BIT_AND;
+        level['^'] = BIT_XOR;
+        level['|'] = BIT_OR;
+        level[TK_AND] = LOG_AND;
     }
-}
+};
+constexpr LevelTable kLevels;
 
-// A primary followed by the operator loops of the levels from the tightest up to `top`. A level's loop ends at a
-// token that its own level and the tighter ones do not take, so the loops between it and the level of that token
-// would find nothing: only the loops the next token calls for are entered. A `**` left after one power ends the
-// levels, as no looser loop takes it.
-Variant levels(Zarn::Engine& e, Level top) {
-    Variant v = e.primary();
-    int from = levelTaking(peekCode(e));
-    if (from < 0 || from > top) return v;
+int levelTaking(int code) { return kLevels.level[code & 0xff]; }
+
+// The operator loops from level `from` (the level of the token at the cursor) up to `top`, on the left operand v.
+// A level's loop ends at a token that its own level and the tighter ones do not take, so the loops between it and
+// the level of that token would find nothing: only the loops the next token calls for are entered. A `**` left after
+// one power ends the levels, as no looser loop takes it. Kept out of line, so that an operand without operator
+// after it costs no more than the call of its primary.
+[[gnu::noinline]] void operatorLoops(Zarn::Engine& e, Variant& v, int from, Level top) {
     for (;;) {
         switch (from) {
         case POWR: powrRest(e, v); break;
@@ -306,16 +309,32 @@ Variant levels(Zarn::Engine& e, Level top) {
         case BIT_OR: bitOrRest(e, v); break;
         default: logAndRest(e, v); break;
         }
-        if (from == top) break;
+        if (from == top) return;
         if (e.cur >= e.rangeEnd) {
             // At the end of the range the looser loops that look for their token by consuming it read past the end.
             if (top >= BIT_AND) advance(e);
-            break;
+            return;
         }
         int next = levelTaking(peekCode(e));
-        if (next <= from || next > top) break;
+        if (next <= from || next > top) return;
         from = next;
     }
+}
+
+// A constant where an operand is expected: primary's first case, read here without the call.
+Variant constantOperand(Zarn::Engine& e) {
+    Token const& t = advance(e);
+    e.lineFromTokens = true;
+    e.line = t.line;
+    filenumber = t.filenumber;
+    return viewOf(t.value);
+}
+
+// A primary followed by the operator loops of the levels from the tightest up to `top`.
+Variant levels(Zarn::Engine& e, Level top) {
+    Variant v = peekCode(e) == TK_CONSTANT ? constantOperand(e) : e.primary();
+    int from = levelTaking(peekCode(e));
+    if (from >= 0 && from <= top) operatorLoops(e, v, from, top);
     return v;
 }
 
@@ -398,13 +417,13 @@ int unaryOperand(Zarn::Engine& e) {
 // primary -> constant | '(' expression ')' | ('!' | '~' | '-') expression | backtick
 //          | ['&' | '*' | ('++' | '--') ['*']] name
 Variant Zarn::Engine::primary() {
+    if (peekCode(*this) == TK_CONSTANT) return constantOperand(*this);
     Token const& t = advance(*this);
     lineFromTokens = true;
     line = t.line;
     filenumber = t.filenumber;
     RefMarkers markers;
     switch (t.code) {
-    case TK_CONSTANT: return viewOf(t.value);
     case '(': {
         Variant v = expression(PT_ANY);
         need(*this, ')');

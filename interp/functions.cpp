@@ -148,6 +148,7 @@ void Zarn::Engine::compilefunction(Symbol& symbol) {
         Token const& t = advance(*this);
         if (t.code == TK_END) break;
         symbol.body.push_back(t);
+        symbol.body.back().changes = 0;  // what an expression does is noted per token vector
     }
     symbol.body.push_back(Token(TK_END));
 }
@@ -178,21 +179,6 @@ Variant resultView(Variant const& result) {
             return viewOf(*static_cast<DataVar const*>(result.obj));
     }
     return copyOf(result);
-}
-
-// A call starts with the run's result at the integer 0. A scalar result takes the 0 into its own object.
-void resetResult(Variant& result) {
-    static DataVar const zero(0);
-    if (result.degree == 0 && result.obj) {
-        int t = result.obj->type;
-        if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR) {
-            *static_cast<DataVar*>(result.obj) = zero;
-            return;
-        }
-    }
-    // A reference is replaced, never written through.
-    if (result.degree == 2) moveInto(result, Variant(zero));
-    else result = zero;
 }
 
 bool isDeclarationWord(int code) { return code == TK_VAR || code == TK_LIST || code == TK_HASH || code == TK_FUNC; }
@@ -409,7 +395,7 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     bool wholeStatement = statementIsCall && statementHead == cur - 1;
     bool dropped = wholeStatement && statementValueDropped;
     statementHead = nullptr;
-    resetResult(result);
+    resultIsZero = true;
     // The call keeps its own copy of the symbol's kind and types; the parameter set is read in place, as only a
     // declaration gives a symbol one and the symbol of a function being called stays while its arguments are read.
     int kind = symbol.kind;
@@ -425,6 +411,7 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     if (quietDepth > 0) {
         if (!noArgumentList) skippair('(', ')');
         moveInto(result, defaultValue(kind == SK_FUNCTION ? DT_INT : returnType));
+        resultIsZero = false;
         return copyOf(result);
     }
 
@@ -447,6 +434,7 @@ Variant Zarn::Engine::function(Symbol& symbol) {
         // A whole statement stores the value as the result itself, at once.
         if (wholeStatement) return convertResult(r, returnType);
         moveInto(result, convertResult(r, returnType));
+        resultIsZero = false;
         return resultView(result);
     }
 
@@ -455,5 +443,6 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     // redefinition adds a new symbol).
     runBody(*this, symbol, args);
     returnFlag = breakFlag = continueFlag = false;
+    settleResult(*this);
     return resultView(result);
 }

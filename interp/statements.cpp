@@ -54,6 +54,7 @@ void noteStatement(Zarn::Engine& e) {
 // scalar, whose room is kept.
 void storeResult(Zarn::Engine& e, Variant&& v) {
     Variant& result = e.result;
+    e.resultIsZero = false;
     if (isView(v) && result.degree == 0 && result.obj) {
         int t = result.obj->type;
         if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR) {
