@@ -39,7 +39,6 @@ int typeOf(Variant const& v) {
     return v.obj->type;
 }
 
-DataVar const& scalarOf(Variant const& v) { return readScalar(v, NilRule::textless); }
 
 DataVar& scalarRef(Variant& v) { return writableScalar(v); }
 
@@ -53,22 +52,9 @@ HashVar& hashOf(Variant& v, char const* text) {
     return *static_cast<HashVar*>(v.obj);
 }
 
-char const* textOf(DataVar const& d) {
-    if (!d.text) {
-        if (&d == &textlessNilScalar()) return "";
-        invalidElement();
-    }
-    return d.text;
-}
-
-long long int64Of(DataVar const& d) {
-    textOf(d);
-    return d.text ? d.toInt64() : 0;
-}
-
-double floatOf(DataVar const& d) {
-    textOf(d);
-    return d.text ? d.toFloat() : 0.0;
+char const* missingText(DataVar const& d) {
+    if (&d == &textlessNilScalar()) return "";
+    invalidElement();
 }
 
 int atoiOf(DataVar const& d) {

@@ -25,17 +25,25 @@ inline bool isPointer(Variant const& v) { return v.degree == 1; }
 
 // The scalar a handle holds; a nil object reads as a nil scalar without bytes. Anything else
 // raises "Not a data variable".
-DataVar const& scalarOf(Variant const& v);
+inline DataVar const& scalarOf(Variant const& v) { return readScalar(v, NilRule::textless); }
 DataVar& scalarRef(Variant& v);
 ListVar& listOf(Variant& v, char const* text = "Not a list variable");
 HashVar& hashOf(Variant& v, char const* text = "Not a hash variable.");
 
 // Readings of a scalar's text; a scalar without text raises "Invalid  element".
-char const* textOf(DataVar const& d);
-long long int64Of(DataVar const& d);
+// The text of a scalar without text: "" for the nil scalar of the nil object, else the error.
+char const* missingText(DataVar const& d);
+inline char const* textOf(DataVar const& d) { return d.text ? d.text : missingText(d); }
+inline long long int64Of(DataVar const& d) {
+    if (!d.text) missingText(d);
+    return d.text ? d.toInt64() : 0;
+}
 inline int int32Of(DataVar const& d) { return static_cast<int>(static_cast<unsigned long long>(int64Of(d))); }
 // The float reading: decimal only and independent of the locale ("0x10", "inf" and "nan" read 0).
-double floatOf(DataVar const& d);
+inline double floatOf(DataVar const& d) {
+    if (!d.text) missingText(d);
+    return d.text ? d.toFloat() : 0.0;
+}
 // The 32-bit reading of a character store and a 'c' result, saturating at the 32-bit extremes.
 int atoiOf(DataVar const& d);
 inline bool truthOf(DataVar const& d) { return int32Of(d) != 0; }
