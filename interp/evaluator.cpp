@@ -78,9 +78,8 @@ void ownValue(Variant& v) {
     moveInto(v, std::move(owned));
 }
 
-bool changesNothing(Zarn::Engine& e) {
+bool scanChanges(Zarn::Engine& e) {
     Token const* first = e.cur;
-    if (first < e.rangeEnd && first->changes != 0) return first->changes == Token::kChangesNothing;
     // The answer is noted in the first token when no name was looked at to reach it.
     bool named = false;
     auto answer = [&](bool nothing) {

@@ -91,9 +91,14 @@ Variant readValue(Zarn::Engine& e, ParamType kind);
 Variant truthValue(bool holds);
 // Replaces a view by an owned copy of what it refers to; anything else stays as it is.
 void ownValue(Variant& v);
+// changesNothing's look at the tokens, for an expression whose answer is not noted in its first token.
+bool scanChanges(Zarn::Engine& e);
 // True when evaluating the expression at the cursor, up to its end, changes no variable: it holds only constants,
 // operators, subscripts and names of variables and constants (no call, assignment, increment or command).
-bool changesNothing(Zarn::Engine& e);
+inline bool changesNothing(Zarn::Engine& e) {
+    if (e.cur < e.rangeEnd && e.cur->changes != 0) return e.cur->changes == Token::kChangesNothing;
+    return scanChanges(e);
+}
 // Before the right operand of a binary operator is read: a left operand that is a view is copied unless the rest
 // of the expression changes nothing (so `i + i++` adds the value i had before the increment).
 inline void holdLeft(Zarn::Engine& e, Variant& v) {

@@ -45,9 +45,8 @@ Variant interp::truthValue(bool holds) {
 
 namespace {
 
-Variant conditional(Zarn::Engine& e, ParamType kind) {
-    Variant v = e.log_and();
-    if (isPointer(v)) return v;
+// The '||' and '?' operators after the first operand of a conditional level, on its value v.
+[[gnu::noinline]] void conditionalRest(Zarn::Engine& e, Variant& v) {
     for (;;) {
         int c = peekCode(e);
         if (c == TK_OR) {
@@ -82,6 +81,13 @@ Variant conditional(Zarn::Engine& e, ParamType kind) {
             break;
         }
     }
+}
+
+Variant conditional(Zarn::Engine& e, ParamType kind) {
+    Variant v = e.log_and();
+    if (isPointer(v)) return v;
+    int c = peekCode(e);
+    if (c == TK_OR || c == '?') conditionalRest(e, v);
     if (e.quietDepth == 0) {
         if (kind == PT_HASH) {
             if (isPointer(v) || typeOf(v) != DT_HASH) valueError("Not a hash variable.");
@@ -321,14 +327,17 @@ int levelTaking(int code) { return kLevels.level[code & 0xff]; }
     }
 }
 
-// A constant where an operand is expected: primary's first case, read here without the call.
-Variant constantOperand(Zarn::Engine& e) {
+// Reads the token an operand starts with; errors report its line and file from here on.
+Token const& operandToken(Zarn::Engine& e) {
     Token const& t = advance(e);
     e.lineFromTokens = true;
     e.line = t.line;
     filenumber = t.filenumber;
-    return viewOf(t.value);
+    return t;
 }
+
+// A constant where an operand is expected: primary's first case, read here without the call.
+Variant constantOperand(Zarn::Engine& e) { return viewOf(operandToken(e).value); }
 
 // A primary followed by the operator loops of the levels from the tightest up to `top`.
 Variant levels(Zarn::Engine& e, Level top) {
@@ -367,7 +376,7 @@ namespace {
 
 // A name where an operand is expected: a script file, a function call, a built-in variable or a
 // variable reference, by the kind of its newest symbol.
-Variant nameOperand(Zarn::Engine& e, Token const& name, RefMarkers markers) {
+[[gnu::noinline]] Variant anyNameOperand(Zarn::Engine& e, Token const& name, RefMarkers markers) {
     int id = identifierOf(name);
     int index = -1;
     if (name.code == TK_SCRIPTNAME || !e.findsymbol(index, id, 0)) {
@@ -390,13 +399,23 @@ Variant nameOperand(Zarn::Engine& e, Token const& name, RefMarkers markers) {
         symbol.value = e.evar(symbol);
         return variableReference(e, index, markers);
     default:
-        if (!markers.any()) {
-            if (DataVar const* scalar = plainScalarRead(e, symbol)) return viewOf(*scalar);
-        }
         // A read-only script variable (ARGV, ARGC) gives out no pointer that could write to it.
         if (markers.addressOf && symbol.kind == SK_VARIABLE && symbol.readOnly && e.quietDepth == 0) valueError("Variable is Read Only");
         return variableReference(e, index, markers);
     }
+}
+
+// The same, with its two common cases first: a call, and the plain read of a scalar variable.
+Variant nameOperand(Zarn::Engine& e, Token const& name, RefMarkers markers) {
+    if (!markers.any() && name.code == TK_IDENT) {
+        int index = symboltable.newest(identifierOf(name));
+        if (index >= 0) {
+            Symbol& symbol = symboltable[index];
+            if (symbol.kind == SK_FUNCTION || symbol.kind == SK_BUILTIN_FUNCTION) return e.function(symbol);
+            if (DataVar const* scalar = plainScalarRead(e, symbol)) return viewOf(*scalar);
+        }
+    }
+    return anyNameOperand(e, name, markers);
 }
 
 // A back-tick command: its captured output as a string, through the shell-command service.
@@ -412,52 +431,55 @@ int unaryOperand(Zarn::Engine& e) {
     return int32Of(scalarOf(v));
 }
 
-} // namespace
-
-// primary -> constant | '(' expression ')' | ('!' | '~' | '-') expression | backtick
-//          | ['&' | '*' | ('++' | '--') ['*']] name
-Variant Zarn::Engine::primary() {
-    if (peekCode(*this) == TK_CONSTANT) return constantOperand(*this);
-    Token const& t = advance(*this);
-    lineFromTokens = true;
-    line = t.line;
-    filenumber = t.filenumber;
+// The primaries other than a constant and a name.
+[[gnu::noinline]] Variant otherPrimary(Zarn::Engine& e) {
+    Token const& t = operandToken(e);
     RefMarkers markers;
     switch (t.code) {
     case '(': {
-        Variant v = expression(PT_ANY);
-        need(*this, ')');
+        Variant v = e.expression(PT_ANY);
+        need(e, ')');
         return v;
     }
-    case '!': return Variant(unaryOperand(*this) == 0 ? 1 : 0);
-    case '~': return Variant(~unaryOperand(*this));
-    case '-': return Variant(static_cast<int>(0u - static_cast<unsigned>(unaryOperand(*this))));
+    case '!': return Variant(unaryOperand(e) == 0 ? 1 : 0);
+    case '~': return Variant(~unaryOperand(e));
+    case '-': return Variant(static_cast<int>(0u - static_cast<unsigned>(unaryOperand(e))));
     case TK_BACKTICK:
-        if (quietDepth > 0) return Variant(0);
+        if (e.quietDepth > 0) return Variant(0);
         return shellCommand(t.value);
     case ',':
     case '}':
-        prevtoken();
+        e.prevtoken();
         return Variant(0);
     case '&':
     case '*': {
         if (t.code == '&') markers.addressOf = true;
         else markers.contentsOf = true;
-        Token const& name = need(*this, TK_IDENT);
-        return nameOperand(*this, name, markers);
+        Token const& name = need(e, TK_IDENT);
+        return nameOperand(e, name, markers);
     }
     case TK_INC:
     case TK_DEC: {
         markers.prefix = t.code;
-        if (accept(*this, '*')) markers.contentsOf = true;
-        Token const& name = need(*this, TK_IDENT);
-        return nameOperand(*this, name, markers);
+        if (accept(e, '*')) markers.contentsOf = true;
+        Token const& name = need(e, TK_IDENT);
+        return nameOperand(e, name, markers);
     }
-    case TK_IDENT:
-    case TK_SCRIPTNAME: return nameOperand(*this, t, markers);
+    case TK_SCRIPTNAME: return nameOperand(e, t, markers);
     default: break;
     }
-    raise(*this, ERR_OUT_OF_PLACE, DataVar((std::string("'") + find_tok_name(static_cast<unsigned char>(t.code)) + "'").c_str()));
+    raise(e, ERR_OUT_OF_PLACE, DataVar((std::string("'") + find_tok_name(static_cast<unsigned char>(t.code)) + "'").c_str()));
+}
+
+} // namespace
+
+// primary -> constant | '(' expression ')' | ('!' | '~' | '-') expression | backtick
+//          | ['&' | '*' | ('++' | '--') ['*']] name
+Variant Zarn::Engine::primary() {
+    int c = peekCode(*this);
+    if (c == TK_CONSTANT) return constantOperand(*this);
+    if (c == TK_IDENT) return nameOperand(*this, operandToken(*this), RefMarkers());
+    return otherPrimary(*this);
 }
 
 Variant Zarn::Engine::getvalue(Token t) {
