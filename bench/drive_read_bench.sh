@@ -2,10 +2,15 @@
 # Reading a real drive: in the QEMU guest of the real-drive rig (tests/qemu/rig.sh), 600 READ(10) commands of 32
 # blocks (2048 bytes each) at LBA 0, 32, 64, ... sent three ways, in interleaved rounds:
 #   reads   a script calling reads(k * 32, 32) 600 times (tolvo -f)
-#   typed   the same commands as a user command list typed at the console prompt, one line each (tolvo -c)
+#   typed   the same commands as a user command list typed at the console prompt, one line each (tolvo -c), the
+#           program's output going to a file that is searched afterwards
+#   piped   the same typed lines with the output piped straight into grep
 #   sg_dd   sg3-utils' sg_dd reading the same blocks with the same transfer size (bs=2048 bpt=32), the peer
 # Each is timed from within, so start-up is left out: tick()/tock() around the loop or the typed lines, and
-# sg_dd's own transfer time. Prints each one's median and best round and their ratios to sg_dd's, and the median
+# sg_dd's own transfer time. The console writes each line's echo as the line is entered; into a pipe every such
+# write wakes the reader, which on the guest's one emulated processor costs more than the line itself, while
+# sg_dd writes nothing per block. So typed compares the program with its peer, and piped shows what a reader
+# on the other end of a pipe adds. Prints each one's median and best round and their ratios to sg_dd's, and the median
 # of the ratios taken round by round (each to the sg_dd run of its own round). On a busy machine the emulated
 # guest's times vary from round to round: the best rounds and the ratios within a round compare the costs most
 # closely. Not a test: run by hand, on a release build:
@@ -45,7 +50,9 @@ round=0
 while [ \$round -lt $rounds ]; do
   round=\$((round + 1))
   tolvo -f /work/reads.zs | grep '^reads ms'
-  tolvo -c < /work/typed.txt | grep '^typed ms'
+  tolvo -c < /work/typed.txt > /tmp/typed.out
+  grep '^typed ms' /tmp/typed.out
+  tolvo -c < /work/typed.txt | sed -n 's/^typed ms/piped ms/p'
   sg_dd if=/dev/sg0 of=/dev/null bs=2048 bpt=$blocks count=$((commands * blocks)) time=1 2>&1 |
     sed -n 's/^time to transfer data: *\([0-9.]*\) secs.*/sg_dd ms \1/p'
 done
@@ -62,7 +69,7 @@ fi
 times() { awk -v name="$1" '$1 == name && $2 == "ms" { v = $3; if (name == "sg_dd") v *= 1000; print v }' "$out" | sort -n; }
 median() { times "$1" | awk '{ a[NR] = $1 } END { if (NR) print a[int((NR + 1) / 2)] }'; }
 best() { times "$1" | head -n 1; }
-for name in reads typed sg_dd; do
+for name in reads typed piped sg_dd; do
   [ -n "$(median "$name")" ] || { cat "$out"; echo "no figures for $name" >&2; exit 1; }
 done
 # The median of one kind's ratios to the sg_dd time of the same round (each round ends with its sg_dd run).
@@ -72,7 +79,7 @@ roundRatio() {
 }
 echo "$commands READ(10) of $blocks blocks in the guest, $rounds rounds:"
 printf '  %-6s %10s %8s %10s %8s %10s\n' "" median ratio best ratio "per round"
-for name in reads typed sg_dd; do
+for name in reads typed piped sg_dd; do
   awk -v name="$name" -v m="$(median "$name")" -v b="$(best "$name")" -v pm="$(median sg_dd)" -v pb="$(best sg_dd)" \
     -v r="$(if [ "$name" = sg_dd ]; then echo 1; else roundRatio "$name"; fi)" \
     'BEGIN { printf "  %-6s %7.1f ms %7.2fx %7.1f ms %7.2fx %9.2fx\n", name, m, m / pm, b, b / pb, r }'

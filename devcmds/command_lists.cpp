@@ -147,11 +147,6 @@ bool readFieldValue(const std::string& w, std::uint64_t& out) {
     return true;
 }
 
-// Where the elements of one parameter letter stand.
-struct Parameter {
-    std::vector<int> positions;
-};
-
 }  // namespace
 
 void SetCDB(CDB& cdb, ListVar& list) {
@@ -242,19 +237,63 @@ void SaveCommandFile() {
 namespace {
 
 // A stored command made ready to send: its CDB with the fixed elements' bytes in place, its length (the number of
-// elements), where each parameter letter stands, how many parameters it takes and its data transfer.
+// elements), where each parameter letter stands (its field's width and the positions of its elements, in their
+// order), how many parameters it takes and its data transfer. Plain data, copied whole.
 struct ParsedCommand {
     CDB cdb;
     int length = 0;
-    Parameter parameters[26];
+    unsigned char width[26] = {};
+    unsigned char positions[26][16] = {};
     int letters = 0;
     int parameterCount = 0;
     Transfer transfer;
 };
 
-// Parses the table entry of the command of that name: an interface error for an unknown name or an entry that is
-// not a command. The entry, [comment, parameter count, elements..., direction text], is read where it stands and
-// never changed.
+// An entry, [comment, parameter count, elements..., direction text], as a command; read where it stands and never
+// changed. What it gives depends on the texts of the items after the comment alone.
+ParsedCommand parseEntry(const ListVar& stored) {
+    ParsedCommand parsed;
+    const ListItem* count = stored.head->next;
+    parsed.parameterCount = count->toInt32();
+    parsed.transfer = transferOf(stored.tail->getstr());
+    parsed.length = stored.count - 3;
+    if (parsed.length > 16) interfaceError("More than 16 CDB bytes");
+
+    int position = 0;
+    for (const ListItem* element = count->next; element != stored.tail; element = element->next, ++position) {
+        std::string text = trim(element->getstr(), isBlank);
+        for (char& c : text) c = toLowerAscii(c);
+        if (!text.empty() && isLetter(text[0])) {
+            const int letter = text[0] - 'a';
+            if (parsed.width[letter] == 0) ++parsed.letters;
+            parsed.positions[letter][parsed.width[letter]++] = static_cast<unsigned char>(position);
+        } else {
+            parsed.cdb[position] = static_cast<unsigned char>(EvalParam(DataVar(text.c_str())).toInt64() & 0xFF);
+        }
+    }
+    return parsed;
+}
+
+// The last entry parsed and the texts it was parsed from. Typed lines mostly repeat one command, so an entry whose
+// texts are unchanged (a script may change them through cmdlist) is not parsed again.
+struct LastParse {
+    std::vector<std::string> texts;
+    ParsedCommand parsed;
+    bool valid = false;
+};
+
+LastParse lastParse;
+
+bool sameTexts(const ListVar& stored, const std::vector<std::string>& texts) {
+    if (static_cast<std::size_t>(stored.count) != texts.size() + 1) return false;
+    std::size_t i = 0;
+    for (const ListItem* item = stored.head->next; item != nullptr; item = item->next, ++i)
+        if (item->text == nullptr || texts[i] != item->text) return false;
+    return true;
+}
+
+// The table entry of the command of that name as a command: an interface error for an unknown name or an entry
+// that is not a command.
 ParsedCommand parseCommand(const DataVar& name) {
     HashVar* table = cmdhash.hash();
     if (table == nullptr) throw VarTypeException("Not a hash variable.");
@@ -262,26 +301,15 @@ ParsedCommand parseCommand(const DataVar& name) {
     if (item == nullptr) interfaceError(("Unknown command: " + textOf(name)).c_str());
     const ListVar* stored = item->value.list();
     if (stored == nullptr || stored->count < 3) interfaceError(("Not a command list entry: " + textOf(name)).c_str());
+    if (lastParse.valid && sameTexts(*stored, lastParse.texts)) return lastParse.parsed;
 
-    ParsedCommand parsed;
-    const ListItem* count = stored->head->next;
-    parsed.parameterCount = count->toInt32();
-    parsed.transfer = transferOf(stored->tail->getstr());
-    parsed.length = stored->count - 3;
-    if (parsed.length > 16) interfaceError("More than 16 CDB bytes");
-
-    int position = 0;
-    for (const ListItem* element = count->next; element != stored->tail; element = element->next, ++position) {
-        std::string text = trim(element->getstr(), isBlank);
-        for (char& c : text) c = toLowerAscii(c);
-        if (!text.empty() && isLetter(text[0])) {
-            Parameter& p = parsed.parameters[text[0] - 'a'];
-            if (p.positions.empty()) ++parsed.letters;
-            p.positions.push_back(position);
-        } else {
-            parsed.cdb[position] = static_cast<unsigned char>(EvalParam(DataVar(text.c_str())).toInt64() & 0xFF);
-        }
-    }
+    lastParse.valid = false;
+    const ParsedCommand parsed = parseEntry(*stored);
+    // Every item it read had a text, or the entry would not have parsed.
+    lastParse.texts.clear();
+    for (const ListItem* it = stored->head->next; it != nullptr; it = it->next) lastParse.texts.emplace_back(it->text);
+    lastParse.parsed = parsed;
+    lastParse.valid = true;
     return parsed;
 }
 
@@ -294,12 +322,12 @@ void bindParameters(ParsedCommand& parsed, const DataVar& args) {
     if (static_cast<int>(words.size()) != parsed.parameterCount || static_cast<int>(words.size()) != parsed.letters)
         interfaceError("Parameter count mismatch");
     std::size_t next = 0;
-    for (const Parameter& p : parsed.parameters) {
-        if (p.positions.empty()) continue;
+    for (int letter = 0; letter < 26; ++letter) {
+        const int width = parsed.width[letter];
+        if (width == 0) continue;
         const DataVar word(words[next++].c_str());
-        const int width = static_cast<int>(p.positions.size());
         const std::uint64_t number = fieldValue(word, width);
-        for (int k = 0; k < width; ++k) parsed.cdb[p.positions[static_cast<std::size_t>(k)]] = fieldByte(number, width, k);
+        for (int k = 0; k < width; ++k) parsed.cdb[parsed.positions[letter][k]] = fieldByte(number, width, k);
     }
 }
 

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kEscapeWaitMs = 50;  // how long the rest of an escape sequence may take to arrive
 constexpr long kPollIntervalNs = 10'000'000;  // the key poll looks at the terminal at most this often
+constexpr int kEscapeByte = 0x1B;   // starts the sequences of the extended keys
+constexpr int kDeleteByte = 0x7F;   // the backspace key of most terminals
 
 // Read by the signal handler: the terminal's own mode, and whether we have
 // changed it (raw mode, or one key read or poll outside raw mode).
@@ -171,7 +173,15 @@ int getKey() {
         return code;
     }
     // Bytes in the C library's buffer came from piped input: no need to ask the system again, key after key.
-    const bool terminal = !bufferedInput() && stdinIsTerminal();
+    const bool buffered = bufferedInput();
+    if (buffered && inputBytes.empty()) {
+        // Every byte but ESC and DEL is a key of its own, whatever follows it.
+        const int c = std::getc(stdin);
+        if (c == EOF) return -1;
+        if (c != kEscapeByte && c != kDeleteByte) return c;
+        inputBytes.push_back(static_cast<std::uint8_t>(c));
+    }
+    const bool terminal = !buffered && stdinIsTerminal();
     KeyModeScope mode(terminal);
     for (;;) {
         if (inputBytes.empty()) {

@@ -99,7 +99,16 @@ constexpr KeyBinding kKeyTable[] = {
     {extended(kF10), Edit::ShowRing},
 };
 
+// The table binds control codes, DEL and extended keys only, so a printable byte is typed without a search.
+constexpr bool bindsOnlyControlKeys() {
+    for (const KeyBinding& binding : kKeyTable)
+        if (binding.key >= ' ' && binding.key < 256 && binding.key != kDel) return false;
+    return true;
+}
+static_assert(bindsOnlyControlKeys());
+
 Edit editFor(int key) {
+    if (key >= ' ' && key < 256 && key != kDel) return Edit::Type;
     for (const KeyBinding& binding : kKeyTable)
         if (binding.key == key) return binding.edit;
     return Edit::Type;

@@ -317,6 +317,24 @@ TEST_F(CommandListTest, AGoodReadIsDumpedAtAutoshowTwo) {
     EXPECT_EQ(out.find("00000800:  "), std::string::npos);
 }
 
+TEST_F(CommandListTest, AnEntryChangedBetweenRunsIsSentAsItNowStands) {
+    loadCommands();
+    send("rd10", "16 1");
+    // Through cmdlist: the operation code, a parameter element made a fixed one, and the direction text.
+    run("cmdlist[\"rd10\"][2] = \"0x88\"; cmdlist[\"rd10\"][9] = \"7\"; cmdlist[\"rd10\"][12] = \"r 0x1000\";");
+    send("rd10", "16 1");
+    EXPECT_EQ(cdbBytes(), (std::vector<int>{0x88, 0, 0, 0, 0, 0x10, 0, 7, 1, 0}));
+    EXPECT_EQ(tap->transferLength, 4096);
+    run("cmdlist[\"rd10\"][9] = \"b\";");
+    send("rd10", "16 1");
+    EXPECT_EQ(cdbBytes(), (std::vector<int>{0x88, 0, 0, 0, 0, 0x10, 0, 0, 1, 0}));
+    // Another command between two runs of one.
+    send("eject2", "");
+    send("rd10", "16 2");
+    EXPECT_EQ(cdbBytes(), (std::vector<int>{0x88, 0, 0, 0, 0, 0x10, 0, 0, 2, 0}));
+    EXPECT_EQ(interfaceErrorOf("rd10", "16"), " Program Interface error - Parameter count mismatch\n");
+}
+
 TEST_F(CommandListTest, EntriesAScriptSpoiledAreRefused) {
     loadCommands();
     cmdhash.hash()->FindIt(DataVar("bad"))->value = DataVar(5);

@@ -149,13 +149,13 @@ TEST_F(StdinTest, PipedKeysAreAtHandOnceBuffered) {
 }
 
 TEST_F(StdinTest, APollNeverTakesPipedInput) {
-    pipeIn("print(1);\n\x1b[A");
+    pipeIn("print(1);\n\x1b[A\x7fz\x1bx\x1b");
     EXPECT_FALSE(platform::stdinIsTerminal());
     for (int i = 0; i < 1000; ++i) ASSERT_FALSE(platform::keyHit());
     platform::enterRawMode();  // nothing to do off a terminal
     std::vector<int> keys;
     for (int key = platform::getKey(); key != -1; key = platform::getKey()) keys.push_back(key);
-    const std::vector<int> expected{'p', 'r', 'i', 'n', 't', '(', '1', ')', ';', '\n', 0xE0, 0x48};
+    const std::vector<int> expected{'p', 'r', 'i', 'n', 't', '(', '1', ')', ';', '\n', 0xE0, 0x48, 8, 'z', 27, 'x', 27};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(platform::getKey(), -1);  // the end stays the end
     platform::leaveRawMode();

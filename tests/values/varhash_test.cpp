@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "test_helpers.h"
@@ -148,4 +150,86 @@ TEST(HashVarIndex, AgreesWithTheChain) {
         EXPECT_STREQ(moved.Exists(DataVar(i))->value.scalar()->text, std::to_string(i * 2).c_str());
     }
     EXPECT_EQ(h.Exists(DataVar(3)), nullptr);
+}
+
+// Inserts, look-ups, removals and re-inserts in a mixed order, checked against a plain model of the chain: the item
+// found for a key is the chain's first of that text, and every item keeps its address while it exists.
+TEST(HashVarIndex, MatchesAModelOfTheChain) {
+    struct Entry {
+        std::string key;
+        HashItem* item;
+    };
+    std::vector<Entry> model;  // the chain, in order
+    HashVar h;
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const std::string key = "k" + std::to_string(next(400));
+        const DataVar k(key.c_str());
+        auto first = std::find_if(model.begin(), model.end(), [&](const Entry& e) { return e.key == key; });
+        const unsigned op = next(10);
+        if (op < 4) {
+            HashItem* it = h.FindIt(k);
+            if (first == model.end()) {
+                model.push_back({key, it});
+                it->value = DataVar(step);
+            } else {
+                ASSERT_EQ(it, first->item) << key;
+            }
+        } else if (op < 7) {
+            h.destroy(k);
+            if (first != model.end()) model.erase(first);
+        } else if (op < 8) {
+            model.push_back({key, h.NewItem(k)});  // a second item of that key waits behind the first
+        } else {
+            ASSERT_EQ(h.Exists(k), first == model.end() ? nullptr : first->item) << key << " at step " << step;
+        }
+    }
+    ASSERT_EQ(h.count, static_cast<int>(model.size()));
+    const HashItem* it = h.head;
+    for (const Entry& e : model) {
+        ASSERT_EQ(it, e.item);
+        EXPECT_EQ(bytes(*it), e.key);
+        it = it->next;
+    }
+}
+
+// Keys whose hashes agree in every bit the index keeps are still told apart by their texts.
+TEST(HashVarIndex, KeysWithEqualHashes) {
+    std::unordered_map<std::uint32_t, std::string> seen;
+    std::string a, b;
+    for (int i = 0; a.empty(); ++i) {
+        std::string key = "c" + std::to_string(i);
+        auto [at, fresh] = seen.emplace(hashKeyTag(key.c_str()), key);
+        if (!fresh) a = at->second, b = key;
+    }
+    HashVar h;
+    for (int i = 0; i < 20; ++i) h.FindIt(DataVar(i));
+    HashItem* first = h.FindIt(DataVar(a.c_str()));
+    HashItem* second = h.FindIt(DataVar(b.c_str()));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(h.Exists(DataVar(a.c_str())), first);
+    EXPECT_EQ(h.Exists(DataVar(b.c_str())), second);
+    h.destroy(DataVar(a.c_str()));
+    EXPECT_EQ(h.Exists(DataVar(a.c_str())), nullptr);
+    EXPECT_EQ(h.Exists(DataVar(b.c_str())), second);
+}
+
+// A key changed in place behind the index: look-ups follow the chain, and removing that item leaves nothing in the
+// index that still names it.
+TEST(HashVarIndex, KeyChangedInPlace) {
+    HashVar h = make({{"a", "1"}, {"b", "2"}});
+    for (int i = 0; i < 20; ++i) h.FindIt(DataVar(i));
+    HashItem* renamed = h.head;
+    *renamed = HashItem(DataVar("b"));  // the head now also has key "b", ahead of the first "b"
+    EXPECT_EQ(h.Exists(DataVar("a")), nullptr);
+    EXPECT_EQ(h.Exists(DataVar("b")), renamed);
+    *renamed = HashItem(DataVar("zz"));
+    h.destroy(DataVar("zz"));
+    EXPECT_EQ(h.Exists(DataVar("zz")), nullptr);
+    EXPECT_EQ(h.Exists(DataVar("a")), nullptr);
+    EXPECT_EQ(bytes(*h.Exists(DataVar("b"))->value.scalar()), "2");
 }
