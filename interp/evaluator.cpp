@@ -39,7 +39,6 @@ int typeOf(Variant const& v) {
     return v.obj->type;
 }
 
-DataVar const& scalarOf(Variant const& v) { return readScalar(v, NilRule::textless); }
 
 DataVar& scalarRef(Variant& v) { return writableScalar(v); }
 
@@ -53,22 +52,9 @@ HashVar& hashOf(Variant& v, char const* text) {
     return *static_cast<HashVar*>(v.obj);
 }
 
-char const* textOf(DataVar const& d) {
-    if (!d.text) {
-        if (&d == &textlessNilScalar()) return "";
-        invalidElement();
-    }
-    return d.text;
-}
-
-long long int64Of(DataVar const& d) {
-    textOf(d);
-    return d.text ? d.toInt64() : 0;
-}
-
-double floatOf(DataVar const& d) {
-    textOf(d);
-    return d.text ? d.toFloat() : 0.0;
+char const* missingText(DataVar const& d) {
+    if (&d == &textlessNilScalar()) return "";
+    invalidElement();
 }
 
 int atoiOf(DataVar const& d) {
@@ -92,25 +78,51 @@ void ownValue(Variant& v) {
     moveInto(v, std::move(owned));
 }
 
-bool changesNothing(Zarn::Engine& e) {
+bool scanChanges(Zarn::Engine& e) {
+    Token const* first = e.cur;
+    // The answer is noted in the first token when no name was looked at to reach it.
+    bool named = false;
+    auto answer = [&](bool nothing) {
+        if (!named) first->changes = nothing ? Token::kChangesNothing : Token::kMayChange;
+        return nothing;
+    };
     int depth = 0;
-    for (Token const* t = e.cur; t < e.rangeEnd; ++t) {
+    for (Token const* t = first; t < e.rangeEnd; ++t) {
         int c = t->code;
         if (c == '(' || c == '[') ++depth;
         else if (c == ')' || c == ']') --depth;
-        if (depth < 0 || (depth == 0 && (c == ';' || c == TK_NEWLINE))) return true;
+        if (depth < 0 || (depth == 0 && (c == ';' || c == TK_NEWLINE))) return answer(true);
         if (c == TK_IDENT) {
-            if (t + 1 < e.rangeEnd && t[1].code == '(') return false;
+            if (t + 1 < e.rangeEnd && t[1].code == '(') return answer(false);
+            named = true;
             int index = -1;
             if (!e.findsymbol(index, identifierOf(*t), 0)) return false;
             int kind = symboltable[index].kind;
             if (kind != SK_VARIABLE && kind != SK_CONSTANT) return false;
         } else if (c == TK_INC || c == TK_DEC || c == TK_BACKTICK || c == TK_SCRIPTNAME || c == '{' ||
                    isAssignmentToken(c)) {
-            return false;
+            return answer(false);
         }
     }
     return true;
+}
+
+void settleResult(Zarn::Engine& e) {
+    if (!e.resultIsZero) return;
+    e.resultIsZero = false;
+    static DataVar const zero(0);
+    Variant& result = e.result;
+    if (result.degree == 0 && result.obj) {
+        int t = result.obj->type;
+        if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR) {
+            // A scalar result takes the 0 into its own object.
+            *static_cast<DataVar*>(result.obj) = zero;
+            return;
+        }
+    }
+    // A reference is replaced, never written through.
+    if (result.degree == 2) moveInto(result, Variant(zero));
+    else result = zero;
 }
 
 void stepScalar(Variant& v, int step) {

@@ -25,17 +25,25 @@ inline bool isPointer(Variant const& v) { return v.degree == 1; }
 
 // The scalar a handle holds; a nil object reads as a nil scalar without bytes. Anything else
 // raises "Not a data variable".
-DataVar const& scalarOf(Variant const& v);
+inline DataVar const& scalarOf(Variant const& v) { return readScalar(v, NilRule::textless); }
 DataVar& scalarRef(Variant& v);
 ListVar& listOf(Variant& v, char const* text = "Not a list variable");
 HashVar& hashOf(Variant& v, char const* text = "Not a hash variable.");
 
 // Readings of a scalar's text; a scalar without text raises "Invalid  element".
-char const* textOf(DataVar const& d);
-long long int64Of(DataVar const& d);
+// The text of a scalar without text: "" for the nil scalar of the nil object, else the error.
+char const* missingText(DataVar const& d);
+inline char const* textOf(DataVar const& d) { return d.text ? d.text : missingText(d); }
+inline long long int64Of(DataVar const& d) {
+    if (!d.text) missingText(d);
+    return d.text ? d.toInt64() : 0;
+}
 inline int int32Of(DataVar const& d) { return static_cast<int>(static_cast<unsigned long long>(int64Of(d))); }
 // The float reading: decimal only and independent of the locale ("0x10", "inf" and "nan" read 0).
-double floatOf(DataVar const& d);
+inline double floatOf(DataVar const& d) {
+    if (!d.text) missingText(d);
+    return d.text ? d.toFloat() : 0.0;
+}
 // The 32-bit reading of a character store and a 'c' result, saturating at the 32-bit extremes.
 int atoiOf(DataVar const& d);
 inline bool truthOf(DataVar const& d) { return int32Of(d) != 0; }
@@ -83,14 +91,23 @@ Variant readValue(Zarn::Engine& e, ParamType kind);
 Variant truthValue(bool holds);
 // Replaces a view by an owned copy of what it refers to; anything else stays as it is.
 void ownValue(Variant& v);
+// changesNothing's look at the tokens, for an expression whose answer is not noted in its first token.
+bool scanChanges(Zarn::Engine& e);
 // True when evaluating the expression at the cursor, up to its end, changes no variable: it holds only constants,
 // operators, subscripts and names of variables and constants (no call, assignment, increment or command).
-bool changesNothing(Zarn::Engine& e);
+inline bool changesNothing(Zarn::Engine& e) {
+    if (e.cur < e.rangeEnd && e.cur->changes != 0) return e.cur->changes == Token::kChangesNothing;
+    return scanChanges(e);
+}
 // Before the right operand of a binary operator is read: a left operand that is a view is copied unless the rest
 // of the expression changes nothing (so `i + i++` adds the value i had before the increment).
 inline void holdLeft(Zarn::Engine& e, Variant& v) {
     if (isView(v) && e.quietDepth == 0 && !changesNothing(e)) ownValue(v);
 }
+
+// Makes the run's result the integer 0 when a call's start asked for it and nothing has been stored since; every
+// reader of the result calls it first.
+void settleResult(Zarn::Engine& e);
 
 // Raises the engine's quiet depth for the life of the object.
 class QuietScope {
@@ -183,11 +200,26 @@ struct RefMarkers {
 // increments and assignment; the cursor stands after the name.
 Variant variableReference(Zarn::Engine& e, int index, RefMarkers markers);
 
+// The scalar a reference of a scalar type letter (or of none, 0) gives while code is passed over: the integer 0
+// retagged with the letter, a constant made once per letter.
+DataVar const& placeholderScalar(int typeLetter);
+
 // The common read of a variable, the cursor standing after its name: a script variable holding a scalar, with no
-// subscript, increment or assignment after the name (and no marker before it). Gives the scalar, whose view is what
-// variableReference would give, and forgets the statement's head as it does; null for any other reference, which
-// is left unread.
-DataVar const* plainScalarRead(Zarn::Engine& e, Symbol const& symbol);
+// subscript, increment or assignment after the name (and no marker before it). Gives the scalar whose view is what
+// variableReference would give (while code is passed over, the placeholder of its type) and forgets the statement's
+// head as it does; null for any other reference, which is left unread.
+inline DataVar const* plainScalarRead(Zarn::Engine& e, Symbol const& symbol) {
+    if (symbol.kind != SK_VARIABLE || e.cur >= e.rangeEnd) return nullptr;
+    Variant const& value = symbol.value;
+    if (value.degree != 0 || !value.obj) return nullptr;
+    int t = value.obj->type;
+    if (t != DT_INT && t != DT_STRING && t != DT_FLOAT && t != DT_CHAR) return nullptr;
+    int next = e.cur->code;
+    if (next == '[' || next == TK_INC || next == TK_DEC || isAssignmentToken(next)) return nullptr;
+    e.statementHead = nullptr;
+    if (e.quietDepth > 0) return &placeholderScalar(t);
+    return static_cast<DataVar const*>(value.obj);
+}
 
 // The identifier number a name token carries.
 int identifierOf(Token const& t);

@@ -45,9 +45,8 @@ Variant interp::truthValue(bool holds) {
 
 namespace {
 
-Variant conditional(Zarn::Engine& e, ParamType kind) {
-    Variant v = e.log_and();
-    if (isPointer(v)) return v;
+// The '||' and '?' operators after the first operand of a conditional level, on its value v.
+[[gnu::noinline]] void conditionalRest(Zarn::Engine& e, Variant& v) {
     for (;;) {
         int c = peekCode(e);
         if (c == TK_OR) {
@@ -82,6 +81,13 @@ Variant conditional(Zarn::Engine& e, ParamType kind) {
             break;
         }
     }
+}
+
+Variant conditional(Zarn::Engine& e, ParamType kind) {
+    Variant v = e.log_and();
+    if (isPointer(v)) return v;
+    int c = peekCode(e);
+    if (c == TK_OR || c == '?') conditionalRest(e, v);
     if (e.quietDepth == 0) {
         if (kind == PT_HASH) {
             if (isPointer(v) || typeOf(v) != DT_HASH) valueError("Not a hash variable.");
@@ -268,31 +274,34 @@ void logAndRest(Zarn::Engine& e, Variant& v) {
 // The levels from the tightest up, as the loops that follow a level's left operand.
 enum Level { POWR, MULT, PLUS, SHIFT, LE, EQ, BIT_AND, BIT_XOR, BIT_OR, LOG_AND };
 
-// The tightest level whose loop takes the token, or -1 for a token that no level takes.
-int levelTaking(int code) {
-    switch (code) {
-    case TK_POWER: return POWR;
-    case '*': case '/': case '%': return MULT;
-    case '+': case '-': return PLUS;
-    case TK_SHL: case TK_SHR: return SHIFT;
-    case TK_LE: case TK_GE: case '<': case '>': return LE;
-    case TK_EQ: case TK_NE: return EQ;
-    case '&': return BIT_AND;
-    case '^': return BIT_XOR;
-    case '|': return BIT_OR;
-    case TK_AND: return LOG_AND;
-    default: return -1;
+// The tightest level whose loop takes the token, or -1 for a token that no level takes, by the token code's low
+// byte (the codes of tokens are below 256, the end token's -1 reads as 255).
+struct LevelTable {
+    signed char level[256];
+    constexpr LevelTable() : level() {
+        for (signed char& l : level) l = -1;
+        level[TK_POWER] = POWR;
+        level['*'] = level['/'] = level['%'] = MULT;
+        level['+'] = level['-'] = PLUS;
+        level[TK_SHL] = level[TK_SHR] = SHIFT;
+        level[TK_LE] = level[TK_GE] = level['<'] = level['>'] = LE;
+        level[TK_EQ] = level[TK_NE] = EQ;
+        level['&'] = BIT_AND;
+        level['^'] = BIT_XOR;
+        level['|'] = BIT_OR;
+        level[TK_AND] = LOG_AND;
     }
-}
+};
+constexpr LevelTable kLevels;
 
-// A primary followed by the operator loops of the levels from the tightest up to `top`. A level's loop ends at a
-// token that its own level and the tighter ones do not take, so the loops between it and the level of that token
-// would find nothing: only the loops the next token calls for are entered. A `**` left after one power ends the
-// levels, as no looser loop takes it.
-Variant levels(Zarn::Engine& e, Level top) {
-    Variant v = e.primary();
-    int from = levelTaking(peekCode(e));
-    if (from < 0 || from > top) return v;
+int levelTaking(int code) { return kLevels.level[code & 0xff]; }
+
+// The operator loops from level `from` (the level of the token at the cursor) up to `top`, on the left operand v.
+// A level's loop ends at a token that its own level and the tighter ones do not take, so the loops between it and
+// the level of that token would find nothing: only the loops the next token calls for are entered. A `**` left after
+// one power ends the levels, as no looser loop takes it. Kept out of line, so that an operand without operator
+// after it costs no more than the call of its primary.
+[[gnu::noinline]] void operatorLoops(Zarn::Engine& e, Variant& v, int from, Level top) {
     for (;;) {
         switch (from) {
         case POWR: powrRest(e, v); break;
@@ -306,16 +315,35 @@ Variant levels(Zarn::Engine& e, Level top) {
         case BIT_OR: bitOrRest(e, v); break;
         default: logAndRest(e, v); break;
         }
-        if (from == top) break;
+        if (from == top) return;
         if (e.cur >= e.rangeEnd) {
             // At the end of the range the looser loops that look for their token by consuming it read past the end.
             if (top >= BIT_AND) advance(e);
-            break;
+            return;
         }
         int next = levelTaking(peekCode(e));
-        if (next <= from || next > top) break;
+        if (next <= from || next > top) return;
         from = next;
     }
+}
+
+// Reads the token an operand starts with; errors report its line and file from here on.
+Token const& operandToken(Zarn::Engine& e) {
+    Token const& t = advance(e);
+    e.lineFromTokens = true;
+    e.line = t.line;
+    filenumber = t.filenumber;
+    return t;
+}
+
+// A constant where an operand is expected: primary's first case, read here without the call.
+Variant constantOperand(Zarn::Engine& e) { return viewOf(operandToken(e).value); }
+
+// A primary followed by the operator loops of the levels from the tightest up to `top`.
+Variant levels(Zarn::Engine& e, Level top) {
+    Variant v = peekCode(e) == TK_CONSTANT ? constantOperand(e) : e.primary();
+    int from = levelTaking(peekCode(e));
+    if (from >= 0 && from <= top) operatorLoops(e, v, from, top);
     return v;
 }
 
@@ -348,7 +376,7 @@ namespace {
 
 // A name where an operand is expected: a script file, a function call, a built-in variable or a
 // variable reference, by the kind of its newest symbol.
-Variant nameOperand(Zarn::Engine& e, Token const& name, RefMarkers markers) {
+[[gnu::noinline]] Variant anyNameOperand(Zarn::Engine& e, Token const& name, RefMarkers markers) {
     int id = identifierOf(name);
     int index = -1;
     if (name.code == TK_SCRIPTNAME || !e.findsymbol(index, id, 0)) {
@@ -371,13 +399,23 @@ Variant nameOperand(Zarn::Engine& e, Token const& name, RefMarkers markers) {
         symbol.value = e.evar(symbol);
         return variableReference(e, index, markers);
     default:
-        if (!markers.any()) {
-            if (DataVar const* scalar = plainScalarRead(e, symbol)) return viewOf(*scalar);
-        }
         // A read-only script variable (ARGV, ARGC) gives out no pointer that could write to it.
         if (markers.addressOf && symbol.kind == SK_VARIABLE && symbol.readOnly && e.quietDepth == 0) valueError("Variable is Read Only");
         return variableReference(e, index, markers);
     }
+}
+
+// The same, with its two common cases first: a call, and the plain read of a scalar variable.
+Variant nameOperand(Zarn::Engine& e, Token const& name, RefMarkers markers) {
+    if (!markers.any() && name.code == TK_IDENT) {
+        int index = symboltable.newest(identifierOf(name));
+        if (index >= 0) {
+            Symbol& symbol = symboltable[index];
+            if (symbol.kind == SK_FUNCTION || symbol.kind == SK_BUILTIN_FUNCTION) return e.function(symbol);
+            if (DataVar const* scalar = plainScalarRead(e, symbol)) return viewOf(*scalar);
+        }
+    }
+    return anyNameOperand(e, name, markers);
 }
 
 // A back-tick command: its captured output as a string, through the shell-command service.
@@ -393,52 +431,55 @@ int unaryOperand(Zarn::Engine& e) {
     return int32Of(scalarOf(v));
 }
 
-} // namespace
-
-// primary -> constant | '(' expression ')' | ('!' | '~' | '-') expression | backtick
-//          | ['&' | '*' | ('++' | '--') ['*']] name
-Variant Zarn::Engine::primary() {
-    Token const& t = advance(*this);
-    lineFromTokens = true;
-    line = t.line;
-    filenumber = t.filenumber;
+// The primaries other than a constant and a name.
+[[gnu::noinline]] Variant otherPrimary(Zarn::Engine& e) {
+    Token const& t = operandToken(e);
     RefMarkers markers;
     switch (t.code) {
-    case TK_CONSTANT: return viewOf(t.value);
     case '(': {
-        Variant v = expression(PT_ANY);
-        need(*this, ')');
+        Variant v = e.expression(PT_ANY);
+        need(e, ')');
         return v;
     }
-    case '!': return Variant(unaryOperand(*this) == 0 ? 1 : 0);
-    case '~': return Variant(~unaryOperand(*this));
-    case '-': return Variant(static_cast<int>(0u - static_cast<unsigned>(unaryOperand(*this))));
+    case '!': return Variant(unaryOperand(e) == 0 ? 1 : 0);
+    case '~': return Variant(~unaryOperand(e));
+    case '-': return Variant(static_cast<int>(0u - static_cast<unsigned>(unaryOperand(e))));
     case TK_BACKTICK:
-        if (quietDepth > 0) return Variant(0);
+        if (e.quietDepth > 0) return Variant(0);
         return shellCommand(t.value);
     case ',':
     case '}':
-        prevtoken();
+        e.prevtoken();
         return Variant(0);
     case '&':
     case '*': {
         if (t.code == '&') markers.addressOf = true;
         else markers.contentsOf = true;
-        Token const& name = need(*this, TK_IDENT);
-        return nameOperand(*this, name, markers);
+        Token const& name = need(e, TK_IDENT);
+        return nameOperand(e, name, markers);
     }
     case TK_INC:
     case TK_DEC: {
         markers.prefix = t.code;
-        if (accept(*this, '*')) markers.contentsOf = true;
-        Token const& name = need(*this, TK_IDENT);
-        return nameOperand(*this, name, markers);
+        if (accept(e, '*')) markers.contentsOf = true;
+        Token const& name = need(e, TK_IDENT);
+        return nameOperand(e, name, markers);
     }
-    case TK_IDENT:
-    case TK_SCRIPTNAME: return nameOperand(*this, t, markers);
+    case TK_SCRIPTNAME: return nameOperand(e, t, markers);
     default: break;
     }
-    raise(*this, ERR_OUT_OF_PLACE, DataVar((std::string("'") + find_tok_name(static_cast<unsigned char>(t.code)) + "'").c_str()));
+    raise(e, ERR_OUT_OF_PLACE, DataVar((std::string("'") + find_tok_name(static_cast<unsigned char>(t.code)) + "'").c_str()));
+}
+
+} // namespace
+
+// primary -> constant | '(' expression ')' | ('!' | '~' | '-') expression | backtick
+//          | ['&' | '*' | ('++' | '--') ['*']] name
+Variant Zarn::Engine::primary() {
+    int c = peekCode(*this);
+    if (c == TK_CONSTANT) return constantOperand(*this);
+    if (c == TK_IDENT) return nameOperand(*this, operandToken(*this), RefMarkers());
+    return otherPrimary(*this);
 }
 
 Variant Zarn::Engine::getvalue(Token t) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -148,6 +149,7 @@ void Zarn::Engine::compilefunction(Symbol& symbol) {
         Token const& t = advance(*this);
         if (t.code == TK_END) break;
         symbol.body.push_back(t);
+        symbol.body.back().changes = 0;  // what an expression does is noted per token vector
     }
     symbol.body.push_back(Token(TK_END));
 }
@@ -178,21 +180,6 @@ Variant resultView(Variant const& result) {
             return viewOf(*static_cast<DataVar const*>(result.obj));
     }
     return copyOf(result);
-}
-
-// A call starts with the run's result at the integer 0. A scalar result takes the 0 into its own object.
-void resetResult(Variant& result) {
-    static DataVar const zero(0);
-    if (result.degree == 0 && result.obj) {
-        int t = result.obj->type;
-        if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR) {
-            *static_cast<DataVar*>(result.obj) = zero;
-            return;
-        }
-    }
-    // A reference is replaced, never written through.
-    if (result.degree == 2) moveInto(result, Variant(zero));
-    else result = zero;
 }
 
 bool isDeclarationWord(int code) { return code == TK_VAR || code == TK_LIST || code == TK_HASH || code == TK_FUNC; }
@@ -280,33 +267,26 @@ void readArguments(Zarn::Engine& e, Stak& args, ParamSet const& params, bool noA
     need(e, ')');
 }
 
-// The argument vector of one call. Vectors of finished calls are kept, emptied, with their room for the calls
-// that follow.
+// The argument vector of one call: one per nesting depth of the calls in progress, kept emptied with its room for
+// the calls that follow.
 class CallArguments {
 public:
     CallArguments() {
-        if (spare().empty()) return;
-        args_ = std::move(spare().back());
-        spare().pop_back();
+        if (depth_ == vectors_.size()) vectors_.push_back(std::make_unique<Stak>());
+        args_ = vectors_[depth_++].get();
     }
     ~CallArguments() {
-        try {
-            args_.clear();
-            spare().push_back(std::move(args_));
-        } catch (...) {
-            // Without room to keep it, the vector is freed.
-        }
+        args_->clear();
+        --depth_;
     }
     CallArguments(CallArguments const&) = delete;
     CallArguments& operator=(CallArguments const&) = delete;
-    Stak& operator*() { return args_; }
+    Stak& operator*() { return *args_; }
 
 private:
-    static std::vector<Stak>& spare() {
-        static std::vector<Stak> vectors;
-        return vectors;
-    }
-    Stak args_;
+    static inline std::vector<std::unique_ptr<Stak>> vectors_;
+    static inline size_t depth_ = 0;
+    Stak* args_;
 };
 
 bool isParameterWord(int code) { return code == TK_VAR || code == TK_LIST || code == TK_HASH; }
@@ -402,6 +382,36 @@ void runBody(Zarn::Engine& e, Symbol& function, Stak& args) {
     e.compound_statement(mark);
 }
 
+// What a call of a built-in function takes from its symbol before its arguments are read.
+struct BuiltinCall {
+    int returnType;
+    int count;  // the parameter set's signed count, 0 without a set
+    BuiltinHandler handler;
+    int selector;
+};
+
+// Runs a built-in function's handler on the arguments read for it and gives the value its call has.
+[[gnu::noinline]] Variant callBuiltin(Zarn::Engine& e, Stak& args, BuiltinCall const& call, bool wholeStatement,
+                                      bool dropped) {
+    int returnType = call.returnType;
+    int count = call.count;
+    int n = static_cast<int>(args.size());
+    if (count >= 0 && n != count) raiseUnstamped(ERR_WRONG_PARAM_COUNT);
+    if (count < 0 && n < -count - 1) raiseUnstamped(ERR_TOO_FEW_PARAMS);
+    builtinResultUnused = dropped;
+    Variant r = [&] {
+        struct Reset {
+            ~Reset() { builtinResultUnused = false; }
+        } reset;
+        return call.handler(&args, call.selector);
+    }();
+    // A whole statement stores the value as the result itself, at once.
+    if (wholeStatement) return convertResult(r, returnType);
+    moveInto(e.result, convertResult(r, returnType));
+    e.resultIsZero = false;
+    return resultView(e.result);
+}
+
 } // namespace
 
 Variant Zarn::Engine::function(Symbol& symbol) {
@@ -409,15 +419,14 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     bool wholeStatement = statementIsCall && statementHead == cur - 1;
     bool dropped = wholeStatement && statementValueDropped;
     statementHead = nullptr;
-    resetResult(result);
+    resultIsZero = true;
     // The call keeps its own copy of the symbol's kind and types; the parameter set is read in place, as only a
     // declaration gives a symbol one and the symbol of a function being called stays while its arguments are read.
     int kind = symbol.kind;
     int returnType = typeOf(symbol.value);
     ParamSet const& params = symbol.params;
     int count = params.present() ? params.count() : 0;
-    Variant (*handler)(Stak*, int) = symbol.handler;
-    int selector = symbol.selector;
+    BuiltinCall const builtin{returnType, count, symbol.handler, symbol.selector};
 
     if (kind != SK_BUILTIN_FUNCTION && kind != SK_FUNCTION) raise(*this, ERR_NOT_FUNCTION);
 
@@ -425,6 +434,7 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     if (quietDepth > 0) {
         if (!noArgumentList) skippair('(', ')');
         moveInto(result, defaultValue(kind == SK_FUNCTION ? DT_INT : returnType));
+        resultIsZero = false;
         return copyOf(result);
     }
 
@@ -433,27 +443,13 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     Stak& args = *arguments;
     readArguments(*this, args, params, noArgumentList, script);
 
-    if (!script) {
-        int n = static_cast<int>(args.size());
-        if (count >= 0 && n != count) raiseUnstamped(ERR_WRONG_PARAM_COUNT);
-        if (count < 0 && n < -count - 1) raiseUnstamped(ERR_TOO_FEW_PARAMS);
-        builtinResultUnused = dropped;
-        Variant r = [&] {
-            struct Reset {
-                ~Reset() { builtinResultUnused = false; }
-            } reset;
-            return handler(&args, selector);
-        }();
-        // A whole statement stores the value as the result itself, at once.
-        if (wholeStatement) return convertResult(r, returnType);
-        moveInto(result, convertResult(r, returnType));
-        return resultView(result);
-    }
+    if (!script) return callBuiltin(*this, args, builtin, wholeStatement, dropped);
 
     // The body is run where the symbol keeps it: a symbol never moves, and the function's own symbol
     // lies below the scope of the call, so nothing the body does can remove or change it (a
     // redefinition adds a new symbol).
     runBody(*this, symbol, args);
     returnFlag = breakFlag = continueFlag = false;
+    settleResult(*this);
     return resultView(result);
 }

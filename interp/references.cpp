@@ -105,9 +105,9 @@ Variant addressOf(Variant* target, Place const& p) {
     return r;
 }
 
-// The value a reference gives while code is passed over: the integer 0 retagged with the
-// reference's type letter. A scalar one is a view of a constant made once per letter.
-Variant placeholder(int typeLetter) {
+} // namespace
+
+DataVar const& interp::placeholderScalar(int typeLetter) {
     auto tagged = [](DataType t) {
         Variant r(0);
         r.type(t);
@@ -115,11 +115,24 @@ Variant placeholder(int typeLetter) {
     };
     static Variant const integer(0), string = tagged(DT_STRING), real = tagged(DT_FLOAT), character = tagged(DT_CHAR);
     switch (typeLetter) {
+    case DT_STRING: return *static_cast<DataVar const*>(string.obj);
+    case DT_FLOAT: return *static_cast<DataVar const*>(real.obj);
+    case DT_CHAR: return *static_cast<DataVar const*>(character.obj);
+    default: return *static_cast<DataVar const*>(integer.obj);
+    }
+}
+
+namespace {
+
+// The value a reference gives while code is passed over: the integer 0 retagged with the reference's type letter.
+// A scalar one is a view of its placeholder scalar.
+Variant placeholder(int typeLetter) {
+    switch (typeLetter) {
     case 0:
-    case DT_INT: return viewOf(*static_cast<DataVar const*>(integer.obj));
-    case DT_STRING: return viewOf(*static_cast<DataVar const*>(string.obj));
-    case DT_FLOAT: return viewOf(*static_cast<DataVar const*>(real.obj));
-    case DT_CHAR: return viewOf(*static_cast<DataVar const*>(character.obj));
+    case DT_INT:
+    case DT_STRING:
+    case DT_FLOAT:
+    case DT_CHAR: return viewOf(placeholderScalar(typeLetter));
     default: break;
     }
     Variant r(0);
@@ -317,18 +330,6 @@ void passOverRightSide(Zarn::Engine& e, int op, int typeLetter) {
 
 // variable -> ['&' | '*' | '++' | '--'] name ['[' key ']'] ['[' index ']'] ['[' char ']'] ['++' | '--']
 //             [assignment-operator right-side]
-DataVar const* interp::plainScalarRead(Zarn::Engine& e, Symbol const& symbol) {
-    if (symbol.kind != SK_VARIABLE || e.quietDepth > 0 || e.cur >= e.rangeEnd) return nullptr;
-    Variant const& value = symbol.value;
-    if (value.degree != 0 || !value.obj) return nullptr;
-    int t = value.obj->type;
-    if (t != DT_INT && t != DT_STRING && t != DT_FLOAT && t != DT_CHAR) return nullptr;
-    int next = e.cur->code;
-    if (next == '[' || next == TK_INC || next == TK_DEC || isAssignmentToken(next)) return nullptr;
-    e.statementHead = nullptr;
-    return static_cast<DataVar const*>(value.obj);
-}
-
 Variant interp::variableReference(Zarn::Engine& e, int index, RefMarkers m) {
     bool quiet = e.quietDepth > 0;
     // The name token is the one just read.

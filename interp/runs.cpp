@@ -199,6 +199,7 @@ Variant Zarn::Engine::interpret(SiMode mode) {
             if (mode != SI_STATEMENTS) outofscope();
         }
     }
+    settleResult(*this);
     return copyOf(result);
 }
 

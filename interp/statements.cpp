@@ -54,6 +54,7 @@ void noteStatement(Zarn::Engine& e) {
 // scalar, whose room is kept.
 void storeResult(Zarn::Engine& e, Variant&& v) {
     Variant& result = e.result;
+    e.resultIsZero = false;
     if (isView(v) && result.degree == 0 && result.obj) {
         int t = result.obj->type;
         if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR) {
@@ -157,8 +158,10 @@ void Zarn::Engine::skip_statements() {
     statements();
 }
 
+// The loops and the switch are kept out of line, so that the dispatch of the common statements stays small.
+
 // for -> 'for' '(' [init] ';' [cond] ';' [step] ')' statements
-static void forStatement(Zarn::Engine& e) {
+[[gnu::noinline]] static void forStatement(Zarn::Engine& e) {
     Token* head = e.cur;
     need(e, '(');
     if (!accept(e, ';')) {
@@ -206,7 +209,7 @@ static void forStatement(Zarn::Engine& e) {
 }
 
 // while -> 'while' '(' cond ')' statements
-static void whileStatement(Zarn::Engine& e) {
+[[gnu::noinline]] static void whileStatement(Zarn::Engine& e) {
     Token* start = e.cur;
     e.breakFlag = e.returnFlag = false;
     for (;;) {
@@ -228,7 +231,7 @@ static void whileStatement(Zarn::Engine& e) {
 }
 
 // do -> 'do' statements 'while' '(' cond ')'
-static void doStatement(Zarn::Engine& e) {
+[[gnu::noinline]] static void doStatement(Zarn::Engine& e) {
     Token* start = e.cur;
     e.breakFlag = e.returnFlag = false;
     for (;;) {
@@ -288,7 +291,7 @@ static void runCase(Zarn::Engine& e) {
 }
 
 // switch -> 'switch' value '{' { 'case' value ':' | 'default' ':' | statements } '}'
-static void switchStatement(Zarn::Engine& e) {
+[[gnu::noinline]] static void switchStatement(Zarn::Engine& e) {
     Variant v = e.expression(PT_SCALAR);
     skipNewlines(e);
     Token* open = e.cur;

@@ -16,18 +16,10 @@ int tabletop = 0;
 
 SymbolTable::~SymbolTable() { clear(); }
 
-void* SymbolTable::reserve(int id) {
+void SymbolTable::grow(int id) {
     if (id >= 0 && static_cast<std::size_t>(id) >= newest_.size()) newest_.resize(static_cast<std::size_t>(id) + 1, -1);
-    links_.reserve(links_.size() + 1);
-    const std::size_t block = links_.size() >> kBlockBits;
-    if (block >= blocks_.size()) blocks_.push_back(std::make_unique<Slot[]>(kBlockSize));
-    return &blocks_[block][links_.size() & (kBlockSize - 1)];
-}
-
-void SymbolTable::link(int id) {
-    const int index = static_cast<int>(links_.size());
-    links_.push_back({id, id >= 0 ? newest_[id] : -1});  // the room was reserved: nothing throws
-    if (id >= 0) newest_[id] = index;
+    if (links_.size() == links_.capacity()) links_.reserve(2 * links_.size() + 64);
+    if ((links_.size() >> kBlockBits) >= blocks_.size()) blocks_.push_back(std::make_unique<Slot[]>(kBlockSize));
 }
 
 void SymbolTable::push_back(const Symbol& symbol) {
@@ -39,19 +31,6 @@ void SymbolTable::push_back(Symbol&& symbol) {
     const int id = symbol.id;
     new (reserve(id)) Symbol(std::move(symbol));
     link(id);
-}
-
-void SymbolTable::pushVariable(int id, Variant&& value) {
-    new (reserve(id)) Symbol(SK_VARIABLE, id, std::move(value));
-    link(id);
-}
-
-void SymbolTable::pop_back() {
-    Symbol* last = at(links_.size() - 1);
-    const Link entry = links_.back();
-    links_.pop_back();
-    if (entry.id >= 0) newest_[entry.id] = entry.shadowed;
-    last->~Symbol();
 }
 
 void SymbolTable::clear() {

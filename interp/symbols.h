@@ -65,8 +65,17 @@ public:
     void push_back(const Symbol& symbol);
     void push_back(Symbol&& symbol);
     // Appends a script variable of name number id holding the value (taken over), made in place.
-    void pushVariable(int id, Variant&& value);
-    void pop_back();
+    void pushVariable(int id, Variant&& value) {
+        new (reserve(id)) Symbol(SK_VARIABLE, id, std::move(value));
+        link(id);
+    }
+    void pop_back() {
+        const Link entry = links_.back();
+        Symbol* last = at(links_.size() - 1);
+        links_.pop_back();
+        if (entry.id >= 0) newest_[entry.id] = entry.shadowed;
+        last->~Symbol();
+    }
     void clear();
     std::size_t size() const { return links_.size(); }
     bool empty() const { return links_.empty(); }
@@ -85,8 +94,20 @@ private:
         return std::launder(reinterpret_cast<Symbol*>(&blocks_[i >> kBlockBits][i & (kBlockSize - 1)]));
     }
     // Makes room for the symbol about to be appended (its block and index entries) and returns where it goes.
-    void* reserve(int id);
-    void link(int id);  // records the symbol just appended
+    void* reserve(int id) {
+        const std::size_t n = links_.size();
+        if ((id >= 0 && static_cast<std::size_t>(id) >= newest_.size()) || n == links_.capacity() ||
+            (n >> kBlockBits) >= blocks_.size())
+            grow(id);
+        return &blocks_[n >> kBlockBits][n & (kBlockSize - 1)];
+    }
+    void grow(int id);  // the allocations of reserve
+    // Records the symbol just appended (reserve made the room, so nothing throws).
+    void link(int id) {
+        const int index = static_cast<int>(links_.size());
+        links_.push_back({id, id >= 0 ? newest_[id] : -1});
+        if (id >= 0) newest_[id] = index;
+    }
     struct Link {
         int id;        // the name number the symbol was appended with
         int shadowed;  // the newest symbol of that name before it, or -1

@@ -82,23 +82,6 @@ const char* find_tok_name(unsigned char code) {
     return "unknown-token";
 }
 
-bool isAssignmentToken(int code) {
-    switch (code) {
-    case '=':
-    case TK_MUL_ASSIGN:
-    case TK_DIV_ASSIGN:
-    case TK_ADD_ASSIGN:
-    case TK_SUB_ASSIGN:
-    case TK_MOD_ASSIGN:
-    case TK_OR_ASSIGN:
-    case TK_AND_ASSIGN:
-    case TK_XOR_ASSIGN:
-    case TK_SHL_ASSIGN:
-    case TK_SHR_ASSIGN: return true;
-    default: return false;
-    }
-}
-
 int Token::datatype() const {
     switch (code) {
     case TK_HASH: return 'H';

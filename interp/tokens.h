@@ -69,6 +69,12 @@ enum TokenCode : short {
 class Token {
 public:
     short code;
+    // Whether the expression from this token to its end was found to change nothing (kChangesNothing) or to hold a
+    // call, assignment, increment or command (kMayChange) by its tokens alone; 0 while unknown, and for expressions
+    // whose answer depends on what their names are. Noted by the engine when it first asks; a copy into another
+    // token vector starts unknown again.
+    static constexpr signed char kChangesNothing = 1, kMayChange = 2;
+    mutable signed char changes = 0;
     int name = -1;      // identifier, script name: the name's number as the scan stored it, read without parsing
     DataVar value;      // constant: its value; identifier, script name: the name's number; back-tick: the text
     int seq = 0;        // 1-based position in the engine's token vector when the scan stored it
@@ -94,7 +100,22 @@ extern const TokenName token_names[];
 const char* find_tok_name(unsigned char code);
 
 // True for the codes of '=' and the compound assignment operators.
-bool isAssignmentToken(int code);
+inline bool isAssignmentToken(int code) {
+    switch (code) {
+    case '=':
+    case TK_MUL_ASSIGN:
+    case TK_DIV_ASSIGN:
+    case TK_ADD_ASSIGN:
+    case TK_SUB_ASSIGN:
+    case TK_MOD_ASSIGN:
+    case TK_OR_ASSIGN:
+    case TK_AND_ASSIGN:
+    case TK_XOR_ASSIGN:
+    case TK_SHL_ASSIGN:
+    case TK_SHR_ASSIGN: return true;
+    default: return false;
+    }
+}
 
 // A reserved word and the token it gives; an empty name ends a table.
 struct KeywordEntry {

@@ -92,6 +92,9 @@ public:
     Token* stmtStart = nullptr;       // where the last declaration attempt began
     Token* rangeEnd = nullptr;        // end of the range being executed; reading there raises errs 0
     Variant result{0};                // the run's result (owned)
+    // A call sets the result to the integer 0 by raising this flag; the value is made only when the result is read
+    // before a statement stores another (interp::settleResult).
+    bool resultIsZero = false;
     bool running = false;             // the statements of the run are executing
     int quietDepth = 0;               // above 0 while statements are parsed without effect
     bool breakFlag = false;

@@ -147,12 +147,6 @@ Variant::Variant(const Variant& o) : obj(nullptr), degree(o.degree) {
     if (refs_) ++refs_->count;
 }
 
-Variant::Variant(Variant&& o) noexcept : obj(o.obj), degree(o.degree), refs_(o.refs_) {
-    o.obj = nullptr;
-    o.degree = 0;
-    o.refs_ = nullptr;
-}
-
 Variant::Variant(Variant* p) : obj(nullptr), degree(1) { pointTo(p, shareOf(p)); }
 
 Variant::Share* Variant::shareOf(Variant* p) {

@@ -41,7 +41,12 @@ public:
     Variant(const VarObj& v);  // a deep copy of the object
     Variant(DataType t);       // a new empty value of that type
     Variant(const Variant& o);
-    Variant(Variant&& o) noexcept;  // takes over o's object, pointer or reference; o is left without object
+    // Takes over o's object, pointer or reference; o is left without object.
+    Variant(Variant&& o) noexcept : obj(o.obj), degree(o.degree), refs_(o.refs_) {
+        o.obj = nullptr;
+        o.degree = 0;
+        o.refs_ = nullptr;
+    }
     Variant(Variant* p);       // a pointer to p
     Variant(VarObj* v);        // a pointer to a new reference handle to v
     Variant(HashValue* hv);    // a pointer to a new reference handle to the item's value

@@ -31,6 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Calls, Functions, ::testing::Values(
     // A body that stores no value gives what the call's result was after its arguments: 0, or the value of a call
     // among them.
     ScriptCase{"func g() { return 5; }\nfunc f(var a) { if (a) {} }\nprint(f(g()), f(0));", "50"},
+    ScriptCase{"func f(var a) { var x = seven(); }\nprint(f(asstr(5)), type(f(asstr(5))), f(1));", "7i7"},
+    ScriptCase{"func f() { if (0) asstr(5); }\nprint(type(f()), f() == \"\");", "s1"},
     // Locals of deep recursion, and pointers to them and into their lists, stay valid while deeper calls add and
     // remove theirs.
     ScriptCase{"func down(var n, var *up) { var mine = n; var p = &mine; list l = {n}; var q = &l[0];\n"
