@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Reading a real drive: in the QEMU guest of the real-drive rig (tests/qemu/rig.sh), 600 READ(10) commands of 32
-# blocks (2048 bytes each) at LBA 0, 32, 64, ... sent three ways, in interleaved rounds:
+# blocks (2048 bytes each) at LBA 0, 32, 64, ... sent in four forms, in interleaved rounds:
 #   reads   a script calling reads(k * 32, 32) 600 times (tolvo -f)
 #   typed   the same commands as a user command list typed at the console prompt, one line each (tolvo -c), the
 #           program's output going to a file that is searched afterwards
