@@ -36,7 +36,7 @@ private:
     static constexpr std::size_t kRoom = std::max(sizeof(DataVar), sizeof(ListVar));
     alignas(DataVar) alignas(ListVar) unsigned char room_[kRoom];
 
-    bool holdCopyOf(const VarObj& v);  // false (nothing changed) for an object that is neither scalar nor list
+    bool holdCopyOf(const VarObj& v);  // false (nothing changed) for a hash: only scalars, lists and nil are held
     void hold(DataVar&& v);            // the old object ends, v is moved in
     void hold(ListVar&& l);
 };
