@@ -39,7 +39,6 @@ int typeOf(Variant const& v) {
     return v.obj->type;
 }
 
-
 DataVar& scalarRef(Variant& v) { return writableScalar(v); }
 
 ListVar& listOf(Variant& v, char const* text) {

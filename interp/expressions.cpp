@@ -336,12 +336,12 @@ Token const& operandToken(Zarn::Engine& e) {
     return t;
 }
 
-// A constant where an operand is expected: primary's first case, read here without the call.
+// A constant where an operand is expected.
 Variant constantOperand(Zarn::Engine& e) { return viewOf(operandToken(e).value); }
 
 // A primary followed by the operator loops of the levels from the tightest up to `top`.
 Variant levels(Zarn::Engine& e, Level top) {
-    Variant v = peekCode(e) == TK_CONSTANT ? constantOperand(e) : e.primary();
+    Variant v = e.primary();
     int from = levelTaking(peekCode(e));
     if (from >= 0 && from <= top) operatorLoops(e, v, from, top);
     return v;
