@@ -43,12 +43,12 @@ private:
 
 // One item: the key (a copy of the key value), its value and the next item in insertion order.
 // Copying or assigning an item copies its key and value, never its place in the chain.
-class HashItem : public DataVar {
+class HashItem : public ArenaItem<HashItem> {
 public:
     HashValue value;
     HashItem* next = nullptr;
-    explicit HashItem(const DataVar& key) : DataVar(key) {}
-    HashItem(const HashItem& o) : DataVar(o), value(o.value) {}
+    explicit HashItem(const DataVar& key) : ArenaItem(key) {}
+    HashItem(const HashItem& o) : ArenaItem(o), value(o.value) {}
     HashItem& operator=(const HashItem& o) {
         if (this == &o) return *this;
         DataVar::operator=(o);

@@ -4,13 +4,19 @@
 #include <cstring>
 #include <new>
 
-ListItem* NewItem(DataVar v) {
+ListItem* NewItem(const DataVar& v) {
     ListItem* it = new (std::nothrow) ListItem(v);
     if (!it) throw VarTypeException(" Memory alloc error.");
     return it;
 }
 
 static DataVar emptyString() { return DataVar(""); }
+
+// The value of the elements that indexing past the end adds.
+static const DataVar& noText() {
+    static const DataVar* empty = new DataVar("");
+    return *empty;
+}
 
 // ------------------------------------------------------------------ building and resetting
 
@@ -203,7 +209,7 @@ DataVar& ListVar::operator()(unsigned i) {
     if (i < base) {
         if (base - i > kMaxListElements - static_cast<unsigned>(count)) throw VarTypeException("Bad index value");
         for (unsigned k = base; k > i; --k) {
-            ListItem* it = NewItem(emptyString());
+            ListItem* it = NewItem(noText());
             it->next = head;
             head = it;
             if (!tail) tail = it;
@@ -216,7 +222,7 @@ DataVar& ListVar::operator()(unsigned i) {
     const unsigned long long end = static_cast<unsigned long long>(base) + static_cast<unsigned>(count);
     if (i < end) return *node(i - base);
     if (static_cast<unsigned long long>(i) - base >= kMaxListElements) throw VarTypeException("Bad index value");
-    for (unsigned long long k = end; k <= i; ++k) appendItem(NewItem(emptyString()));
+    for (unsigned long long k = end; k <= i; ++k) appendItem(NewItem(noText()));
     return *tail;
 }
 

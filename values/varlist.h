@@ -5,15 +5,16 @@
 
 #include <vector>
 
+#include "values/item_arena.h"
 #include "values/vardata.h"
 
 // One element of a list: its value and the next element.
 // Copying or assigning an item copies its value only, never its place in a chain.
-class ListItem : public DataVar {
+class ListItem : public ArenaItem<ListItem> {
 public:
     ListItem* next = nullptr;
-    explicit ListItem(const DataVar& v) : DataVar(v) {}
-    ListItem(const ListItem& o) : DataVar(o) {}
+    explicit ListItem(const DataVar& v) : ArenaItem(v) {}
+    ListItem(const ListItem& o) : ArenaItem(o) {}
     ListItem& operator=(const ListItem& o) {
         DataVar::operator=(o);
         return *this;
@@ -22,7 +23,7 @@ public:
 };
 
 // A new item holding a copy of the value; " Memory alloc error." when none can be made.
-ListItem* NewItem(DataVar v);
+ListItem* NewItem(const DataVar& v);
 
 // A detached chain of copies (the result of Dup).
 struct ItemChain {
