@@ -379,7 +379,7 @@ int lastError() { return state().lastError; }
 
 namespace internal {
 
-bool startRealRequest(Handle handle, PassThroughRecord& record, bool wait) {
+bool startRealRequest(Handle handle, PassThroughRecord& record) {
     HandleTarget target;
     if (!resolveHandle(handle, target)) return false;
     if (!validRecord(record) || target.drive != nullptr) {
@@ -388,7 +388,7 @@ bool startRealRequest(Handle handle, PassThroughRecord& record, bool wait) {
     }
     systemDeviceAddress(target.systemHandle, record.pathId, record.targetId, record.lun);
     int error = 0;
-    if (startSystemCommand(target.systemHandle, record, &error, wait)) return true;
+    if (startSystemCommand(target.systemHandle, record, &error)) return true;
     setLastError(error);
     state().failure = systemFailure();
     return false;
@@ -430,8 +430,7 @@ bool passThrough(Handle handle, PassThroughRecord& record, bool (*abandon)()) {
         return false;
     }
     if (target.drive) return sendToVirtual(*target.drive, record);
-    // A request nobody can give up is sent and answered in one step.
-    if (!internal::startRealRequest(handle, record, abandon == nullptr)) return false;
+    if (!internal::startRealRequest(handle, record)) return false;
     // Waits in short slices when the caller may give the request up, else until the request is over.
     constexpr int kSliceMs = 50;
     for (;;) {

@@ -49,10 +49,8 @@ bool parseDeviceList(const std::string& list, std::vector<DeviceItem>& items, st
 // A request to a real device of the set, in steps (the ASPI manager's
 // requests): start it (false when it could not be sent, with lastError and
 // lastFailure set); poll it, waiting up to waitMs (0 while it runs, 1 once it
-// is over with *ok as passThrough() returns); or give it up. With `wait`, the
-// caller will not give the request up: it is sent and answered in one call (as
-// few system calls as the drive allows), and the poll that follows collects it.
-bool startRealRequest(Handle handle, PassThroughRecord& record, bool wait = false);
+// is over with *ok as passThrough() returns); or give it up.
+bool startRealRequest(Handle handle, PassThroughRecord& record);
 int pollRealRequest(Handle handle, int waitMs, bool* ok);
 void abandonRealRequest(Handle handle);
 void setLastFailure(const std::string& text);
@@ -113,10 +111,8 @@ void systemDeviceAddress(int systemHandle, std::uint8_t& pathId, std::uint8_t& t
 
 // Starts one pass-through request (the record is valid: CDB length 1-16, a
 // buffer for any data); record and buffer must stay in place until the request
-// is collected or abandoned. False with *error when it could not be sent. With
-// `wait`, one blocking call sends it and waits for its answer, unless a request
-// given up earlier still holds the drive.
-bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error, bool wait = false);
+// is collected or abandoned. False with *error when it could not be sent.
+bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error);
 
 // Waits up to waitMs (-1: without limit) for the started request. 0 while it
 // runs; 1 once it is over, with the record filled and *ok as passThrough()

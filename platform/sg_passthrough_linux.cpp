@@ -43,9 +43,12 @@ struct Address {
 };
 
 // An open real device: its address, and the request under way. A device with a SCSI generic node is reached
-// through that node alone, with the sg driver's asynchronous interface (write the request, poll, read the
-// answer), so that no wait blocks in the kernel; the block node (/dev/sr0) is closed again at once, since its
+// through that node alone, with the sg driver's asynchronous interface (write the request, then read the answer,
+// polling first while the request may be given up); the block node (/dev/sr0) is closed again at once, since its
 // last close sends the drive a command of its own, which would wait behind a request the drive never ends.
+// The sg driver's blocking SG_IO call is never used on an sg node: when a signal (or a stop and continue)
+// interrupts its wait, the kernel restarts the call, which sends the command to the drive a second time, and a
+// second BLANK or CLOSE TRACK is not harmless. An interrupted read of the answer only waits again.
 struct Node {
     enum class State { Idle, Queued, Running, Answered };
     Address address;
@@ -245,6 +248,13 @@ static int openNode(const std::string& path) {
     return fd;
 }
 
+// Once open, an sg descriptor blocks in read until the answer is there (a poll comes first wherever the wait may
+// be cut short).
+static void blockOnRead(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 int openSystemDevice(const std::string& path, int* error) {
     int fd = openNode(path);
     if (fd < 0) {
@@ -263,6 +273,7 @@ int openSystemDevice(const std::string& path, int* error) {
             node.genericPath = sg;
         }
     }
+    if (!node.genericPath.empty()) blockOnRead(fd);
     struct {
         int devId;
         int hostUniqueId;
@@ -332,7 +343,7 @@ bool writeRequest(int fd, Node& node, int* error) {
 
 }  // namespace
 
-bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error, bool wait) {
+bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error) {
     Node* node = nodeOf(systemHandle);
     if (node == nullptr) {
         *error = EBADF;
@@ -366,11 +377,9 @@ bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error,
     node->requested = requested;
     node->fakePending = false;
 
-    // A request that no one will give up needs no asynchronous round trip once the drive is free of the last one
-    // given up: one blocking call.
-    const bool blocking = sgIo != systemSgIo || node->genericPath.empty() || (wait && orphanGone(*node, 0));
-    if (blocking) {
-        // A test's call, a node without the sg driver, or a wait: one blocking call (a test's may leave it running).
+    if (sgIo != systemSgIo || node->genericPath.empty()) {
+        // A test's call, or a node without the sg driver (whose SG_IO waits for the drive without being
+        // interrupted): one blocking call (a test's may leave it running).
         int result;
         do {
             result = sgIo(systemHandle, &header);
@@ -416,9 +425,13 @@ int pollSystemCommand(int systemHandle, int waitMs, bool* ok, int* error) {
         node->callError = result < 0 ? errno : 0;
     }
     if (node->state == Node::State::Running) {
-        pollfd ready{systemHandle, POLLIN, 0};
-        const int events = poll(&ready, 1, waitMs < 0 ? -1 : waitMs);
-        if (events == 0 || (events < 0 && errno == EINTR)) return 0;
+        // Without a limit on the wait, the read itself waits for the answer.
+        int events = 1;
+        if (waitMs >= 0) {
+            pollfd ready{systemHandle, POLLIN, 0};
+            events = poll(&ready, 1, waitMs);
+            if (events == 0 || (events < 0 && errno == EINTR)) return 0;
+        }
         ssize_t got = -1;
         if (events > 0) {
             do {
@@ -478,6 +491,7 @@ void abandonSystemCommand(int systemHandle) {
     node->orphanFd = fcntl(systemHandle, F_DUPFD_CLOEXEC, 0);
     dup2(fresh, systemHandle);
     fcntl(systemHandle, F_SETFD, FD_CLOEXEC);
+    blockOnRead(systemHandle);
     close(fresh);
     // The reserve mapped belongs to the descriptor given up; the fresh one gets its own.
     setUpReserve(*node, systemHandle);
