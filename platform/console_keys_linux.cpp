@@ -20,7 +20,6 @@ namespace {
 constexpr int kEscapeWaitMs = 50;  // how long the rest of an escape sequence may take to arrive
 constexpr long kPollIntervalNs = 10'000'000;  // the key poll looks at the terminal at most this often
 constexpr int kEscapeByte = 0x1B;   // starts the sequences of the extended keys
-constexpr int kDeleteByte = 0x7F;   // the backspace key of most terminals
 
 // Read by the signal handler: the terminal's own mode, and whether we have
 // changed it (raw mode, or one key read or poll outside raw mode).
@@ -175,11 +174,12 @@ int getKey() {
     // Bytes in the C library's buffer came from piped input: no need to ask the system again, key after key.
     const bool buffered = bufferedInput();
     if (buffered && inputBytes.empty()) {
-        // Every byte but ESC and DEL is a key of its own, whatever follows it.
+        // Every byte but ESC is a key of its own, whatever follows it: it is decoded alone.
         const int c = std::getc(stdin);
         if (c == EOF) return -1;
-        if (c != kEscapeByte && c != kDeleteByte) return c;
-        inputBytes.push_back(static_cast<std::uint8_t>(c));
+        const auto b = static_cast<std::uint8_t>(c);
+        if (c != kEscapeByte) return internal::decodeKeyBytes(&b, 1, true).codes[0];
+        inputBytes.push_back(b);
     }
     const bool terminal = !buffered && stdinIsTerminal();
     KeyModeScope mode(terminal);

@@ -25,7 +25,9 @@ VarTypeException typeError(const char* text) { return VarTypeException(text); }
 struct FreeBlock {
     FreeBlock* next;
 };
-constexpr std::size_t kBlockSize = 120;  // a DataVar or a ListItem; 128 bytes with the heap's own header
+// Only plain values come here: list and hash items have arenas of their own (values/item_arena.h), which lay out large
+// containers in few pages, while this list serves the short-lived values of expressions at the least cost.
+constexpr std::size_t kBlockSize = 120;  // a DataVar; 128 bytes with the heap's own header
 constexpr unsigned kKeptBlocks = 4096;
 #ifdef __SANITIZE_ADDRESS__
 constexpr bool kReuseBlocks = false;

@@ -95,8 +95,8 @@ public:
 
     void vfunction() override {}
 
-    // Value objects up to a list item's size are made in blocks that, once freed, are kept for the next one (up to a
-    // bound), so values made and dropped at every step of a loop do not go through the general allocator each time.
+    // Value objects are made in blocks that, once freed, are kept for the next one (up to a bound), so values made
+    // and dropped at every step of a loop do not go through the general allocator each time.
     static void* operator new(std::size_t n);
     static void* operator new(std::size_t n, const std::nothrow_t&) noexcept;
     static void operator delete(void* p, std::size_t n) noexcept;
