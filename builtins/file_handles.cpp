@@ -88,15 +88,19 @@ bool readToEnd(std::FILE* stream, bool text, std::string& out) {
 // Opens a file as the run-time library does, but refuses a directory (which Linux would open for
 // reading, to fail on every read): null then, as for a file that cannot be opened. The descriptor
 // is closed on exec, so commands that system and syscall start do not inherit a script's files.
-std::FILE* openScriptFile(const char* name, const char* mode) {
-    std::FILE* stream = std::fopen(name, mode);
-    if (stream != nullptr) ::fcntl(::fileno(stream), F_SETFD, FD_CLOEXEC);
+std::FILE* refuseDirectory(std::FILE* stream) {
     struct stat st;
     if (stream != nullptr && ::fstat(::fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fclose(stream);
         return nullptr;
     }
     return stream;
+}
+
+std::FILE* openScriptFile(const char* name, const char* mode) {
+    std::FILE* stream = std::fopen(name, mode);
+    if (stream != nullptr) ::fcntl(::fileno(stream), F_SETFD, FD_CLOEXEC);
+    return refuseDirectory(stream);
 }
 
 // The value a pointer argument points to; null when the argument is no pointer.
@@ -277,11 +281,12 @@ Variant bi_filerd(Stak* argp, int) {
     Stak& args = *argp;
     std::string name = arg::text(args[0]);
     bool text = args.size() == 2 && arg::int32(args[1]) == 0;
-    std::FILE* stream = openScriptFile(name.c_str(), "rb");
+    // A FIFO that no writer holds is not waited for: it is a file not found.
+    std::FILE* stream = refuseDirectory(openInputFile(name.c_str(), "rb"));
     if (stream == nullptr) arg::fail("file not found");
     std::string content;
     const bool whole = readToEnd(stream, text, content);
-    std::fclose(stream);
+    closeFile(stream);
     if (!whole) arg::fail(kFileTooLarge);
     return Variant(arg::string(content));
 }

@@ -159,10 +159,10 @@ long long regularFileSize(const std::string& path) {
 }
 
 long long readFileInto(const std::string& path, unsigned char* at, long long count) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openInputFile(path.c_str(), "rb");
     if (file == nullptr) return -1;
     const long long got = readBytes(file, at, count);
-    std::fclose(file);
+    closeFile(file);
     return got;
 }
 

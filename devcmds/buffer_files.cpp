@@ -10,6 +10,7 @@
 #include "devcmds/handler_args.h"
 #include "gen/display.h"
 #include "values/fileaccess.h"
+#include "values/file_save.h"
 
 using devcmds::bufferOf;
 using devcmds::int64Arg;
@@ -39,32 +40,35 @@ SaveRequest saveRequest(Stak* args) {
     return request;
 }
 
-File openForSave(const SaveRequest& request) { return File(std::fopen(request.name.c_str(), request.append ? "ab" : "wb")); }
+// Saves the length bytes from index of the row's buffer, as raw bytes or as a hex buffer file. A name that cannot
+// be opened prints "Unable to open File: %s\n" and gives openFailure; a write that fails prints why and gives 1,
+// the old file then kept whole.
+Variant saveBuffer(Stak* args, int selector, bool hexText, int openFailure) {
+    Buffer& buffer = bufferOf(selector);
+    const SaveRequest request = saveRequest(args);
+    if (rangeFails(buffer, request.length, request.index)) return Variant(1);
+    FileSave save(request.name, request.append ? FileSave::Mode::Append : FileSave::Mode::Replace);
+    if (!save) {
+        display("Unable to open File: %s\n", request.name.c_str());
+        return Variant(openFailure);
+    }
+    const unsigned char* bytes = buffer.data + request.index;
+    const auto length = static_cast<std::size_t>(request.length);
+    const bool written = hexText ? devcmds::writeHexBytes(save.file(), bytes, request.length)
+                                 : length == 0 || std::fwrite(bytes, 1, length, save.file()) == length;
+    if (!save.commit() || !written) {
+        display("Could not write %s: %s\n", request.name.c_str(), save.reason().c_str());
+        return Variant(1);
+    }
+    return Variant(0);
+}
 
 }  // namespace
 
-Variant bi_SaveBuf(Stak* args, int selector) {
-    Buffer& buffer = bufferOf(selector);
-    const SaveRequest request = saveRequest(args);
-    if (rangeFails(buffer, request.length, request.index)) return Variant(1);
-    File file = openForSave(request);
-    if (!file) return Variant(0);
-    std::fwrite(buffer.data + request.index, 1, static_cast<std::size_t>(request.length), file.get());
-    return Variant(0);
-}
+Variant bi_SaveBuf(Stak* args, int selector) { return saveBuffer(args, selector, false, 1); }
 
-Variant bi_HexSaveBuf(Stak* args, int selector) {
-    Buffer& buffer = bufferOf(selector);
-    const SaveRequest request = saveRequest(args);
-    if (rangeFails(buffer, request.length, request.index)) return Variant(1);
-    File file = openForSave(request);
-    if (!file) {
-        display("Unable to open File: %s\n", request.name.c_str());
-        return Variant(0);
-    }
-    devcmds::writeHexBytes(file.get(), buffer.data + request.index, request.length);
-    return Variant(0);
-}
+// A hex save that cannot open its file gives 0, as it always has.
+Variant bi_HexSaveBuf(Stak* args, int selector) { return saveBuffer(args, selector, true, 0); }
 
 // loadrd(name [, index]): the whole file, whose size is checked against the room at index before a byte is read.
 Variant bi_LoadBuf(Stak* args, int selector) {
@@ -86,7 +90,7 @@ Variant bi_HexLoadBuf(Stak* args, int selector) {
     const std::string name = textArg((*args)[0]);
     const int index = args->size() >= 2 ? intArg((*args)[1]) : 0;
     if (rangeFails(buffer, 1, index)) return Variant(1);
-    File file(std::fopen(name.c_str(), "rb"));
+    File file(openInputFile(name.c_str(), "rb"));
     if (!file) {
         display("Incorrect File Name or Directory Path: %s\n", name.c_str());
         return Variant(0);

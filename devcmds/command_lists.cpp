@@ -12,8 +12,10 @@
 
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
-#include "values/fileaccess.h"
 #include "devcmds/handlers.h"
+#include "gen/display.h"
+#include "values/fileaccess.h"
+#include "values/file_save.h"
 #include "state/shell_state.h"
 #include "values/ascii.h"
 
@@ -188,7 +190,7 @@ void loadcdb(ListVar& cdb, DataVar value, int width, int position) {
 
 void LoadCommandFile(bool report) {
     const std::string fileName = textOf(cmdfile);
-    File file(std::fopen(fileName.c_str(), "re"));  // "e": closed on exec
+    File file(openInputFile(fileName.c_str(), "rb"));
     if (!file) {
         if (!report) return;
         interfaceError(("File not found: " + fileName).c_str());
@@ -210,11 +212,12 @@ void LoadCommandFile(bool report) {
     for (HashItem* item = found.head; item != nullptr; item = item->next) table->FindIt(*item)->value = item->value;
 }
 
-void SaveCommandFile() {
+bool SaveCommandFile() {
     HashVar* table = cmdhash.hash();
     if (table == nullptr) throw VarTypeException("Not a hash variable.");
-    File file(std::fopen(textOf(cmdfile).c_str(), "we"));
-    if (!file) return;
+    const std::string fileName = textOf(cmdfile);
+    FileSave save(fileName);
+    bool written = static_cast<bool>(save);
     for (HashItem* item = table->head; item != nullptr; item = item->next) {
         ListVar* entry = item->value.list();
         // An entry a script replaced by something that is not a command cannot be written in the format.
@@ -230,8 +233,11 @@ void SaveCommandFile() {
         const std::string comment = items.front()->getstr();
         if (!comment.empty()) line += "//" + comment;
         line += "\n";
-        std::fputs(line.c_str(), file.get());
+        if (written) written = std::fputs(line.c_str(), save.file()) >= 0;
     }
+    if (save.commit() && written) return true;
+    display("Could not write %s: %s\n", fileName.c_str(), save.reason().c_str());
+    return false;
 }
 
 namespace {
@@ -366,6 +372,5 @@ Variant bi_LoadCmds(Stak* args, int) {
 
 Variant bi_SaveCmds(Stak* args, int) {
     if (!args->empty()) cmdfile = DataVar(devcmds::textArg((*args)[0]).c_str());
-    SaveCommandFile();
-    return Variant(0);
+    return Variant(SaveCommandFile() ? 0 : 1);
 }

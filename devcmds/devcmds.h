@@ -58,9 +58,10 @@ class ui_error {};
 // it, "File not found: " and the name are reported as an interface error. VarTypeException "Not a hash
 // variable." when cmdhash does not hold a hash.
 void LoadCommandFile(bool report);
-// Writes cmdhash to cmdfile in the command-list format, one line per entry; a file that cannot be opened is passed
-// over without a message. VarTypeException "Not a hash variable." (before the file is touched).
-void SaveCommandFile();
+// Writes cmdhash to cmdfile in the command-list format, one line per entry, replacing the file only once the whole
+// table is written. False when the file cannot be opened or written: "Could not write %s: <reason>\n" is then
+// printed and the old file stays whole. VarTypeException "Not a hash variable." (before the file is touched).
+bool SaveCommandFile();
 // Runs the user command `name` of cmdhash with the words of `args` (the rest of the typed line, words separated
 // by single blanks) and returns the target status as an integer. Interface errors: "Parameter count mismatch",
 // "cdb value overflow: " and the word.

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "state/shell_state.h"
 #include "values/fileaccess.h"
+#include "values/file_save.h"
 #include "values/scalar_read.h"
 
 namespace {
@@ -121,13 +122,16 @@ Variant bi_clearErrors(Stak*, int) {
 
 Variant bi_saveErrors(Stak* args, int) {
     const std::string name = devcmds::textArg((*args)[0]);
-    File file(std::fopen(name.c_str(), "wb"));
-    if (!file) {
+    FileSave save(name);
+    if (!save) {
         display("Cannot open filename\n");
         return Variant(1);
     }
-    for (const Sense& entry : errhistory) std::fputs(errorLine(entry, "CDB = ").c_str(), file.get());
-    return Variant(0);
+    bool written = true;
+    for (const Sense& entry : errhistory) written = written && std::fputs(errorLine(entry, "CDB = ").c_str(), save.file()) >= 0;
+    if (save.commit() && written) return Variant(0);
+    display("Could not write %s: %s\n", name.c_str(), save.reason().c_str());
+    return Variant(1);
 }
 
 Variant bi_dumpCmds(Stak* args, int) {

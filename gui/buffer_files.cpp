@@ -10,6 +10,7 @@
 #include "builtins/system_builtins.h"
 #include "devcmds/buffer_bytes.h"
 #include "values/fileaccess.h"
+#include "values/file_save.h"
 
 namespace gui {
 
@@ -22,7 +23,7 @@ constexpr const char* kDataSizeError = "Data size error\n";
 }  // namespace
 
 FileOutcome loadViewFile(const std::string& path, unsigned char* at, long long room) {
-    File file(std::fopen(path.c_str(), "rb"));
+    File file(openInputFile(path.c_str(), "rb"));
     if (!file) return {false, "Could not open file. Load canceled."};
     const devcmds::HexLoad load = devcmds::readHexBytes(file.get(), at, room < 0 ? 0 : room);
     switch (load.end) {
@@ -42,14 +43,13 @@ bool savesAsHexText(const std::string& name) {
 }
 
 FileOutcome saveViewFile(const std::string& path, const unsigned char* bytes, long long length, bool hexText) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return {false, "Could not create file. Save canceled."};
-    bool written = hexText ? devcmds::writeHexBytes(file.get(), bytes, length)
-                           : std::fwrite(bytes, 1, static_cast<std::size_t>(length), file.get()) ==
-                                 static_cast<std::size_t>(length);
-    // A full disk shows only when the last bytes leave the stream's buffer.
-    written = std::fclose(file.release()) == 0 && written;
-    if (!written) return {false, "Could not write file. Save canceled."};
+    FileSave save(path);
+    if (!save) return {false, "Could not create file. Save canceled."};
+    const bool written = hexText ? devcmds::writeHexBytes(save.file(), bytes, length)
+                                 : std::fwrite(bytes, 1, static_cast<std::size_t>(length), save.file()) ==
+                                       static_cast<std::size_t>(length);
+    // A full disk may show only when the last bytes leave the stream's buffer, or at the close.
+    if (!save.commit() || !written) return {false, "Could not write file. Save canceled."};
     return {true, "File saved."};
 }
 

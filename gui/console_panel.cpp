@@ -19,6 +19,7 @@
 #include "gui/text_bytes.h"
 #include "interp/zarn.h"
 #include "shell/shell.h"
+#include "values/file_save.h"
 
 MyConsoleLog* output = nullptr;
 bool grabbing = false;
@@ -51,13 +52,6 @@ bool directoryOf(const std::string& path, std::string& dir) {
     return true;
 }
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 bool readFile(const std::string& path, std::string& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
@@ -79,7 +73,7 @@ void saveControlText(wxWindow* parent, wxTextCtrl* control, std::string& lastDir
     gui::flushLog();
     const std::string path = gui::fileNameBytes(dialog.GetPath());
     struct stat info;
-    if (writeFile(path, gui::fromWx(control->GetValue())) && stat(path.c_str(), &info) == 0)
+    if (saveFile(path, gui::fromWx(control->GetValue())) && stat(path.c_str(), &info) == 0)
         display(success, path.c_str(), static_cast<long>(info.st_size));
     else
         display("Could not save file %s", path.c_str());

@@ -13,6 +13,7 @@
 
 #include "gui/console_logic.h"
 #include "gui/text_bytes.h"
+#include "values/file_save.h"
 
 namespace {
 bool escapeReleasePending = false;
@@ -171,14 +172,10 @@ void TextOutDlg::OnButton(wxCommandEvent& event) {
             wxLogStatus("File not saved.");
             return;
         }
-        std::FILE* file = std::fopen(gui::fileNameBytes(name).c_str(), "wt");
-        if (file == nullptr) {
+        if (!saveFile(gui::fileNameBytes(name), gui::fromWx(textWindow->text))) {
             wxLogStatus("Could not create file. Save canceled.");
             return;
         }
-        const std::string bytes = gui::fromWx(textWindow->text);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
         wxLogStatus("File saved.");
     } else {
         event.Skip();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,13 +62,15 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
-// A file whose bytes can be read as an image: not a directory, which opens but reads nothing.
+// A file whose bytes can be read by position as an image: not a directory, which opens but reads nothing, nor a
+// FIFO or a socket, which cannot be read so (and a FIFO would hold the open until a writer came).
 bool isReadableFile(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
+    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    close(fd);
     return true;
 }
 
@@ -75,6 +78,11 @@ bool isReadableFile(const std::string& path) {
 // become a unit on which every command fails.
 bool checkDevicePath(const std::string& path, std::string& error) {
     if (internal::isScsiDeviceNode(path)) return true;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        error = "\"" + path + "\" does not exist";
+        return false;
+    }
     error = "\"" + path + "\" is not a SCSI generic (sg) or CD-ROM (sr) device node; for a disc image use virtual:cdrom:" +
             path;
     return false;

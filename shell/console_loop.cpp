@@ -12,6 +12,7 @@
 #include "devcmds/devcmds.h"
 #include "gen/display.h"
 #include "values/fileaccess.h"
+#include "values/file_save.h"
 #include "values/scalar_read.h"
 #include "values/ascii.h"
 
@@ -244,11 +245,12 @@ int zSaveHistory(History* h, const char* path) {
         beep();
         return 0;
     }
-    std::FILE* file = std::fopen(path, "we");  // "e": closed on exec
-    if (file == nullptr) {
+    FileSave save(path);
+    if (!save) {
         beep();
         return 0;
     }
+    std::FILE* file = save.file();
     // Oldest first: the slots after the head, then those from the first on. The head slot (the line being
     // edited) and the newest line before it (the savehistory call) are left out, also when the head is slot 0.
     const int newest = h->head == 0 ? slots - 1 : h->head - 1;
@@ -257,19 +259,21 @@ int zSaveHistory(History* h, const char* path) {
     };
     for (int slot = h->head + 1; slot < slots; ++slot) write(slot);
     for (int slot = 0; slot < h->head && slot < slots; ++slot) write(slot);
-    std::fclose(file);
-    return 1;
+    if (save.commit()) return 1;
+    beep();
+    display("Could not write %s: %s\n", path, save.reason().c_str());
+    return 0;
 }
 
 int zLoadHistory(History* h, const char* path) {
-    std::FILE* file = std::fopen(path, "re");
+    std::FILE* file = openInputFile(path, "rb");
     if (file == nullptr) {
         beep();
         display("Cannot open %s \n", path);
         return 0;
     }
     const bool loaded = insertHistoryLines(h, file, trimHistoryLine);
-    std::fclose(file);
+    closeFile(file);
     if (!loaded) {
         beep();
         display("%s: %s \n", kFileTooLarge, path);

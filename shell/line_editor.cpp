@@ -8,8 +8,10 @@
 #include <cstring>
 #include <deque>
 
+#include "gen/display.h"
 #include "platform/platform.h"
 #include "values/fileaccess.h"
+#include "values/file_save.h"
 #include "values/ascii.h"
 
 History miscHist;
@@ -482,13 +484,15 @@ void DumpHistory(History* h, bool numbered, std::FILE* out) {
 }
 
 void SaveHistory(History* h, const char* path) {
-    std::FILE* file = std::fopen(path, "we");  // "e": closed on exec
-    if (!file) {
+    FileSave save(path);
+    if (!save) {
         beep();
         return;
     }
-    DumpHistory(h, false, file);
-    std::fclose(file);
+    DumpHistory(h, false, save.file());
+    if (save.commit()) return;
+    beep();
+    display("Could not write %s: %s\n", path, save.reason().c_str());
 }
 
 bool insertHistoryLines(History* h, std::FILE* file, void (*trim)(std::string&)) {
@@ -525,7 +529,7 @@ bool insertHistoryLines(History* h, std::FILE* file, void (*trim)(std::string&))
 }
 
 void LoadHistory(History* h, const char* path) {
-    std::FILE* file = std::fopen(path, "re");
+    std::FILE* file = openInputFile(path, "rb");
     if (!file) {
         beep();
         std::printf("Cannot open %s \n", path);
@@ -535,7 +539,7 @@ void LoadHistory(History* h, const char* path) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     });
-    std::fclose(file);
+    closeFile(file);
     if (!loaded) {
         beep();
         std::printf("%s: %s \n", kFileTooLarge, path);

@@ -1,9 +1,14 @@
 // File and directory queries, and text-mode files whose reads drop the CR of a CR LF pair.
 #include "values/fileaccess.h"
 
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <unordered_set>
@@ -68,6 +73,36 @@ FILE* openFile(const char* path, const char* mode) {
     m += 'e';  // closed on exec: commands the program starts do not inherit it
     FILE* f = std::fopen(path, m.c_str());
     if (f) setTextMode(f, std::strchr(mode, 'b') == nullptr);
+    return f;
+}
+
+FILE* openInputFile(const char* path, const char* mode) {
+    struct stat st;
+    if (!statPath(path, st) || !S_ISFIFO(st.st_mode) || !mode) return openFile(path, mode);
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // Opened so, a read that finds no byte waits for none: EAGAIN while a writer holds the FIFO, the end at once
+    // when none does. The byte it may take is given back to the stream.
+    char first = 0;
+    ssize_t got;
+    do got = ::read(fd, &first, 1);
+    while (got < 0 && errno == EINTR);
+    struct statfs where;
+    const bool unnamed = ::fstatfs(fd, &where) == 0 && where.f_type == PIPEFS_MAGIC;
+    if ((got == 0 && !unnamed) || (got < 0 && errno != EAGAIN)) {
+        const int error = got == 0 ? ENXIO : errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    FILE* f = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (got == 1) std::ungetc(static_cast<unsigned char>(first), f);
+    setTextMode(f, std::strchr(mode, 'b') == nullptr);
     return f;
 }
 

@@ -17,6 +17,11 @@ int FileLength(FILE* f);             // the same as an int (saturated)
 // (DataVar::readfile, Strng::readline, the FILE* constructors) drop a CR that stands before a LF, so files written
 // on Windows read the same; writes are not translated (LF line ends). Null when the file cannot be opened.
 FILE* openFile(const char* path, const char* mode);
+// Opens a file for reading as openFile does, except that a FIFO is opened without waiting for a writer: a FIFO
+// that no writer holds and that holds no bytes cannot be opened (null, errno ENXIO); one with a writer is read to
+// its end as a file. An unnamed pipe (a /dev/fd name) is read as it is, however empty. Other files open as openFile
+// opens them.
+FILE* openInputFile(const char* path, const char* mode);
 // Closes a file opened by openFile (or any other); 0 on success, EOF on failure or for a null file.
 int closeFile(FILE* f);
 // An open file that is closed (by closeFile) when it goes out of scope.

@@ -3,6 +3,7 @@
 
 #include "values/delay.h"
 #include "values/fileaccess.h"
+#include "values/file_save.h"
 #include "values/fileutils.h"
 #include "values/longint.h"
 #include "values/scalar_read.h"

@@ -83,6 +83,8 @@ TEST(DeviceList, ReadsVirtualDriveFields) {
 TEST(DeviceList, RejectsBadItemsWithAMessage) {
     testsupport::TempDir dir;
     const std::string image = dir.write("disc.iso", std::string(2048, 'x'));
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string notDevice = "\" is not a SCSI generic (sg) or CD-ROM (sr) device node; for a disc image use ";
     const std::pair<std::string, std::string> cases[] = {
         {"floppy", "unknown item \"floppy\""},
@@ -98,7 +100,9 @@ TEST(DeviceList, RejectsBadItemsWithAMessage) {
         {"/dev/null", "\"/dev/null" + notDevice + "virtual:cdrom:/dev/null"},
         {image, "\"" + image + notDevice + "virtual:cdrom:" + image},
         {dir.path(), "\"" + dir.path() + notDevice},
-        {"/dev/nonexistent-drive", "\"/dev/nonexistent-drive" + notDevice},
+        {"/dev/nonexistent-drive", "\"/dev/nonexistent-drive\" does not exist"},
+        // A FIFO cannot be read by position; one that no writer holds is not waited for.
+        {"virtual:cdrom:" + fifo, "cannot read the image file \"" + fifo + "\""},
     };
     for (const auto& [list, message] : cases) {
         std::vector<DeviceItem> items;
