@@ -62,6 +62,11 @@ const Workload workloads[] = {
      "for (i = 0; i < N; i++) s = s + h[\"k\" + str(i)];\nprintln(s);\n",
      "set s 0\nfor {set i 0} {$i < N} {incr i} {set h(k$i) $i}\n"
      "for {set i 0} {$i < N} {incr i} {set s [expr {$s + $h(k$i)}]}\nputs $s\n"},
+    {"hash walk over keys(h)", 1000000, true,
+     "hash h; list k; var s = 0; var i;\nfor (i = 0; i < N; i++) h[\"k\" + str(i)] = i;\nk = keys(h);\n"
+     "for (i = 0; i < N; i++) s = s + h[k[i]];\nprintln(s);\n",
+     "set s 0\nfor {set i 0} {$i < N} {incr i} {set h(k$i) $i}\n"
+     "foreach k [array names h] {set s [expr {$s + $h($k)}]}\nputs $s\n"},
 };
 
 struct Timing {

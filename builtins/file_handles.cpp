@@ -131,13 +131,29 @@ namespace builtins::files {
 bool readLinePiece(Variant& handle, std::string& out, std::size_t limit) {
     ScriptFile& file = checkedSlot(handle);
     out.clear();
+    // The line is taken from the stream's own buffer a block at a time. Each block's area is filled with line feeds
+    // first, so that the last NUL in it is the one that ends what was read, NUL bytes in the line included.
+    char block[256];
     while (out.size() + 1 < limit) {
-        int c = readByte(file);
-        if (c == EOF) break;
-        out.push_back(static_cast<char>(c));
-        if (c == '\n') break;
+        const std::size_t room = std::min(sizeof block, limit - out.size());
+        std::memset(block, '\n', room);
+        if (std::fgets(block, static_cast<int>(room), file.stream) == nullptr) break;
+        const auto* end = static_cast<const char*>(::memrchr(block, '\0', room));
+        out.append(block, static_cast<std::size_t>(end - block));
+        if (out.back() == '\n') break;
     }
-    return !out.empty();
+    if (out.empty()) return false;
+    if (file.text && out.size() >= 2 && out.back() == '\n' && out[out.size() - 2] == '\r') {
+        out.erase(out.size() - 2, 1);
+    } else if (file.text && !out.empty() && out.back() == '\r') {
+        // A CR that ends a full piece reads as "\n" with the LF that follows it.
+        const int next = std::fgetc(file.stream);
+        if (next == '\n')
+            out.back() = '\n';
+        else if (next != EOF)
+            std::ungetc(next, file.stream);
+    }
+    return true;
 }
 
 int readHandleByte(Variant& handle) { return readByte(checkedSlot(handle)); }

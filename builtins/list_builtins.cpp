@@ -180,9 +180,11 @@ Variant bi_clear(Stak* args, int) {
 
 Variant bi_keys(Stak* args, int) {
     HashVar& h = arg::hash(argAt(args, 0));
-    ListVar result;
-    for (HashItem* it = h.head; it; it = it->next) result.push(static_cast<DataVar const&>(*it));
-    return Variant(result);
+    // The keys go straight into the list the result owns: the one copy of them.
+    Variant result(DT_LIST);
+    ListVar& keys = *result.list();
+    for (HashItem* it = h.head; it; it = it->next) keys.push(static_cast<DataVar const&>(*it));
+    return result;
 }
 
 Variant bi_length(Stak* args, int) {

@@ -128,7 +128,8 @@ Variant bi_saveErrors(Stak* args, int) {
         return Variant(1);
     }
     bool written = true;
-    for (const Sense& entry : errhistory) written = written && std::fputs(errorLine(entry, "CDB = ").c_str(), save.file()) >= 0;
+    for (const Sense& entry : errhistory)
+        written = written && std::fputs(errorLine(entry, "CDB = ").c_str(), save.file()) >= 0;
     if (save.commit() && written) return Variant(0);
     display("Could not write %s: %s\n", name.c_str(), save.reason().c_str());
     return Variant(1);

@@ -184,6 +184,21 @@ Variant resultView(Variant const& result) {
 
 bool isDeclarationWord(int code) { return code == TK_VAR || code == TK_LIST || code == TK_HASH || code == TK_FUNC; }
 
+// A built-in's last argument that is the plain name of a hash variable: the variable's hash, lent to the built-in
+// as a reference rather than copied (a walk over keys(h) copies no hash). Nothing is evaluated between this read and
+// the call, so the hash stays as it is read. Null for any other argument.
+VarObj* lentHash(Zarn::Engine& e) {
+    if (e.quietDepth > 0 || e.cur + 1 >= e.rangeEnd || e.cur->code != TK_IDENT || e.cur[1].code != ')') return nullptr;
+    const int index = symboltable.newest(identifierOf(*e.cur));
+    if (index < 0) return nullptr;
+    Symbol const& symbol = symboltable[index];
+    Variant const& value = symbol.value;
+    if (symbol.kind != SK_VARIABLE || value.degree != 0 || !value.obj || value.obj->type != DT_HASH) return nullptr;
+    advance(e);
+    e.statementHead = nullptr;
+    return value.obj;
+}
+
 // One argument, read for the parameter code of its slot.
 Variant argument(Zarn::Engine& e, int code, bool script) {
     bool byReference = script && (code & kByReference);
@@ -196,6 +211,8 @@ Variant argument(Zarn::Engine& e, int code, bool script) {
         if (t != kind) valueError("parameter eval does not result in desired data type.");
         return v;
     }
+    if (!script && kind == PT_HASH)
+        if (VarObj* hash = lentHash(e)) return Variant(Variant::ReferTo{}, hash);
     ParamType wanted;
     switch (kind) {
     case PT_HASH: wanted = PT_HASH; break;

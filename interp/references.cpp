@@ -370,13 +370,15 @@ namespace {
 
 // Stores past these bounds are refused with "Bad index value" rather than grown into: a negative
 // index read as unsigned, or a mistyped huge one, would otherwise ask for gigabytes (a list grows
-// by one linked element per index).
-constexpr int kMaxListIndex = 1 << 20;
+// by one linked element per index). A list grows by stores at or near its end without limit; only a
+// store more than kMaxListIndex elements past its end is refused.
+constexpr long long kMaxListIndex = 1 << 20;
 constexpr int kMaxTextPosition = 1 << 24;
 
 // Element `index` of a list, extending the list as needed.
 DataVar& element(ListVar& list, int index) {
-    if (index < 0 || (index >= kMaxListIndex && index >= list.count)) valueError("Bad index value");
+    const long long end = static_cast<long long>(list.base) + list.count;
+    if (index < 0 || index - end > kMaxListIndex) valueError("Bad index value");
     return list(static_cast<unsigned>(index));
 }
 

@@ -76,8 +76,8 @@ int createBeside(const std::string& target, std::string& created) {
     const std::string dir = directoryOf(target);
     const std::string name = target.substr(dir.size()).substr(0, kNameHead);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = dir + "." + name + ".save" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(serial.fetch_add(1));
+        const std::string candidate =
+            dir + "." + name + ".save" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
         // The mode is the default one of a new file (the process's umask applies); an old file's bits come later.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {

@@ -53,6 +53,15 @@ TEST(GetLine, TextModeReadsWindowsLineEnds) {
     int binary = openFile(dir.file("crlf"), "rb");
     EXPECT_EQ(bytesOf(call(bi_getline, {Variant(binary)})), "a\r\n");
     call(bi_fclose, {Variant(binary)});
+    // A CR LF split by the piece's limit still reads as one "\n"; a CR at the end of the file stays; the bytes
+    // after a line are the next ones any read takes.
+    dir.write("split", std::string(1998, 'x') + "\r\nzy\r");
+    text = openFile(dir.file("split"), "r");
+    EXPECT_EQ(bytesOf(call(bi_getline, {Variant(text)})), std::string(1998, 'x') + "\n");
+    EXPECT_EQ(intOf(call(bi_getchar, {Variant(text)})), 'z');
+    EXPECT_EQ(bytesOf(call(bi_getline, {Variant(text)})), "y\r");
+    EXPECT_EQ(intOf(call(bi_getline, {Variant(text)})), -1);
+    call(bi_fclose, {Variant(text)});
 }
 
 TEST(GetCh, SignedBytesFromAHandle) {

@@ -94,6 +94,10 @@ TEST(ValueScripts, ListBuiltins) {
         {"{ var five = 5; clear(&five); println(five); }", "0\n"},
         {"{ hash h = {\"b\" => 1, \"a\" => 2}; FS = \",\"; println(keys(h)); println(size(h)); }", "b,a\n2\n"},
         {"println(keys(5));", "\nVariable error: Not a hash variable.\n"},
+        // The key list is the script's own: changing it or the hash afterwards leaves the other as it was.
+        {"{ hash h = {\"a\" => 1}; list k; FS = \",\"; k = keys(h); k[0] = \"z\"; h[\"b\"] = 2; "
+         "println(k, \" \", keys(h)); }",
+         "z a,b\n"},
         {"println(pop(5));", "\nVariable error: Not a list variable\n"},
     });
 }

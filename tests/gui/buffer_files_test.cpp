@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -41,6 +44,12 @@ TEST(ViewFileLoad, ReadsEveryFileAsHexTextAndStopsAtABadValueOrTheEnd) {
     const gui::FileOutcome missing = gui::loadViewFile("/nonexistent/in.dat", &byte, 1);
     EXPECT_FALSE(missing.done);
     EXPECT_EQ(missing.report, "Could not open file. Load canceled.");
+    // A FIFO that no program writes to is refused at once, as a file that cannot be opened.
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const gui::FileOutcome fifo = gui::loadViewFile(dir.file("fifo"), &byte, 1);
+    EXPECT_FALSE(fifo.done);
+    EXPECT_EQ(fifo.report, "Could not open file. Load canceled.");
 }
 
 TEST(ViewFileSave, NamesEndingInHexOrTxtGetHexTextOthersTheRawBytes) {
@@ -76,6 +85,18 @@ TEST(ViewFileSave, WritesHexTextWithoutCarriageReturnsOrRawBytes) {
         EXPECT_FALSE(outcome.done);
         EXPECT_EQ(outcome.report, "Could not write file. Save canceled.");
     }
+}
+
+TEST(ViewFileSave, AFailedSaveOnAFullDiskKeepsTheOldFile) {
+    testsupport::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    disk.write("x.hex", "old");
+    disk.fill();
+    const std::vector<unsigned char> bytes(65536, 0x5A);
+    const gui::FileOutcome outcome = gui::saveViewFile(disk.file("x.hex"), bytes.data(), 65536, true);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.report, "Could not write file. Save canceled.");
+    EXPECT_EQ(disk.read("x.hex"), "old");
 }
 
 TEST(ViewFileSave, LengthMustLieWithinTheExtentAndZeroCancels) {

@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Reports, ExpressionErrors, ::testing::Values(
     ScriptCase{R"(hash h = {-1 => 2};)", "\nEval error: Missing '}' in input, line 1\n"},
     ScriptCase{R"(list l; l[-1] = 1;)", "\nVariable error: Bad index value\n"},
     ScriptCase{R"(list l; l[2000000000] = 1;)", "\nVariable error: Bad index value\n"},
+    // Stores at up to 2^20 past the end grow the list, however long it is; one further out is refused.
+    ScriptCase{R"(list l; l[1048576] = 1; l[2097152] = 2; print(l[1048576], l[2097152]); l[3145730] = 3;)",
+               "12\nVariable error: Bad index value\n"},
     ScriptCase{R"(var s = "ab"; s[-3] = 65;)", "\nVariable error: Bad index value\n"},
     ScriptCase{R"(print(push(1, 2));)", "\nVariable error: Not a list variable\n"},
     ScriptCase{R"(list l = {{1}};)", "\nEval error: Out of place '{' in input, line 1\n"}));

@@ -1,6 +1,8 @@
 // The line editor: keys, the history ring, browsing, recall and history files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <ostream>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "shell/line_editor.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -291,6 +294,26 @@ TEST_F(Editor, HistoryFilesSaveAndLoad) {
     testing::internal::CaptureStdout();
     LoadHistory(&loaded, dir.file("missing").c_str());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\aCannot open " + dir.file("missing") + " \n");
+    // A FIFO that no program writes to is not waited for.
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    testing::internal::CaptureStdout();
+    LoadHistory(&loaded, dir.file("fifo").c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\aCannot open " + dir.file("fifo") + " \n");
+}
+
+TEST_F(Editor, AHistorySaveOnAFullDiskRingsSaysWhyAndKeepsTheOldFile) {
+    testsupport::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    for (int i = 0; i < 200; ++i) {
+        type("a line of history that is long enough to need some room " + std::to_string(i) + "\n");
+        read();
+    }
+    const std::string path = disk.write("hist.txt", "old\n");
+    disk.fill();
+    testing::internal::CaptureStdout();
+    SaveHistory(&history, path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\aCould not write " + path + ": No space left on device\n");
+    EXPECT_EQ(disk.read("hist.txt"), "old\n");
 }
 
 // Lines "<prefix>0" ... as a history file's text.

@@ -24,7 +24,7 @@ bool writeText(const char* path, const std::string& text) {
 
 // Enters a mount namespace of the process's own, once; "" on success, else why not.
 std::string enterPrivateMounts() {
-    static const std::string outcome = [] () -> std::string {
+    static const std::string outcome = []() -> std::string {
         const uid_t uid = ::getuid();
         const gid_t gid = ::getgid();
         if (::unshare(CLONE_NEWNS) != 0) {
@@ -63,11 +63,9 @@ void SmallDisk::fill() const {
     const int fd = ::open(file(".filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return;
     const std::vector<char> block(4096, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
+    while (::write(fd, block.data(), block.size()) > 0) {}
     // The last pages may take fewer bytes than a block.
-    while (::write(fd, block.data(), 1) > 0) {
-    }
+    while (::write(fd, block.data(), 1) > 0) {}
     ::close(fd);
 }
 

@@ -22,6 +22,8 @@ public:
     const std::string& why() const { return why_; }
     const std::string& path() const { return dir_.path(); }
     std::string file(const std::string& name) const { return dir_.file(name); }
+    std::string write(const std::string& name, const std::string& bytes) const { return dir_.write(name, bytes); }
+    std::string read(const std::string& name) const { return dir_.read(name); }
     // Writes a filler file until the file system holds no further byte.
     void fill() const;
 
