@@ -121,8 +121,9 @@ TEST_F(BufferFilesTest, RawLoadRefusesWhatItCannotHaveOrHold) {
     EXPECT_EQ(last_size, 0);
     EXPECT_EQ(run("print(loadrd(" + quoted(ten) + ", 1048566));"), "10");
 
-    // The raw save reports nothing when the file cannot be made.
-    EXPECT_EQ(run("print(savewt(" + quoted(dir.file("no/such/raw")) + ", 4));"), "0");
+    // The raw save says so, and fails, when the file cannot be made.
+    EXPECT_EQ(run("print(savewt(" + quoted(dir.file("no/such/raw")) + ", 4));"),
+              "Unable to open File: " + dir.file("no/such/raw") + "\n1");
 }
 
 }  // namespace
