@@ -188,10 +188,12 @@ void MyConsolePanel::DoPasteFromClipboard() {
 
 // ---------------------------------------------------------------- the log
 
-wxBEGIN_EVENT_TABLE(MyConsoleLog, wxTextCtrl) EVT_KEY_DOWN(MyConsoleLog::OnKeyDown) EVT_CHAR(MyConsoleLog::OnChar)
-    wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(MyConsoleLog, wxTextCtrl)
+    EVT_KEY_DOWN(MyConsoleLog::OnKeyDown)
+    EVT_CHAR(MyConsoleLog::OnChar)
+wxEND_EVENT_TABLE()
 
-        MyConsoleLog::MyConsoleLog(wxWindow* parent)
+MyConsoleLog::MyConsoleLog(wxWindow* parent)
     : wxTextCtrl(parent, wxID_ANY, "", wxPoint(0, 0), wxSize(100, 100), wxTE_MULTILINE) {}
 
 void MyConsoleLog::OnKeyDown(wxKeyEvent& event) {
@@ -326,9 +328,14 @@ bool MyConsoleFrame::runPaneShortcut(const wxKeyEvent& event, bool log) {
     if (event.GetModifiers() != wxMOD_CONTROL) return false;
     wxCommandEvent command;
     switch (event.GetKeyCode()) {
-        case 'K': log ? OnClearLog(command) : OnClearEntries(command); return true;
-        case 'S': log ? OnFileSaveLog(command) : OnFileSaveEntries(command); return true;
-        default: return false;
+        case 'K':
+            log ? OnClearLog(command) : OnClearEntries(command);
+            return true;
+        case 'S':
+            log ? OnFileSaveLog(command) : OnFileSaveEntries(command);
+            return true;
+        default:
+            return false;
     }
 }
 
