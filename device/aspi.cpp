@@ -134,6 +134,7 @@ int Aspi::Scan(int adapter) {
         if (GetDevType(&found) == 255) continue;
         found.name = std::to_string(adapter) + "." + std::to_string(target) + ".0";
         found.path = found.name;
+        found.maxTransfer = adapters[adapter].maxTransfer;
         inquireUnit(*this, inquiry, &found, 255);
         found.description = fieldText(inquiry + 8, 16);
         adapters[adapter].units.push_back(found);
@@ -258,8 +259,10 @@ CmdRet Aspi::finish_command() {
     } else {
         bool done = wait_command_done();
         result.ms = millisecondsSince(submitted_);
+        if (!done) abortPending();
+        // A real drive's request the manager gave up (on the abort, or at its own time-out) was followed by a reset.
+        abandonNote = platform::takeAbandonReport();
         if (!done) {
-            abortPending();
             result.status = result.targetStatus = device::kAspiTimeout;
         } else {
             pending_ = false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device/cmdret.h"
+#include "gen/saved_value.h"
 #include "platform/platform.h"
 #include "values/varlist.h"
 
@@ -54,6 +55,7 @@ struct Unit {
     std::string description;    // vendor and product text of the INQUIRY data
     platform::Handle handle = platform::kInvalidHandle;
     int type = 255;             // peripheral device type; 255 no device
+    long maxTransfer = 0;       // the most bytes one request to the unit may carry; 0 when no limit is known
 
     // "\n  %s [%s]  Type %d [%s]" with name, path, type and description.
     void Print() const;
@@ -155,6 +157,9 @@ protected:
     // Why the last attempt failed without a target status, when a request went out; empty otherwise. Written to
     // standard error, as one line, after a command that ends with a failure status.
     std::string cause;
+    // What became of a request of a real drive that was given up (whether the drive was reset or still holds it),
+    // when one was; empty otherwise. Written as one more line after the cause.
+    std::string abandonNote;
 
     // The back-end's part of the protocol. beginAttempts marks the request as failed before the first attempt;
     // retryWanted is true when another attempt is due after this result (it failed without a target status and
@@ -171,16 +176,9 @@ protected:
     void checkCdbLength(int length) const;
 
     // Held while a bus scan runs: no error callback is called meanwhile.
-    class ScanScope {
+    class ScanScope : SavedValue<bool> {
     public:
-        explicit ScanScope(Intf& intf) : intf_(intf), was_(intf.scanning_) { intf_.scanning_ = true; }
-        ~ScanScope() { intf_.scanning_ = was_; }
-        ScanScope(const ScanScope&) = delete;
-        ScanScope& operator=(const ScanScope&) = delete;
-
-    private:
-        Intf& intf_;
-        bool was_;
+        explicit ScanScope(Intf& intf) : SavedValue(intf.scanning_, true) {}
     };
 
 private:

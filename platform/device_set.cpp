@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +41,7 @@ struct DeviceSet {
     int lastError = 0;
     std::string error;    // why the TOLVO_DEVICES text was refused
     std::string failure;  // why the last request failed without a status
+    std::string abandonReport;  // what became of the last request given up
 };
 
 // Never destroyed: the device back-ends release their handles from the
@@ -383,6 +385,12 @@ void closeDevice(Handle handle) {
     slot = Slot{};
 }
 
+std::uint32_t maxTransferLength(Handle handle) {
+    internal::HandleTarget target;
+    if (!internal::resolveHandle(handle, target) || target.drive != nullptr) return 0;
+    return internal::systemMaxTransfer(target.systemHandle);
+}
+
 int lastError() { return state().lastError; }
 
 namespace internal {
@@ -419,7 +427,9 @@ int pollRealRequest(Handle handle, int waitMs, bool* ok) {
 
 void abandonRealRequest(Handle handle) {
     HandleTarget target;
-    if (resolveHandle(handle, target) && target.drive == nullptr) abandonSystemCommand(target.systemHandle);
+    if (!resolveHandle(handle, target) || target.drive != nullptr) return;
+    if (std::string report = abandonSystemCommand(target.systemHandle); !report.empty())
+        state().abandonReport = std::move(report);
 }
 
 void setLastFailure(const std::string& text) { state().failure = text; }
@@ -456,5 +466,7 @@ bool passThrough(Handle handle, PassThroughRecord& record, bool (*abandon)()) {
 }
 
 const std::string& lastFailure() { return state().failure; }
+
+std::string takeAbandonReport() { return std::exchange(state().abandonReport, {}); }
 
 }  // namespace platform
