@@ -14,6 +14,7 @@
 #include "devcmds/buffer_bytes.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
+#include "devcmds/series_break.h"
 #include "gen/display.h"
 #include "state/shell_state.h"
 #include "values/fileaccess.h"
@@ -77,9 +78,10 @@ Variant bi_FileWrite(Stak* args, int) {
     long long remaining = size;
     long long completed = 0;  // the bytes of the packets the device has taken
     int current = 0;
+    devcmds::SeriesBreak breaks;
     while (remaining > 0) {
         // Between two packets none is outstanding: a break here leaves no request behind.
-        if (completed > 0) interp::pollUserBreak();
+        if (completed > 0) breaks.poll();
         cmd.start_write10(halves[current], static_cast<long>(lba), static_cast<int>(packet), blockSize);
         lba += packet;
         remaining -= std::min(halfBytes, remaining);
@@ -91,13 +93,14 @@ Variant bi_FileWrite(Stak* args, int) {
             const long long written = std::min(size, completed);
             display("Early Drive Error termination:\n %s\n", cs.GetSense());
             display("  %lld bytes not written, Last LBA = 0x%x\n", size - written, static_cast<unsigned>(lba));
+            breaks.endIfRequestGivenUp();
             return Variant(written);
         }
         completed += halfBytes;
         current = 1 - current;
     }
     file.reset();
-    if (size > 0) interp::pollUserBreak();
+    if (size > 0) breaks.poll();
     devcmds::synccache(0);
     last_size = static_cast<int>(std::min<long long>(size, INT_MAX));
     if (!scripting) display("%lld bytes written\n", fromFile);
@@ -127,6 +130,7 @@ Variant bi_FileRead(Stak* args, int) {
     long long remaining = total;
     long long written = 0;
     bool emptied = false;
+    devcmds::SeriesBreak breaks;
     long long packetBlocks = packet;
     int current = 0;
     cmd.start_read10(halves[current], static_cast<long>(lba), static_cast<int>(packetBlocks), blockSize);
@@ -136,6 +140,7 @@ Variant bi_FileRead(Stak* args, int) {
         if (packetFailed(cs, brings)) {
             display("Drive Error. \n");
             display("  %lld bytes not read, Last LBA = 0x%x\n", total - written, static_cast<unsigned>(lba));
+            breaks.endIfRequestGivenUp();
             return Variant(written);
         }
         if (!emptied) {
@@ -150,7 +155,7 @@ Variant bi_FileRead(Stak* args, int) {
         const int finished = current;
         current = 1 - current;
         // A break is taken between packets: the one just finished still goes to the file, no other is started.
-        const bool more = remaining > 0 && !interp::userBreakRequested();
+        const bool more = remaining > 0 && !breaks.requested();
         if (more) {
             packetBlocks = remaining >= halfBytes ? packet : piecesFor(remaining, blockSize);
             cmd.start_read10(halves[current], static_cast<long>(lba), static_cast<int>(packetBlocks), blockSize);
@@ -166,7 +171,7 @@ Variant bi_FileRead(Stak* args, int) {
         if (remaining <= 0) break;
         if (!more) {
             file.reset();
-            interp::raiseUserBreak();
+            breaks.end();
         }
     }
     if (std::fclose(file.release()) != 0) display("Could not write file %s\n", name.c_str());
@@ -209,12 +214,12 @@ BlockSeries blockSeries(Stak* args, const Buffer& buffer) {
 // Sends count blocks in packets of pktsize, then one packet of what remains; every result goes into cs and the
 // series goes on after a failure.
 template <class Send>
-void sendSeries(const BlockSeries& series, unsigned char* data, Send send) {
+void sendSeries(const BlockSeries& series, devcmds::SeriesBreak& breaks, unsigned char* data, Send send) {
     long long lba = series.lba;
     long long remaining = series.count;
     const long long packetBytes = series.packet * series.blockSize;
     while (remaining > 0) {
-        if (remaining < series.count) interp::pollUserBreak();
+        if (remaining < series.count) breaks.poll();
         const long long blocks = std::min(series.packet, remaining);
         devcmds::keep([&] { return send(data, static_cast<long>(lba), static_cast<int>(blocks), series.blockSize); });
         data += packetBytes;
@@ -229,10 +234,11 @@ void sendSeries(const BlockSeries& series, unsigned char* data, Send send) {
 Variant bi_Writes(Stak* args, int) {
     const BlockSeries series = blockSeries(args, obuf);
     if (!series.fits) return Variant(0);
-    sendSeries(series, obuf.data, [](unsigned char* data, long lba, int blocks, int blockSize) {
+    devcmds::SeriesBreak breaks;
+    sendSeries(series, breaks, obuf.data, [](unsigned char* data, long lba, int blocks, int blockSize) {
         return cmd.write10(data, lba, blocks, blockSize);
     });
-    if (series.count > 0) interp::pollUserBreak();
+    if (series.count > 0) breaks.poll();
     devcmds::synccache(0);
     return Variant(std::max(series.count, 0LL));
 }
@@ -241,7 +247,8 @@ Variant bi_Writes(Stak* args, int) {
 Variant bi_Reads(Stak* args, int) {
     const BlockSeries series = blockSeries(args, ibuf);
     if (!series.fits) return Variant(0);
-    sendSeries(series, ibuf.data, [](unsigned char* data, long lba, int blocks, int blockSize) {
+    devcmds::SeriesBreak breaks;
+    sendSeries(series, breaks, ibuf.data, [](unsigned char* data, long lba, int blocks, int blockSize) {
         return cmd.read10(data, lba, blocks, blockSize);
     });
     return Variant(std::max(series.count, 0LL));

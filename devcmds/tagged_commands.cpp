@@ -9,6 +9,7 @@
 #include "devcmds/buffer_bytes.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
+#include "devcmds/series_break.h"
 #include "gen/display.h"
 
 using devcmds::int64Arg;
@@ -68,18 +69,20 @@ Variant bi_TagWrite(Stak* args, int) {
     const TagRange range = tagRange(args, &gPacketSize, 0);
     if (rangeFails(obuf, devcmds::blockBytes(range.packet, range.blockSize), 0)) return Variant(0);
     requireSendableRange(range);
+    devcmds::SeriesBreak breaks;
     for (long long done = 0; done < range.count; done += range.packet) {
-        if (done > 0) interp::pollUserBreak();
+        if (done > 0) breaks.poll();
         const int blocks = static_cast<int>(std::min(range.packet, range.count - done));
         const long long first = range.lba + done;
         devcmds::buildTagPattern(obuf.data, blocks, range.blockSize, first);
         devcmds::keep([&] { return cmd.write10(obuf.data, static_cast<long>(first), blocks, range.blockSize); });
         if (cs.targetStatus != 0) {
             reportDriveError(range.packet, first, "written");
+            breaks.endIfRequestGivenUp();
             return Variant(2);
         }
     }
-    if (range.count > 0) interp::pollUserBreak();
+    if (range.count > 0) breaks.poll();
     devcmds::synccache(0);
     return Variant(0);
 }
@@ -91,8 +94,9 @@ Variant bi_TagRead(Stak* args, int) {
     const long long packetBytes = devcmds::blockBytes(range.packet, range.blockSize);
     if (rangeFails(obuf, packetBytes, 0) || rangeFails(ibuf, packetBytes, 0)) return Variant(0);
     requireSendableRange(range);
+    devcmds::SeriesBreak breaks;
     for (long long done = 0; done < range.count; done += range.packet) {
-        if (done > 0) interp::pollUserBreak();
+        if (done > 0) breaks.poll();
         const int blocks = static_cast<int>(std::min(range.packet, range.count - done));
         const long long first = range.lba + done;
         const long long bytes = static_cast<long long>(blocks) * range.blockSize;
@@ -102,6 +106,7 @@ Variant bi_TagRead(Stak* args, int) {
         devcmds::keep([&] { return cmd.read10(ibuf.data, static_cast<long>(first), blocks, range.blockSize); });
         if (cs.targetStatus != 0) {
             reportDriveError(range.packet, first, "read");
+            breaks.endIfRequestGivenUp();
             return Variant(2);
         }
         const long long arrived = std::clamp<long long>(cs.bytes, 0, bytes);
@@ -132,8 +137,9 @@ Variant bi_Search(Stak* args, int) {
     devcmds::requireInterface();
     const bool anywhere = offset < 0 || offset > blockSize;
     const long long length = static_cast<long long>(pattern.size());
+    devcmds::SeriesBreak breaks;
     for (long long block = lba; block < end; ++block) {
-        if (block > lba) interp::pollUserBreak();
+        if (block > lba) breaks.poll();
         cmd.read10(ibuf.data, static_cast<long>(block), 1, blockSize);
         // A comparison may run past the block into the bytes after it, but never past the end of the buffer.
         const long long room = ibuf.space;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "devcmds_fixture.h"
+#include "device/intf.h"
 #include "interp/zarn.h"
+#include "platform/vdrive/virtual_drive.h"
 #include "state/shell_state.h"
 
 namespace devcmdstest {
@@ -155,6 +157,25 @@ TEST_F(BlockRangeTest, ASeriesEndsAtAUserBreakBetweenTwoCommands) {
     EXPECT_EQ(dir.read("series.copy").size(), 2u * 128 * 2048);
     // The device answers the next command at once: no request was left behind.
     EXPECT_EQ(run("print(tur());"), "0");
+}
+
+// The device layer's own poll takes a break while a request waits and gives the request up; the series then ends
+// too instead of going on with the next command.
+TEST_F(BlockRangeTest, ABreakThatGivesUpARequestEndsTheSeries) {
+    useDevices("virtual", 'b');
+    platform::vdrive::Fault unanswered;
+    unanswered.kind = platform::vdrive::Fault::Kind::Timeout;
+    unanswered.opcode = 0x28;
+    unanswered.firstLba = unanswered.lastLba = 1;
+    platform::virtualDrive(0)->addFault(unanswered);
+    cmdhistory.clear();
+    device::userBreakHook = [] { return true; };
+    const std::string shown = run("search(0, \"zz\", -1, 100); print(\"not reached\");");
+    device::userBreakHook = nullptr;
+    EXPECT_EQ(shown, "User Break: line 1\n");
+    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"28 0 1", "28 1 1"}));
+    platform::virtualDrive(0)->clearFaults();
+    useDevices("virtual");
 }
 
 }  // namespace
