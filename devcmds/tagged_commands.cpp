@@ -39,9 +39,16 @@ TagRange tagRange(Stak* args, Variant* packetSetting, long long defaultPacket) {
     range.lba = devcmds::addressArg((*args)[0]);
     range.count = int64Arg((*args)[1]);
     range.countTyped = devcmds::textArg((*args)[1]);
-    Variant* packet = args->size() >= 3 ? &(*args)[2] : packetSetting;
-    range.packet = packet != nullptr ? int64Arg(*packet) : defaultPacket;
-    range.packetTyped = packet != nullptr ? devcmds::textArg(*packet) : std::to_string(defaultPacket);
+    if (args->size() >= 3) {
+        range.packet = int64Arg((*args)[2]);
+        range.packetTyped = devcmds::textArg((*args)[2]);
+    } else if (packetSetting != nullptr) {
+        range.packet = settingInt(*packetSetting);
+        range.packetTyped = devcmds::textArg(*packetSetting);
+    } else {
+        range.packet = defaultPacket;
+        range.packetTyped = std::to_string(defaultPacket);
+    }
     range.blockSize = settingInt(gBlockSize);
     return range;
 }
