@@ -15,6 +15,7 @@
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
 #include "devcmds/series_break.h"
+#include "device/transfer_packet.h"
 #include "gen/display.h"
 #include "state/shell_state.h"
 #include "values/fileaccess.h"
@@ -27,11 +28,10 @@ namespace {
 
 using File = OwnedFile;
 
-// Blocks per packet of a file transfer: at most `wanted`, at most a quarter of the buffer, so both halves lie in
-// the buffer's first half, and at most what a command's count field holds. 0 when the block size leaves no packet.
+// Blocks per packet of a file transfer, as the device layer sizes it, and at most what a command's count field
+// holds.
 long long transferPacket(long long wanted, const Buffer& buffer, int blockSize) {
-    if (blockSize <= 0) return 0;
-    return std::min({wanted, static_cast<long long>((buffer.size / 4) / blockSize), devcmds::kBlockCountEnd - 1});
+    return std::min(device::filePacketBlocks(wanted, buffer, blockSize), devcmds::kBlockCountEnd - 1);
 }
 
 constexpr int kRequestCompleted = 1;
