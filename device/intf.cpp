@@ -151,6 +151,8 @@ CmdRet Intf::command(unsigned char* buffer, long length, int n, const CDB* sourc
 
 CmdRet Intf::command(unsigned char* buffer, long length) {
     checkCdbLength(cdbLength);
+    // What the script wrote shows before the drive is asked, which may take long.
+    flushDisplay();
     beginAttempts();
     CmdRet result;
     for (int attempt = 0; attempt < device::kAttempts; ++attempt) {
@@ -162,8 +164,7 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
     status = result.targetStatus;
     // The failure status alone cannot tell a refused request from a missing drive: say what happened.
     if (status != 0 && !cause.empty()) {
-        std::fprintf(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), cause.c_str());
-        std::fflush(stderr);
+        notice(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), cause.c_str());
     }
     if (errorCount > kErrorCountLimit)
         errorCount = 0;

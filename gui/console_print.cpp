@@ -103,6 +103,7 @@ void MyConsoleFrame::OnPrintEntries(wxCommandEvent& event) {
 }
 
 void MyConsoleFrame::OnPrintLog(wxCommandEvent& event) {
+    gui::flushLog();
     textToPrint = panel->log;
     OnPrint(event);
 }
@@ -113,6 +114,7 @@ void MyConsoleFrame::OnPrintPreviewEntries(wxCommandEvent& event) {
 }
 
 void MyConsoleFrame::OnPrintPreviewLog(wxCommandEvent& event) {
+    gui::flushLog();
     textToPrint = panel->log;
     OnPrintPreview(event);
 }
