@@ -115,14 +115,15 @@ int main(int argc, char** argv) {
     if (made == nullptr) return 2;
     const std::string dir = made;
     std::ofstream(dir + "/printloop.zs")
-        << "var t0 = clock(); var i = 0;\n"
+        << "var t0 = clock(); var i = 0; var f;\n"
         << "while (i < " << lines << ") { println(\"line \", i); i++; }\n"
-        << "var f = fopen(\"elapsed.txt\", \"w\"); fprint(f, format(\"%d\\n\", clock() - t0)); fclose(f);\n";
+        << "f = fopen(\"elapsed.txt\", \"w\"); fprint(f, format(\"%d\\n\", clock() - t0)); fclose(f);\n";
     if (chdir(dir.c_str()) != 0) return 2;
 
     std::vector<long> window, console;
     for (int round = 0; round < rounds; ++round) {
         console.push_back(runConsole(program, dir));
+        if (console.back() < 0) break;  // the script failed: its message is in the console's output
         window.push_back(runWindow(x, program, dir));
         std::printf("round %d: console %ld ms, window %ld ms\n", round + 1, console.back(), window.back());
         std::fflush(stdout);
