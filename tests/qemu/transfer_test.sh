@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # File transfer and search on a real drive in a QEMU guest (see rig.sh), through both back-ends: fileread of the
-# whole disc (a 6 MiB image of distinct blocks, so that a packet of a quarter buffer, 2 MiB, is far above the drive's largest request)
-# gives a file identical to the image, the ASPI adapter reports the drive's largest request as its maximum
-# transfer, and search finds the primary volume descriptor's "CD001" at block 16 and nowhere before it.
+# whole disc (a 6 MiB image of distinct blocks, so that a packet of a quarter buffer, 2 MiB, is far above the
+# drive's largest request) gives a file identical to the image, the ASPI adapter reports the drive's largest request
+# as its maximum transfer, search finds the primary volume descriptor's "CD001" at block 16 and nowhere before it,
+# and the shipped read-verify script, run without arguments, reads every block of the disc without an error.
 #   transfer_test.sh TOLVO_EXE PTYRUN_EXE     exit 0 passed, 1 failed, 77 skipped (the guest cannot run here)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/rig.sh"
 RIG_DISC_MB=6 RIG_DISC_NUMBERED=1 rig_begin transfer_test.sh "$@"
+blocks=$(( $(stat -c %s "$work/disc.iso") / 2048 ))
 
 cat > "$work/transfer.zs" <<'ZS'
 print("fileread ", fileread("/tmp/all.bin", 0, int(ARGV[1])), "\n");
@@ -16,10 +18,10 @@ print("search at 16 ", search(16, "CD001", 1, 17), "\n");
 print("search before 16 ", search(0, "CD001", -1, 16), "\n");
 print("search from 0 ", search(0, "CD001"), "\n");
 ZS
-# Each back-end prints "== NAME", the script's output, "rc=N", and whether the file read is the image's start.
+# Each back-end prints "== NAME", the script's output, "rc=N", whether the file read is the whole image, and the
+# read-verify script's output.
 # The drive's largest request comes first, as the kernel gives it.
 cat > "$work/job.sh" <<'JOB'
-sg=$(ls /sys/block/sr0/device/scsi_generic)
 echo "limit $(( $(cat /sys/block/sr0/queue/max_sectors_kb) * 1024 ))"
 for backend in spti aspi; do
   option=
@@ -29,9 +31,11 @@ for backend in spti aspi; do
   timeout 300 tolvo $option -f /work/transfer.zs "$(stat -c %s /work/disc.iso)"
   echo "rc=$?"
   if cmp -s /tmp/all.bin /work/disc.iso; then echo "cmp: same"; else echo "cmp: different"; fi
+  timeout 300 tolvo $option -f /work/readverify.zs
+  echo "readverify exit $?"
 done
 JOB
-rig_job "$work/job.sh" "$work/transfer.zs"
+rig_job "$work/job.sh" "$work/transfer.zs" "$here/../../data/scripts/readverify.zs"
 
 failures=0
 check() {  # check WHAT CONDITION...
@@ -55,6 +59,10 @@ for backend in spti aspi; do
   check "$backend: no block before 16 holds it" has "$text" "search before 16 0"
   check "$backend: a search from block 0 finds it too" has "$text" "search from 0 1"
   check "$backend: the script ended normally" has "$text" "rc=0"
+  check "$backend: readverify takes the whole disc" has "$text" "Read-verify of $blocks blocks from LBA 0"
+  check "$backend: readverify's progress reaches the last block" has "$text" "100% up to LBA $((blocks - 1)), 0 errors"
+  check "$backend: readverify reads every block" has "$text" "Read-verify done: $blocks blocks, 0 errors"
+  check "$backend: readverify ends normally" has "$text" "readverify exit 0"
 done
 
 if [ $failures -ne 0 ]; then
