@@ -48,24 +48,24 @@ TEST(FileSafety, SavesOnAFullDiskFailAndKeepTheOldFiles) {
     const std::vector<std::pair<std::string, std::string>> lines = {
         {"read(999999999, 1)", "3b9ac9ff info bytes\n  05/21/00  LOGICAL BLOCK ADDRESS OUT OF RANGE\n2\n"},
         {"loadcmds(\"" + dir.file("cmds") + "\")", "0\n"},
-        {"saverd(\"D/a\", 65536)", "Could not write D/a" + nospace + "1\n"},
-        {"savewt(\"D/b\", 65536)", "Could not write D/b" + nospace + "1\n"},
-        {"hexsaverd(\"D/c\", 4096)", "Could not write D/c" + nospace + "1\n"},
-        {"hexsavewt(\"D/d\", 4096, 0, 1)", "Could not write D/d" + nospace + "1\n"},
-        {"savecmds(\"D/e\")", "Could not write D/e" + nospace + "1\n"},
-        {"saveerrors(\"D/f\")", "Could not write D/f" + nospace + "1\n"},
-        {"savehistory(\"D/g\")", "\aCould not write D/g" + nospace + "0\n"},
+        {"saverd(\"@/a\", 65536)", "Could not write @/a" + nospace + "1\n"},
+        {"savewt(\"@/b\", 65536)", "Could not write @/b" + nospace + "1\n"},
+        {"hexsaverd(\"@/c\", 4096)", "Could not write @/c" + nospace + "1\n"},
+        {"hexsavewt(\"@/d\", 4096, 0, 1)", "Could not write @/d" + nospace + "1\n"},
+        {"savecmds(\"@/e\")", "Could not write @/e" + nospace + "1\n"},
+        {"saveerrors(\"@/f\")", "Could not write @/f" + nospace + "1\n"},
+        {"savehistory(\"@/g\")", "\aCould not write @/g" + nospace + "0\n"},
         {"saverd(\"/no/such/x\", 1)", "Unable to open File: /no/such/x\n1\n"},
         {"hexsaverd(\"/no/such/x\", 1)", "Unable to open File: /no/such/x\n0\n"},
         {"savecmds(\"/no/such/x\")", "Could not write /no/such/x: No such file or directory\n1\n"},
         {"saveerrors(\"/no/such/x\")", "Cannot open filename\n1\n"},
         {"savehistory(\"/no/such/x\")", "\a0\n"},
     };
-    // D/ stands for the disk's folder.
+    // @/ stands for the disk's folder.
     std::string input = inputOf(lines);
     std::string expected = transcript(lines);
     for (std::string* text : {&input, &expected})
-        for (std::size_t at = text->find("D/"); at != std::string::npos; at = text->find("D/", at))
+        for (std::size_t at = text->find("@/"); at != std::string::npos; at = text->find("@/", at))
             text->replace(at, 2, disk.path() + "/");
     ProgramOptions options;
     options.input = input;
