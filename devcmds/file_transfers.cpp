@@ -12,6 +12,7 @@
 #include "devcmds/buffer_bytes.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
+#include "device/transfer_packet.h"
 #include "gen/display.h"
 #include "state/shell_state.h"
 #include "values/fileaccess.h"
@@ -24,13 +25,6 @@ using devcmds::textArg;
 namespace {
 
 using File = OwnedFile;
-
-// Blocks per packet of a file transfer: at most `wanted`, and at most a quarter of the buffer, so both halves lie
-// in the buffer's first half. 0 when the block size leaves no packet.
-long long transferPacket(long long wanted, const Buffer& buffer, int blockSize) {
-    if (blockSize <= 0) return 0;
-    return std::min<long long>(wanted, (buffer.size / 4) / blockSize);
-}
 
 constexpr int kRequestCompleted = 1;
 
@@ -64,7 +58,7 @@ Variant bi_FileWrite(Stak* args, int) {
         return Variant(0);
     }
     const int blockSize = settingInt(gBlockSize);
-    const long long packet = transferPacket(settingInt(gPacketSize), obuf, blockSize);
+    const long long packet = device::filePacketBlocks(settingInt(gPacketSize), obuf, blockSize);
     if (packet <= 0) return Variant(0);
     const long long halfBytes = packet * blockSize;
     unsigned char* halves[2] = {obuf.base, obuf.base + halfBytes};
@@ -105,7 +99,7 @@ Variant bi_FileRead(Stak* args, int) {
     File file(std::fopen(name.c_str(), "wb"));
     if (!file) return Variant(0);
     const int blockSize = settingInt(gBlockSize);
-    const long long packet = blockSize > 0 ? transferPacket(blocksFor(total, blockSize), ibuf, blockSize) : 0;
+    const long long packet = blockSize > 0 ? device::filePacketBlocks(blocksFor(total, blockSize), ibuf, blockSize) : 0;
     if (packet <= 0) return Variant(0);
     const long long halfBytes = packet * blockSize;
     unsigned char* halves[2] = {ibuf.base, ibuf.base + halfBytes};

@@ -134,6 +134,7 @@ int Aspi::Scan(int adapter) {
         if (GetDevType(&found) == 255) continue;
         found.name = std::to_string(adapter) + "." + std::to_string(target) + ".0";
         found.path = found.name;
+        found.maxTransfer = adapters[adapter].maxTransfer;
         inquireUnit(*this, inquiry, &found, 255);
         found.description = fieldText(inquiry + 8, 16);
         adapters[adapter].units.push_back(found);

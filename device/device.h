@@ -8,3 +8,4 @@
 #include "device/cmdret.h"
 #include "device/intf.h"
 #include "device/spti.h"
+#include "device/transfer_packet.h"

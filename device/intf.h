@@ -54,6 +54,7 @@ struct Unit {
     std::string description;    // vendor and product text of the INQUIRY data
     platform::Handle handle = platform::kInvalidHandle;
     int type = 255;             // peripheral device type; 255 no device
+    long maxTransfer = 0;       // the most bytes one request to the unit may carry; 0 when no limit is known
 
     // "\n  %s [%s]  Type %d [%s]" with name, path, type and description.
     void Print() const;

@@ -375,6 +375,12 @@ void closeDevice(Handle handle) {
     slot = Slot{};
 }
 
+std::uint32_t maxTransferLength(Handle handle) {
+    internal::HandleTarget target;
+    if (!internal::resolveHandle(handle, target) || target.drive != nullptr) return 0;
+    return internal::systemMaxTransfer(target.systemHandle);
+}
+
 int lastError() { return state().lastError; }
 
 namespace internal {

@@ -64,6 +64,11 @@ std::vector<std::string> listDrives();
 [[nodiscard]] Handle openDevice(const char* path);
 void closeDevice(Handle handle);
 
+// The most bytes one request to the device may carry: for a real device the largest request its queue takes, as
+// the system reports it (BLKSECTGET, else the queue's max_sectors_kb); 0 when no limit is known: a virtual drive,
+// a handle that is not open, a system that does not say. A larger request is still sent as it is.
+std::uint32_t maxTransferLength(Handle handle);
+
 // The errno-style code of the last failing call of this layer (ENOENT: no
 // such device in the set, EBADF: not an open handle, EINVAL: a malformed
 // request, EIO: a transport or host failure, ETIMEDOUT: the command timed out).

@@ -109,6 +109,9 @@ void closeSystemDevice(int systemHandle);
 void systemDeviceAddress(int systemHandle, std::uint8_t& pathId, std::uint8_t& targetId,
                          std::uint8_t& lun);
 
+// The largest request the device takes, in bytes, learnt when it was opened; 0 when the system does not say.
+std::uint32_t systemMaxTransfer(int systemHandle);
+
 // Starts one pass-through request (the record is valid: CDB length 1-16, a
 // buffer for any data); record and buffer must stay in place until the request
 // is collected or abandoned. False with *error when it could not be sent.

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <scsi/scsi.h>
+#include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -64,6 +65,7 @@ struct Node {
     std::vector<std::uint8_t> bounce;   // the data, when the caller's length is not a multiple of 16
     std::uint8_t* reserve = nullptr;    // the sg driver's reserve buffer of the descriptor, mapped (see below)
     std::uint32_t reserveSize = 0;
+    std::uint32_t maxTransfer = 0;      // the largest request the device's queue takes; 0 when unknown
 };
 
 // Every open descriptor, set up once when it opens.
@@ -136,6 +138,49 @@ std::string genericNodeOf(int fd) {
         if (entry->d_name[0] != '.') name = entry->d_name;
     closedir(listing);
     return name.empty() ? "" : "/dev/" + name;
+}
+
+// A whole number read from a sysfs attribute; 0 when there is none.
+unsigned long sysfsNumber(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "re");
+    if (file == nullptr) return 0;
+    unsigned long value = 0;
+    if (std::fscanf(file, "%lu", &value) != 1) value = 0;
+    std::fclose(file);
+    return value;
+}
+
+// The sysfs directory of the block device a device node stands for (the node's own for a block node, the one
+// beside an sg node's SCSI device for an sg node); empty when there is none.
+std::string blockDirectoryOf(const struct stat& info) {
+    const std::string number = std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
+    if (S_ISBLK(info.st_mode)) return "/sys/dev/block/" + number;
+    const std::string dir = "/sys/dev/char/" + number + "/device/block";
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) return {};
+    std::string name;
+    while (const dirent* entry = readdir(listing))
+        if (entry->d_name[0] != '.') name = entry->d_name;
+    closedir(listing);
+    return name.empty() ? "" : dir + "/" + name;
+}
+
+// The largest request the device's queue takes, in bytes: BLKSECTGET, which an sg node answers in bytes and a
+// block node in 512-byte sectors (an unsigned short), else the queue's max_sectors_kb; 0 when neither says.
+std::uint32_t queueLimit(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return 0;
+    if (S_ISCHR(info.st_mode)) {
+        int bytes = 0;
+        if (ioctl(fd, BLKSECTGET, &bytes) == 0 && bytes > 0) return static_cast<std::uint32_t>(bytes);
+    } else {
+        unsigned short sectors = 0;
+        if (ioctl(fd, BLKSECTGET, &sectors) == 0 && sectors > 0) return static_cast<std::uint32_t>(sectors) * 512u;
+    }
+    const std::string dir = blockDirectoryOf(info);
+    if (dir.empty()) return 0;
+    const unsigned long kb = sysfsNumber(dir + "/queue/max_sectors_kb");
+    return static_cast<std::uint32_t>(std::min<unsigned long>(kb, UINT32_MAX / 1024) * 1024);
 }
 
 std::string failureText;
@@ -284,6 +329,7 @@ int openSystemDevice(const std::string& path, int* error) {
         node.address.pathId = static_cast<std::uint8_t>((idLun.devId >> 16) & 0xFF);
     }
     if (!node.genericPath.empty()) setUpReserve(node, fd);
+    node.maxTransfer = queueLimit(fd);
     nodes()[fd] = node;
     return fd;
 }
@@ -342,6 +388,11 @@ bool writeRequest(int fd, Node& node, int* error) {
 }
 
 }  // namespace
+
+std::uint32_t systemMaxTransfer(int systemHandle) {
+    const Node* node = nodeOf(systemHandle);
+    return node == nullptr ? 0 : node->maxTransfer;
+}
 
 bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error) {
     Node* node = nodeOf(systemHandle);

@@ -31,6 +31,8 @@ void systemDeviceAddress(int, std::uint8_t& pathId, std::uint8_t& targetId, std:
     pathId = targetId = lun = 0;
 }
 
+std::uint32_t systemMaxTransfer(int) { return 0; }
+
 bool startSystemCommand(int, PassThroughRecord&, int* error) {
     *error = ENOSYS;
     return false;
