@@ -56,6 +56,9 @@ public:
     WrittenBlocks& operator=(WrittenBlocks&& other) noexcept;
     ~WrittenBlocks();
 
+    // Makes the temporary file now rather than at the first write, so that the drive holds the same descriptors
+    // however it is used. False when none can be made (the blocks are then kept in memory).
+    bool openFile();
     // Stores a block of `length` bytes (at most kLargestBlock), replacing what it held.
     void store(std::int64_t lba, const std::uint8_t* data, std::uint32_t length);
     // Copies up to n bytes of the block into out; the block's stored length, 0 when it was never written.
@@ -67,7 +70,6 @@ public:
 
 private:
     static constexpr std::uint32_t kSmallBlock = 512;
-    bool openFile();
     void closeFile();
 
     int fd_ = -1;

@@ -386,6 +386,7 @@ void putAddress(std::uint8_t* p, std::int64_t lba, bool msf) {
 // ---------------------------------------------------------------- layouts
 
 void buildMedium(Medium& medium, const Config& config) {
+    medium.written.openFile();
     medium.profile = config.profile;
     medium.writeProtected = config.writeProtected;
     const bool hasImage = !config.imagePath.empty();

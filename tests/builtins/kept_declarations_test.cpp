@@ -5,38 +5,15 @@
 #include <string>
 
 #include "builtins/builtins.h"
-#include "gen/display.h"
-#include "handler_call.h"
-#include "state/shell_state.h"
+#include "script_capture.h"
 
 namespace {
 
-std::string captured;
-void captureSink(const char* text, std::size_t length) { captured.append(text, length); }
-
-class KeptDeclarations : public ::testing::Test {
+class KeptDeclarations : public systest::ScriptCapture {
 protected:
-    void SetUp() override {
-        systest::sharedInterpreter();
-        setDisplaySink(captureSink);
-        scripting = true;
-    }
-    void TearDown() override {
-        setDisplaySink(nullptr);
-        scripting = false;
-    }
-    // Runs a console line as the console does, an interactive statement ended by ';', and returns what it printed.
-    std::string line(const std::string& text) {
-        captured.clear();
-        pInterp->evaluate(DataVar((text + ";").c_str()), true);
-        return captured;
-    }
-    // Runs a text as -e does and returns what it printed.
-    std::string run(const std::string& text) {
-        captured.clear();
-        pInterp->evaluate(DataVar(text.c_str()), false);
-        return captured;
-    }
+    // Runs a console line as the console does, an interactive statement ended by ';'; what it printed.
+    static std::string line(const std::string& text) { return evaluate(text + ";", true); }
+    static std::string run(const std::string& text) { return evaluate(text); }
 };
 
 TEST_F(KeptDeclarations, ConsoleDeclarationsOfOneNameKeepOneSymbol) {
