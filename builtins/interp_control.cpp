@@ -16,18 +16,6 @@ namespace arg = builtins::arg;
 
 namespace {
 
-// Puts the saved value of scripting back however the called script ends.
-class ScriptingScope {
-public:
-    ScriptingScope() : saved_(scripting) { scripting = true; }
-    ~ScriptingScope() { scripting = saved_; }
-    ScriptingScope(ScriptingScope const&) = delete;
-    ScriptingScope& operator=(ScriptingScope const&) = delete;
-
-private:
-    bool saved_;
-};
-
 // Drops each CR that stands before a LF, so output of Windows programs reads the same.
 void dropCrBeforeLf(std::string& text) {
     std::size_t w = 0;
@@ -77,7 +65,7 @@ Variant bi_call(Stak* argp, int) {
     if (!pInterp->FindFirstScript(pInterp->userPath, found, wanted) &&
         !pInterp->FindFirstScript(pInterp->searchPath, found, wanted))
         arg::fail("script not found");
-    ScriptingScope running;
+    ScriptRunScope calledScript;
     pInterp->args = scriptArgs;
     (void)pInterp->interpret(found, SI_SCRIPT);
     return Variant(0);

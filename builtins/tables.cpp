@@ -150,14 +150,12 @@ Constant BuiltinCons[] = {
 namespace {
 
 // Hands the three tables to the interpreter, whose Zarn::AddBuiltIns registers them in their order, and installs
-// the interpreter's hooks into this library: the back-tick capture, the file-handle clean-up that the
-// interpreter object's destructor runs and the scripting flag that die, exit and quit read. Done while the
-// program loads, before start-up registers anything.
+// the interpreter's hooks into this library: the back-tick capture and the file-handle clean-up that the
+// interpreter object's destructor runs. Done while the program loads, before start-up registers anything.
 [[maybe_unused]] const bool installed = [] {
     interp::generalBuiltins = {BuiltIns, BuiltinVars, BuiltinCons};
     interp::syscallHook = syscall;
     interp::cleanupHook = BI_Cleanup;
-    interp::scriptingFlag = &scripting;
     return true;
 }();
 

@@ -25,6 +25,16 @@ void put32(unsigned char* at, long long value) {
     put24(at + 1, value);
 }
 
+// The start and end time addresses (minute, second, frame) of PLAY AUDIO MSF and READ CD MSF, bytes 3 to 8.
+void putMsfRange(unsigned char* c, int startM, int startS, int startF, int endM, int endS, int endF) {
+    c[3] = static_cast<unsigned char>(startM);
+    c[4] = static_cast<unsigned char>(startS);
+    c[5] = static_cast<unsigned char>(startF);
+    c[6] = static_cast<unsigned char>(endM);
+    c[7] = static_cast<unsigned char>(endS);
+    c[8] = static_cast<unsigned char>(endF);
+}
+
 // A data length that must not be negative (a count times a size): checked before anything is sent.
 long inLength(long long length, const char* command) {
     if (length < 0)
@@ -38,19 +48,10 @@ bool currentAdapterIsAtapi() {
 }
 
 // Restores the addressing of the current unit however the INQUIRY ends.
-class OtherUnitScope {
-public:
-    explicit OtherUnitScope(Intf& intf) : intf_(intf), saved_(intf.unit) { intf_.useCurrentUnit = false; }
-    ~OtherUnitScope() {
-        intf_.useCurrentUnit = true;
-        intf_.unit = saved_;
-    }
-    OtherUnitScope(const OtherUnitScope&) = delete;
-    OtherUnitScope& operator=(const OtherUnitScope&) = delete;
-
-private:
-    Intf& intf_;
-    Unit saved_;
+struct OtherUnitScope {
+    explicit OtherUnitScope(Intf& intf) : unit(intf.unit), addressing(intf.useCurrentUnit, false) {}
+    SavedValue<Unit> unit;
+    SavedValue<bool> addressing;
 };
 
 }  // namespace
@@ -208,12 +209,7 @@ void Cmd::start_write10(unsigned char* buffer, long lba, int blocks, int blockSi
 
 CmdRet Cmd::playCD(int startM, int startS, int startF, int endM, int endS, int endF) {
     unsigned char* c = begin(10, 0x47);
-    c[3] = static_cast<unsigned char>(startM);
-    c[4] = static_cast<unsigned char>(startS);
-    c[5] = static_cast<unsigned char>(startF);
-    c[6] = static_cast<unsigned char>(endM);
-    c[7] = static_cast<unsigned char>(endS);
-    c[8] = static_cast<unsigned char>(endF);
+    putMsfRange(c, startM, startS, startF, endM, endS, endF);
     return tap->command();
 }
 
@@ -280,12 +276,7 @@ CmdRet Cmd::readCD(unsigned char* buffer, int startM, int startS, int startF, in
     long n = inLength(frames * size, "READ CD MSF");
     unsigned char* c = begin(12, 0xB9);
     c[1] = static_cast<unsigned char>((sectorType & 7) << 2);
-    c[3] = static_cast<unsigned char>(startM);
-    c[4] = static_cast<unsigned char>(startS);
-    c[5] = static_cast<unsigned char>(startF);
-    c[6] = static_cast<unsigned char>(endM);
-    c[7] = static_cast<unsigned char>(endS);
-    c[8] = static_cast<unsigned char>(endF);
+    putMsfRange(c, startM, startS, startF, endM, endS, endF);
     c[9] = static_cast<unsigned char>(flags);
     c[10] = static_cast<unsigned char>(subchannel & 7);
     return tap->command(buffer, n);

@@ -180,11 +180,7 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
 void Intf::runErrorCallback() {
     // Not during a bus scan, and not from a command that the callback itself sent: that would recurse without end.
     if (errorCallback == nullptr || scanning_ || inCallback_) return;
-    inCallback_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{inCallback_};
+    SavedValue<bool> inCallback(inCallback_, true);
     errorCallback();
 }
 

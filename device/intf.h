@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device/cmdret.h"
+#include "gen/saved_value.h"
 #include "platform/platform.h"
 #include "values/varlist.h"
 
@@ -172,16 +173,9 @@ protected:
     void checkCdbLength(int length) const;
 
     // Held while a bus scan runs: no error callback is called meanwhile.
-    class ScanScope {
+    class ScanScope : SavedValue<bool> {
     public:
-        explicit ScanScope(Intf& intf) : intf_(intf), was_(intf.scanning_) { intf_.scanning_ = true; }
-        ~ScanScope() { intf_.scanning_ = was_; }
-        ScanScope(const ScanScope&) = delete;
-        ScanScope& operator=(const ScanScope&) = delete;
-
-    private:
-        Intf& intf_;
-        bool was_;
+        explicit ScanScope(Intf& intf) : SavedValue(intf.scanning_, true) {}
     };
 
 private:

@@ -215,7 +215,7 @@ int capped(int v) {
 
 // Reads the flags, the size prefixes, the width and the precision of a conversion from p on (a '*' takes its
 // number from the arguments); p is left at the conversion letter.
-static Flags readSpecification(const char*& p, PrintfArgs& args) {
+static Flags readConversion(const char*& p, PrintfArgs& args) {
     Flags f;
     for (;;) {
         switch (*p) {
@@ -339,7 +339,7 @@ static const char* parseElement(std::string& out, const char* fmt, PrintfArgs& a
         return fmt;
     }
     const char* p = fmt + 1;
-    Flags f = readSpecification(p, args);
+    Flags f = readConversion(p, args);
     if (*p == '\0') return p - 1;  // the format ends inside the conversion
     convert(out, *p, f, args);
     return p;

@@ -20,6 +20,7 @@
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/text_bytes.h"
+#include "shell/line_router.h"
 #include "shell/shell.h"
 
 #include "gui/wxtolvo.xpm"
@@ -57,18 +58,6 @@ enum MenuId : int {
 constexpr int kUserCmdParameters = 1;  // list element with the parameter count
 constexpr int kUserCmdMinElements = 4;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool endsWord(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// A script file named by the whole line, on the user path and then on the search path. ZPATH, when set, is the
-// search path, as it is for every script run.
-bool findScript(const std::string& line, DataVar& found) {
-    if (const char* zpath = std::getenv("ZPATH")) pInterp->searchPath = zpath;
-    DataVar name(line.c_str());
-    return pInterp->FindFirstScript(pInterp->userPath, found, name) ||
-           pInterp->FindFirstScript(pInterp->searchPath, found, name);
-}
-
 // The user-command table, or VarTypeException "Not a hash variable." when cmdlist holds no hash.
 HashVar& userCommands() {
     HashVar* commands = cmdhash.isPointer() ? nullptr : cmdhash.hash();
@@ -81,16 +70,6 @@ ListItem* element(ListVar& list, int index) {
     for (int k = 0; it != nullptr && k < index; ++k) it = it->next;
     return it;
 }
-
-// Clears the flags of a running line however the line ends.
-struct RunningLine {
-    bool& running;
-    explicit RunningLine(bool& flag) : running(flag) { running = true; }
-    ~RunningLine() {
-        running = false;
-        scripting = false;
-    }
-};
 
 }  // namespace
 
@@ -195,28 +174,18 @@ void MyConsoleFrame::buildMenus() {
 
 int MyConsoleFrame::DoCommand(const char* text) {
     if (running) return 0;  // the window handles events while a line runs; a second line is not started
-    RunningLine guard(running);
-    std::string line(text ? text : "");
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    // The flags of a running line are cleared however the line ends.
+    SavedValue<bool> busy(running, true);
+    SavedValue<bool> script(scripting, false);
     mode = kInteractive;
-
-    std::size_t from = 0;
-    while (from < line.size() && isBlank(line[from])) ++from;
-    std::size_t end = from;
-    while (end < line.size() && !endsWord(line[end])) ++end;
-    const std::string word = line.substr(from, end - from);
-    const std::string arguments = end < line.size() ? line.substr(end + 1) : std::string();
-
-    HashVar* commands = cmdhash.isPointer() ? nullptr : cmdhash.hash();
-    DataVar found;
-    if (commands != nullptr && commands->Exists(DataVar(word.c_str())) != nullptr) {
-        res = exeCmdList(DataVar(word.c_str()), DataVar(arguments.c_str()));
-    } else if (findScript(line, found)) {
+    const RoutedLine line = routeLine(text ? text : "", kWindowLineRules);
+    if (line.kind == LineKind::UserCommand) {
+        res = exeCmdList(DataVar(line.word.c_str()), DataVar(line.text.c_str()));
+    } else if (line.kind == LineKind::Script) {
         scripting = true;
-        res = Variant(pInterp->interpret(found, SI_SCRIPT));
+        res = Variant(pInterp->interpret(line.script, SI_SCRIPT));
     } else {
-        line += "\n";
-        res = pInterp->evaluate(DataVar(line.c_str()), true);
+        res = pInterp->evaluate(DataVar(line.text.c_str()), true);
     }
     pr(res);
     lastResult = res;

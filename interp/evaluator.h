@@ -1,6 +1,7 @@
 // Helpers shared by the statement and expression code of the engine: value tests, number readings, errors.
 #pragma once
 
+#include "gen/saved_value.h"
 #include "interp/cursor.h"
 #include "interp/zarn.h"
 #include "values/scalar_read.h"
@@ -110,15 +111,9 @@ inline void holdLeft(Zarn::Engine& e, Variant& v) {
 void settleResult(Zarn::Engine& e);
 
 // Raises the engine's quiet depth for the life of the object.
-class QuietScope {
+class QuietScope : SavedValue<int> {
 public:
-    explicit QuietScope(Zarn::Engine& e) : engine_(e) { ++engine_.quietDepth; }
-    ~QuietScope() { --engine_.quietDepth; }
-    QuietScope(QuietScope const&) = delete;
-    QuietScope& operator=(QuietScope const&) = delete;
-
-private:
-    Zarn::Engine& engine_;
+    explicit QuietScope(Zarn::Engine& e) : SavedValue(e.quietDepth, e.quietDepth + 1) {}
 };
 
 

@@ -328,18 +328,6 @@ void readParameters(Symbol& symbol) {
     symbol.bodyStart = static_cast<int>(i) + 1;
 }
 
-// Makes a function's body the known block for the length of its call.
-class BodyBlock {
-public:
-    BodyBlock(Token* open, Token* close) : saved_(functionBlock) { functionBlock = {open, close}; }
-    ~BodyBlock() { functionBlock = saved_; }
-    BodyBlock(BodyBlock const&) = delete;
-    BodyBlock& operator=(BodyBlock const&) = delete;
-
-private:
-    KnownBlock saved_;
-};
-
 // Binds the arguments to the parameters declared at the head of the function's body and runs the body; the cursor,
 // range and scope are put back afterwards, whatever happens.
 void runBody(Zarn::Engine& e, Symbol& function, Stak& args) {
@@ -358,7 +346,8 @@ void runBody(Zarn::Engine& e, Symbol& function, Stak& args) {
         for (size_t k = 0; k < args.size(); ++k)
             symboltable.pushVariable(function.paramIds[k], std::move(args[k]));
         // The body's '}' is the last token before the end token that closes the stored tokens.
-        BodyBlock block(e.cur - 1, body.data() + body.size() - 2);
+        // The function's body is the known block for the length of its call.
+        SavedValue<KnownBlock> block(functionBlock, {e.cur - 1, body.data() + body.size() - 2});
         e.compound_statement(mark);
         return;
     }
@@ -398,11 +387,8 @@ struct BuiltinCall {
     int n = static_cast<int>(args.size());
     if (count >= 0 && n != count) raiseUnstamped(ERR_WRONG_PARAM_COUNT);
     if (count < 0 && n < -count - 1) raiseUnstamped(ERR_TOO_FEW_PARAMS);
-    builtinResultUnused = dropped;
     Variant r = [&] {
-        struct Reset {
-            ~Reset() { builtinResultUnused = false; }
-        } reset;
+        SavedValue<bool> unused(builtinResultUnused, dropped);
         return call.handler(&args, call.selector);
     }();
     // A whole statement stores the value as the result itself, at once.

@@ -15,7 +15,6 @@ int tokensBeforePoll = 1;
 DataVar (*syscallHook)(const char* command) = nullptr;
 void (*cleanupHook)() = nullptr;
 bool builtinResultUnused = false;
-bool* scriptingFlag = nullptr;
 BuiltinTables generalBuiltins;
 
 }  // namespace interp

@@ -3,6 +3,7 @@
 
 #include "gen/display.h"
 #include "interp/evaluator.h"
+#include "state/shell_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,19 +14,6 @@
 using namespace interp;
 
 namespace {
-
-// Makes `engine` the current engine for the life of the object, then puts the previous one back.
-class CurrentEngine {
-public:
-    CurrentEngine(Zarn& z, Zarn::Engine* engine) : zarn_(z), saved_(z.currentEngine) { z.currentEngine = engine; }
-    ~CurrentEngine() { zarn_.currentEngine = saved_; }
-    CurrentEngine(CurrentEngine const&) = delete;
-    CurrentEngine& operator=(CurrentEngine const&) = delete;
-
-private:
-    Zarn& zarn_;
-    Zarn::Engine* saved_;
-};
 
 char const* cText(DataVar const& d) { return d.text ? d.text : ""; }
 
@@ -89,7 +77,7 @@ int Zarn::interpret(DataVar name, SiMode mode) {
             engine->scan(&source, mode);
         }
         {
-            CurrentEngine current(*this, engine.get());
+            SavedValue<Engine*> current(currentEngine, engine.get());
             moveInto(outcome, engine->interpret(mode));
         }
         value = resultAsInt(outcome);
@@ -125,7 +113,7 @@ Variant Zarn::evaluate(DataVar text, bool interactive) {
         RunNesting nesting;
         bi_ERR = 0;
         engine->scan(&source, mode);
-        CurrentEngine current(*this, engine.get());
+        SavedValue<Engine*> current(currentEngine, engine.get());
         moveInto(value, engine->interpret(mode));
     } catch (ZaBreakException const& e) {
         reportBreak(e);
@@ -161,10 +149,7 @@ Variant Zarn::Engine::interpret(SiMode mode) {
     const ErasingScope around = erasingScope;
     RunState scope;
     currentscope = static_cast<int>(mark);
-    struct Running {
-        bool& flag;
-        ~Running() { flag = false; }
-    } stopped{running};
+    SavedValue<bool> stopped(running);
     if (mode != SI_INTERACTIVE) owner->addparams();
     DeclMode declMode;
     switch (mode) {
@@ -254,15 +239,7 @@ Variant Zarn::Engine::scriptcall(DataVar name) {
     if (quietDepth == 0) {
         owner->args = arguments;
         // The called script's own exit ends only that script, also when it is named at the prompt.
-        struct Scripting {
-            bool saved = interp::scriptingFlag ? *interp::scriptingFlag : false;
-            Scripting() {
-                if (interp::scriptingFlag) *interp::scriptingFlag = true;
-            }
-            ~Scripting() {
-                if (interp::scriptingFlag) *interp::scriptingFlag = saved;
-            }
-        } running;
+        ScriptRunScope calledScript;
         value = owner->interpret(name, SI_SCRIPT);
     }
     return value;
@@ -270,7 +247,7 @@ Variant Zarn::Engine::scriptcall(DataVar name) {
 
 void Zarn::exeFunction(std::vector<Token>* body) {
     auto engine = std::make_unique<Engine>(this);
-    CurrentEngine current(*this, engine.get());
+    SavedValue<Engine*> current(currentEngine, engine.get());
     RunState state;
     RunNesting nesting;
     engine->exeFunction(body);

@@ -127,8 +127,10 @@ const short Zarn::tokentbl[] = {
 
 int FileSource::getsource() {
     if (pushedCount_ > 0) return pushed_[--pushedCount_];
-    // A file that never ends (a device, a pipe) would grow the token list without bound.
-    if (++read_ > kWholeFileLimit) throw StrngTypeException(kFileTooLarge);
+    // A file that never ends (a device, a pipe) would grow the token list without bound; a regular file past the
+    // bound is refused from its size before its first byte is read.
+    if (read_ == 0 && exceedsByItsSize(fp, wholeFileLimit())) throw StrngTypeException(kFileTooLarge);
+    if (++read_ > wholeFileLimit()) throw StrngTypeException(kFileTooLarge);
     return std::getc(fp);
 }
 

@@ -219,9 +219,6 @@ extern void (*cleanupHook)();
 // True while a built-in handler runs whose result nobody reads: the call is a whole statement whose value the
 // next statement (or the pass over a loop body) replaces unread. The handler may return any value of its type.
 extern bool builtinResultUnused;
-// The flag that tells die, exit and quit that a script runs, so that they end only that script: set while a
-// script named in an expression runs and put back afterwards. Null: no such flag.
-extern bool* scriptingFlag;
 
 // The general built-in tables that Zarn::AddBuiltIns registers, installed by the general built-ins.
 struct BuiltinTables {

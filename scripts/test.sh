@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Installs, builds (with AddressSanitizer and UBSan) and runs every test.
+# Installs, builds and runs every test twice: in the build as shipped (build/, the one run.sh starts) and under
+# AddressSanitizer and UBSan (build-asan/). Some code runs only in the first (the arenas of list and hash items,
+# the value-block cache), and the sanitizers see faults only in the second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The window tests run the program in a private X server (Xvfb) with a window manager, driven by xdotool; the
 # printing test reads the PDF it prints with poppler-utils.
 TOLVO_EXTRA_PACKAGES="xvfb xauth openbox xdotool x11-utils xclip imagemagick poppler-utils" scripts/setup.sh --sanitize
+scripts/setup.sh
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+for build in build-asan build; do
+  echo "Running the suite of $build/"
+  start=$SECONDS
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+  echo "The suite of $build/ took $((SECONDS - start)) s"
+done
 shot=build-asan/tests/window/console_window.png
 [ -f "$shot" ] && echo "Screenshot of the console window: $shot"
 exit $status

@@ -11,6 +11,7 @@
 #include "builtins/system_builtins.h"
 #include "devcmds/devcmds.h"
 #include "gen/display.h"
+#include "shell/line_router.h"
 #include "values/fileaccess.h"
 #include "values/scalar_read.h"
 #include "values/ascii.h"
@@ -24,39 +25,15 @@ constexpr int kLineMax = 1020;
 constexpr int kInputEnded = 0;
 
 
-std::string firstWord(const std::string& text, std::size_t from = 0) {
-    std::size_t end = from;
-    while (end < text.size() && !isWhite(text[end])) ++end;
-    return text.substr(from, end - from);
-}
-
-// The script file of that name on the user path, then on the search path. ZPATH, when set, is the search path,
-// as it is for every script run, so that a script on it is found before the first run too.
-bool findScript(Zarn& za, const std::string& name, DataVar& found) {
-    if (const char* zpath = std::getenv("ZPATH")) za.searchPath = zpath;
-    DataVar word(name.c_str());
-    // The name itself is looked at once, not again for the search path.
-    return za.FindFirstScript(za.userPath, found, word) || za.FindOnPath(za.searchPath, found, word);
-}
-
-// Runs one line that is not a script name: a user command, or else an interactive statement. False when the
+// Runs a routed line that is no script: a user command, or else an interactive statement. False when the
 // statement ended the interactive run (nothing is printed then).
-bool runStatementLine(std::string line, Variant& result) {
-    std::size_t end = 0;
-    while (end < line.size() && !isBlank(line[end])) ++end;
-    const std::string word = line.substr(0, end);
-    if (word == "q") line = "quit";
-    HashVar* commands = cmdhash.hash();
-    if (commands == nullptr) throw VarTypeException("Not a hash variable.");
-    if (word != "q" && commands->Exists(DataVar(word.c_str())) != nullptr) {
-        const std::string parameters = end < line.size() ? line.substr(end + 1) : std::string();
-        result = exeCmdList(DataVar(word.c_str()), DataVar(parameters.c_str()));
-    } else {
-        line += ";";
-        result = pInterp->evaluate(DataVar(line.c_str()), true);
-        if (bDone) return false;
+bool runStatementLine(const RoutedLine& line, Variant& result) {
+    if (line.kind == LineKind::UserCommand) {
+        result = exeCmdList(DataVar(line.word.c_str()), DataVar(line.text.c_str()));
+        return true;
     }
-    return true;
+    result = pInterp->evaluate(DataVar(line.text.c_str()), true);
+    return !bDone;
 }
 
 void reportEscaped(const char* message) { display("\n%s\n", message ? message : ""); }
@@ -103,7 +80,7 @@ int FindParams(const std::string& text, std::vector<DataVar>& words) {
     }
 }
 
-int GetUserInput(std::string& line, DataVar& scriptPath) {
+int GetUserInput(RoutedLine& line) {
     char buffer[kLineBuffer];
     std::string text;
     for (;;) {
@@ -118,16 +95,10 @@ int GetUserInput(std::string& line, DataVar& scriptPath) {
         text = got ? trim(got) : std::string();
         if (!text.empty()) break;
     }
-    const std::string name = firstWord(text);
-    if (findScript(*pInterp, name, scriptPath)) {
-        std::vector<DataVar> arguments;
-        FindParams(text, arguments);
-        pInterp->args = arguments;
-        line = name;
-        return kRunScript;
-    }
-    line = text;
-    return kRunStatement;
+    line = routeLine(text, kTerminalLineRules);
+    if (line.kind != LineKind::Script) return kRunStatement;
+    pInterp->args = line.arguments;
+    return kRunScript;
 }
 
 void interact() {
@@ -135,9 +106,8 @@ void interact() {
     while (!bDone) {
         scripting = false;
         try {
-            std::string line;
-            DataVar scriptPath;
-            int kind = GetUserInput(line, scriptPath);
+            RoutedLine line;
+            const int kind = GetUserInput(line);
             if (kind == kInputEnded) {
                 // The end of input ends the loop as quit does, also when a script has given the name quit to
                 // something else: no further line can come.
@@ -147,10 +117,10 @@ void interact() {
             }
             if (kind == kRunScript) {
                 scripting = true;
-                pInterp->interpret(scriptPath, SI_SCRIPT);
+                pInterp->interpret(line.script, SI_SCRIPT);
                 continue;
             }
-            if (!runStatementLine(trim(line), result)) continue;
+            if (!runStatementLine(line, result)) continue;
             pr(result);
             lastResult = result;
         } catch (...) {

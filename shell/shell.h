@@ -7,6 +7,7 @@
 
 #include "interp/zarn.h"
 #include "shell/line_editor.h"
+#include "shell/line_router.h"
 #include "state/shell_state.h"
 
 // ---------------------------------------------------------------- the application object and start-up
@@ -89,10 +90,10 @@ void reportEscapedException();
 
 // The read-run-print loop of console mode; returns once bDone is set (die, exit, quit or the end of input).
 void interact();
-// Reads one non-blank line at the prompt " ? ". Returns kRunScript when its first word names a script file (line
-// is then that word, scriptPath the file found, and the words of the line, converted, become the script
-// arguments), kRunStatement for anything else (line is the whole line without surrounding white space), and 0 when the input has ended.
-int GetUserInput(std::string& line, DataVar& scriptPath);
+// Reads one non-blank line at the prompt " ? " and routes it with the terminal's rules (the line without
+// surrounding white space). Returns kRunScript when its first word names a script file (the words of the line,
+// converted, then become the script arguments), kRunStatement for anything else, and 0 when the input has ended.
+int GetUserInput(RoutedLine& line);
 // Splits a text into words, converts each with EvalParam and appends it to words; returns the number of words.
 // A '(' that starts a word is dropped together with the white space after it.
 int FindParams(const std::string& text, std::vector<DataVar>& words);

@@ -1,6 +1,7 @@
 // Shell state that the built-in libraries rely on: flags, the last result, result printing and hex conversion.
 #pragma once
 
+#include "gen/saved_value.h"
 #include "values/vartype.h"
 
 // Print level of interactive results and of the device commands' after-command displays (0: print nothing).
@@ -15,6 +16,12 @@ extern Variant progRev;
 
 // True while a script file, a statement given with -e or a called script runs.
 extern bool scripting;
+// Held while a called script runs (named in an expression or given to call): die, exit and quit then end only
+// that script. scripting is put back to what it was when the script ends.
+class ScriptRunScope : SavedValue<bool> {
+public:
+    ScriptRunScope() : SavedValue(scripting, true) {}
+};
 // Set when die, exit or quit runs outside a script: the interactive run ends after the current line.
 extern bool bDone;
 // True while the console window is up.

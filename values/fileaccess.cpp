@@ -97,8 +97,25 @@ std::string readFileBytes(FILE* f, bool fromStart) {
     return isTextMode(f) ? dropCarriageReturns(bytes) : bytes;
 }
 
+namespace {
+std::size_t wholeFileBound = kWholeFileLimit;
+}  // namespace
+
+std::size_t wholeFileLimit() { return wholeFileBound; }
+
+void setWholeFileLimitForTesting(std::size_t bytes) { wholeFileBound = bytes == 0 ? kWholeFileLimit : bytes; }
+
+bool exceedsByItsSize(FILE* f, std::size_t limit) {
+    struct stat st {};
+    if (!f || ::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const off_t at = ::ftello(f);
+    const off_t left = st.st_size - (at > 0 ? at : 0);
+    return left > 0 && static_cast<unsigned long long>(left) > limit;
+}
+
 bool readFileBounded(FILE* f, std::string& out, std::size_t limit) {
     if (!f) return true;
+    if (exceedsByItsSize(f, limit)) return false;
     char buf[65536];
     std::size_t taken = 0;
     for (;;) {

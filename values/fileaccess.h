@@ -38,9 +38,16 @@ std::string readLineBytes(FILE* f);
 // The most bytes a whole-file read takes in, so that a file that never ends (/dev/zero, a pipe) cannot eat
 // all memory; a reader that fills a buffer bounds its read by the buffer's room instead.
 inline constexpr std::size_t kWholeFileLimit = std::size_t{256} << 20;
+// The bound whole-file reads use: kWholeFileLimit unless a test has lowered it.
+std::size_t wholeFileLimit();
+// Sets the bound of whole-file reads (0: kWholeFileLimit again), so that a test meets it without reading 256 MiB.
+void setWholeFileLimitForTesting(std::size_t bytes);
 // The text of the error a whole-file read gives for a file past its bound.
 inline constexpr const char* kFileTooLarge = "File too large";
+// True when the open file is a regular file that holds more than limit bytes from its current position on; such a
+// file is refused from its size, before anything of it is read.
+bool exceedsByItsSize(FILE* f, std::size_t limit);
 // Appends the bytes of an open file, from the current position to its end, to out; at most limit bytes.
-// False when the file holds more than limit bytes (out then holds the first limit of them). No text-mode
-// translation.
-[[nodiscard]] bool readFileBounded(FILE* f, std::string& out, std::size_t limit = kWholeFileLimit);
+// False when the file holds more than limit bytes: a regular file is then refused from its size (out unchanged),
+// any other file after reading (out then holds the first limit bytes). No text-mode translation.
+[[nodiscard]] bool readFileBounded(FILE* f, std::string& out, std::size_t limit = wholeFileLimit());

@@ -32,8 +32,19 @@ constexpr bool kItemsInArenas = false;
 constexpr bool kItemsInArenas = true;
 #endif
 
+void* systemMap(void* at, std::size_t bytes, int protection, int flags, int fd, long offset) {
+    return ::mmap(at, bytes, protection, flags, fd, offset);
+}
+int systemUnmap(void* at, std::size_t bytes) { return ::munmap(at, bytes); }
+int systemAdvise(void* at, std::size_t bytes, int advice) { return ::madvise(at, bytes, advice); }
+
+constexpr ChunkCalls kSystemCalls{systemMap, systemUnmap, systemAdvise};
+const ChunkCalls* calls = &kSystemCalls;
+
+void unmapRegion(void* at, std::size_t bytes) { (void)calls->unmap(at, bytes); }
+
 void* mapAnywhere(std::size_t bytes) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = calls->map(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
 
@@ -43,18 +54,22 @@ void* mapAligned(std::size_t bytes) {
     void* p = mapAnywhere(bytes);
     if (!p) return nullptr;
     if ((reinterpret_cast<std::uintptr_t>(p) & (bytes - 1)) == 0) return p;
-    munmap(p, bytes);
+    unmapRegion(p, bytes);
     p = mapAnywhere(bytes * 2);
     if (!p) return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t aligned = (start + bytes - 1) & ~(bytes - 1);
-    if (aligned > start) munmap(p, aligned - start);
+    if (aligned > start) unmapRegion(p, aligned - start);
     const std::uintptr_t after = aligned + bytes;
-    if (start + bytes * 2 > after) munmap(reinterpret_cast<void*>(after), start + bytes * 2 - after);
+    if (start + bytes * 2 > after) unmapRegion(reinterpret_cast<void*>(after), start + bytes * 2 - after);
     return reinterpret_cast<void*>(aligned);
 }
 
 }  // namespace
+
+void setChunkCallsForTesting(const ChunkCalls* replacement) { calls = replacement ? replacement : &kSystemCalls; }
+
+bool ItemArena::itemsInArenas() { return kItemsInArenas; }
 
 ItemArena::ItemArena(std::size_t blockBytes)
     : itemBytes_(blockBytes), blockBytes_(roundUp(blockBytes < 8 ? 8 : blockBytes, 8)) {}
@@ -64,10 +79,10 @@ ItemArena::~ItemArena() {
     // first.
     for (Chunk* c = open_; c;) {
         Chunk* next = c->next;
-        munmap(c, kChunkBytes);
+        unmapRegion(c, kChunkBytes);
         c = next;
     }
-    if (spare_) munmap(spare_, kChunkBytes);
+    if (spare_) unmapRegion(spare_, kChunkBytes);
 }
 
 ItemArena::Chunk* ItemArena::makeChunk() {
@@ -77,7 +92,7 @@ ItemArena::Chunk* ItemArena::makeChunk() {
     }
     void* region = mapAligned(kChunkBytes);
     if (!region) return nullptr;
-    if (madeCount_++ > 0) madvise(region, kChunkBytes, MADV_HUGEPAGE);  // a refusal leaves ordinary pages
+    if (madeCount_++ > 0) (void)calls->advise(region, kChunkBytes, MADV_HUGEPAGE);  // a refusal leaves ordinary pages
     auto* c = new (region) Chunk();
     c->bump = c->firstBlock();
     const auto room = static_cast<std::size_t>(static_cast<char*>(region) + kChunkBytes - c->bump);
@@ -135,7 +150,7 @@ void ItemArena::release(void* block) noexcept {
         c->free = nullptr;
         c->bump = c->firstBlock();
         if (spare_) {
-            munmap(spare_, kChunkBytes);
+            unmapRegion(spare_, kChunkBytes);
             --chunkCount_;
         }
         spare_ = c;

@@ -14,8 +14,21 @@
 
 #include "values/vardata.h"
 
+// The system calls the arenas map, give back and mark their chunks with (mmap, munmap and madvise, with their
+// arguments and results). A test puts its own in to make mapping fail or to see how chunks are marked.
+struct ChunkCalls {
+    void* (*map)(void* at, std::size_t bytes, int protection, int flags, int fd, long offset);
+    int (*unmap)(void* at, std::size_t bytes);
+    int (*advise)(void* at, std::size_t bytes, int advice);
+};
+// Makes the arenas use these calls (null: the system's own again).
+void setChunkCallsForTesting(const ChunkCalls* calls);
+
 class ItemArena {
 public:
+    // False where every item comes from the general allocator (under AddressSanitizer).
+    static bool itemsInArenas();
+
     static constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
 
     explicit ItemArena(std::size_t blockBytes);  // blocks of that size, rounded up to 8

@@ -7,6 +7,7 @@
 #include "builtins/system_builtins.h"
 #include "support/temp_dir.h"
 #include "handler_call.h"
+#include "values/fileaccess.h"
 
 using systest::bytesOf;
 using systest::call;
@@ -188,7 +189,9 @@ TEST_F(FileHandles, GetfileAndPutfile) {
 }
 
 TEST_F(FileHandles, GetfileOfAFileThatNeverEndsStopsAtTheBound) {
+    setWholeFileLimitForTesting(1 << 16);
     EXPECT_EQ(errorOf([] { call(bi_filerd, {Variant("/dev/zero")}); }), "File too large");
+    setWholeFileLimitForTesting(0);
 }
 
 TEST_F(FileHandles, ProcFilesReadToTheirEnd) {

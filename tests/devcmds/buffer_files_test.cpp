@@ -7,6 +7,7 @@
 #include <string>
 
 #include "devcmds_fixture.h"
+#include "values/fileaccess.h"
 
 namespace devcmdstest {
 namespace {
@@ -78,7 +79,9 @@ TEST_F(BufferFilesTest, HexLoadStoresNothingPastTheBufferEnd) {
 
 TEST_F(BufferFilesTest, HexLoadOfAFileThatNeverEndsStopsAtTheBound) {
     std::memset(ibuf.data, 0xEE, 4);
+    setWholeFileLimitForTesting(1 << 16);
     EXPECT_EQ(run("print(hexloadrd(\"/dev/zero\"));"), "File too large: /dev/zero\n0");
+    setWholeFileLimitForTesting(0);
     EXPECT_EQ(ibuf.data[0], 0xEE);
 }
 

@@ -9,6 +9,7 @@
 
 #include "devcmds_fixture.h"
 #include "state/shell_state.h"
+#include "values/fileaccess.h"
 
 namespace devcmdstest {
 namespace {
@@ -127,8 +128,10 @@ TEST_F(CommandListTest, AFileThatNeverEndsIsRefusedAndTheTableKept) {
     loadCommands();
     const std::string before = tableText();
     cmdfile = DataVar("/dev/zero");
+    setWholeFileLimitForTesting(1 << 16);
     EXPECT_EQ(standardOutputOf([] { EXPECT_THROW(LoadCommandFile(true), ui_error); }),
               " Program Interface error - File too large: /dev/zero\n");
+    setWholeFileLimitForTesting(0);
     EXPECT_EQ(tableText(), before);
 }
 

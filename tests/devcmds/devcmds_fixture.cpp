@@ -81,9 +81,9 @@ void DevcmdsTest::SetUp() {
     captured().clear();
 }
 
-void DevcmdsTest::useDevices(const std::string& spec, int preference) {
+void DevcmdsTest::useDevices(const std::string& list, int preference) {
     std::string error;
-    ASSERT_TRUE(platform::configureDevices(spec, &error)) << error;
+    ASSERT_TRUE(platform::configureDevices(list, &error)) << error;
     ASSERT_TRUE(cmd.InitIntf(preference));
     bool selected = false;
     for (HostAdapter& adapter : tap->adapters) {

@@ -27,9 +27,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Makes the device set of the spec (TOLVO_DEVICES form), creates the back-end (preference 'b': ASPI first)
+    // Makes the device set the list names (TOLVO_DEVICES form), creates the back-end (preference 'b': ASPI first)
     // and selects the first unit, as start-up does.
-    void useDevices(const std::string& spec, int preference = 0);
+    void useDevices(const std::string& list, int preference = 0);
 
     // Runs the text as statements through Zarn::evaluate; returns what display wrote meanwhile.
     std::string run(const std::string& text);

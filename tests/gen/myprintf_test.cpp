@@ -38,7 +38,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class EngineCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(EngineCases, FormatsAsSpecified) {
+TEST_P(EngineCases, FormatsEachCase) {
     const Case& c = GetParam();
     EXPECT_EQ(fmt(c.format, c.args), c.expected) << "format: " << c.format;
 }

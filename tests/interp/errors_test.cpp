@@ -1,6 +1,7 @@
 // The interpreter's error codes, messages and exception objects.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "interp_fixture.h"
@@ -10,38 +11,16 @@ namespace {
 
 class ErrorsTest : public InterpTest {};
 
-TEST_F(ErrorsTest, HoldsTheMessageOfEveryCodeInOrder) {
-    const char* const messages[] = {
-        "Unexpected end of file",
-        "Unrecognized",
-        "Duplicate identifier",
-        "Undeclared identifier",
-        "Syntax Error",
-        "Unmatched Braces",
-        "Unmatched Parens",
-        "Missing",
-        "Not a function",
-        "Misplaced break",
-        "Out of place",
-        "Unexpected",
-        "Not an identifer",
-        "Mismatched arguments",
-        "Divide by zero",
-        "Invalid constant",
-        "Invalid operation",
-        "No main function",
-        "File not found",
-        "Symbol not defined in #if statement:",
-        "Bad param in function call",
-        "Can only declare functions at global level",
-        "Too few parameters in function call",
-        "Wrong number of parameters in function call",
-        "Internal program error",
-    };
-    static_assert(sizeof messages / sizeof messages[0] == kErrorCount);
-    for (int code = 0; code < kErrorCount; ++code) EXPECT_STREQ(em[code], messages[code]) << code;
+// The texts themselves are checked where scripts meet them, in the reports of the runs that raise each error.
+TEST_F(ErrorsTest, EveryCodeHasItsOwnMessageAndTheTableEnds) {
+    std::set<std::string> seen;
+    for (int code = 0; code < kErrorCount; ++code) {
+        ASSERT_NE(em[code], nullptr) << code;
+        EXPECT_NE(em[code][0], '\0') << code;
+        EXPECT_TRUE(seen.insert(em[code]).second) << code << ": " << em[code];
+    }
     EXPECT_EQ(em[kErrorCount], nullptr);
-    EXPECT_EQ(ERR_INTERNAL, 24);
+    EXPECT_EQ(ERR_INTERNAL, kErrorCount - 1);
 }
 
 TEST_F(ErrorsTest, StampsMessageAndLocationWhenMade) {

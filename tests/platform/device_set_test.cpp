@@ -20,21 +20,21 @@ namespace {
 using platform::internal::DeviceItem;
 using platform::vdrive::Profile;
 
-struct SpecCase {
+struct ListCase {
     const char* list;
     std::vector<DeviceItem::Kind> kinds;
 };
 
 TEST(DeviceList, ReadsItems) {
     using K = DeviceItem::Kind;
-    const SpecCase cases[] = {
+    const ListCase cases[] = {
         {"", {K::Real, K::Virtual}},
         {"   ", {K::Real, K::Virtual}},
         {"none", {}},
         {"virtual", {K::Virtual}},
         {" real-all , virtual ,virtual:cdr", {K::RealAll, K::Virtual, K::Virtual}},
     };
-    for (const SpecCase& c : cases) {
+    for (const ListCase& c : cases) {
         std::vector<DeviceItem> items;
         std::string error;
         ASSERT_TRUE(platform::internal::parseDeviceList(c.list, items, error)) << c.list << ": " << error;

@@ -9,6 +9,7 @@
 
 #include "shell/line_editor.h"
 #include "support/temp_dir.h"
+#include "values/fileaccess.h"
 
 namespace {
 
@@ -341,8 +342,10 @@ TEST_F(Editor, AHistoryFileThatNeverEndsIsRefused) {
     History h;
     h.items = {"kept", ""};
     h.head = h.browse = 1;
+    setWholeFileLimitForTesting(1 << 16);
     testing::internal::CaptureStdout();
     LoadHistory(&h, "/dev/zero");
+    setWholeFileLimitForTesting(0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\aFile too large: /dev/zero \n");
     EXPECT_EQ(h.items, (std::vector<std::string>{"kept", ""}));
     EXPECT_EQ(h.head, 1);

@@ -204,10 +204,10 @@ TEST(Files, BoundedReadsStopPastTheirLimit) {
         std::string read;
     } cases[] = {
         {"0123456789", 10, true, "0123456789"},
-        {"0123456789", 9, false, "012345678"},
+        {"0123456789", 9, false, ""},  // a regular file past the bound is refused from its size, nothing read
         {"", 0, true, ""},
         {"x", 0, false, ""},
-        {std::string(200000, 'z'), 150000, false, std::string(150000, 'z')},  // across several chunks
+        {std::string(200000, 'z'), 200000, true, std::string(200000, 'z')},  // across several chunks
     };
     for (const Case& c : cases) {
         FILE* f = std::tmpfile();
@@ -218,7 +218,15 @@ TEST(Files, BoundedReadsStopPastTheirLimit) {
         EXPECT_EQ(out, "kept:" + c.read) << c.content.size() << " of " << c.limit;
         std::fclose(f);
     }
-    // A file that never ends stops at the bound.
+    // The size is counted from the current position.
+    FILE* f = std::tmpfile();
+    std::fputs("0123456789", f);
+    std::fseek(f, 4, SEEK_SET);
+    std::string rest;
+    EXPECT_TRUE(readFileBounded(f, rest, 6));
+    EXPECT_EQ(rest, "456789");
+    std::fclose(f);
+    // A file that never ends stops at the bound, after reading up to it.
     FILE* zero = std::fopen("/dev/zero", "rb");
     ASSERT_NE(zero, nullptr);
     std::string out;
