@@ -190,8 +190,7 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
 void Intf::takeAbandonNote() {
     abandonNote = platform::takeAbandonReport();
     if (inCommand_ || abandonNote.empty()) return;
-    std::fprintf(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), abandonNote.c_str());
-    std::fflush(stderr);
+    notice(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), abandonNote.c_str());
 }
 
 void Intf::runErrorCallback() {
