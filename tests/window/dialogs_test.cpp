@@ -92,7 +92,7 @@ TEST_F(Dialogs, ShowDialogShowsItsTableUnderItsTitleAndSavesItExactly) {
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
 }
 
-TEST_F(Dialogs, AboutBoxShowsTheRevisionAndItsLinkOpensTheAddressOnce) {
+TEST_F(Dialogs, AboutBoxShowsTheRevisionAndItsLinkOpensTheAddressOnceOrShowsIt) {
     // A stand-in for the desktop's opener records what it is asked to open; the desktop knows no browser (the
     // data folders hold only the MIME database, which the toolkit needs to read its images).
     std::filesystem::create_directories(dir.file("bin"));
@@ -124,6 +124,17 @@ TEST_F(Dialogs, AboutBoxShowsTheRevisionAndItsLinkOpensTheAddressOnce) {
     const std::string opened = "https://quendel.example/tolvo/\n";
     EXPECT_EQ(program->waitForFile(dir.file("opened.txt"), opened), opened);
 
+    // With no opener at all the link's error box shows the address, whose text can be copied.
+    std::filesystem::remove(opener);
+    x.run("xdotool mousemove --window " + box + " 70 118 click 1");
+    ASSERT_TRUE(program->waitWhileActive(box));
+    ASSERT_FALSE(program->waitForDialog().empty());
+    program->keys("Tab ctrl+a ctrl+c");
+    const std::string error = "Error loading the web browser.\nA default web browser may not be installed or "
+                              "properly setup.\n\nThe link's address:\nhttps://quendel.example/tolvo/";
+    EXPECT_EQ(program->waitForClipboard(error), error);
+    program->keys("Return");
+    ASSERT_FALSE(program->waitForActiveTitle("About Tolvo").empty());
     program->keys("Return");
     ASSERT_TRUE(program->waitForConsole());
     program->enter("q");
