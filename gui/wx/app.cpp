@@ -140,8 +140,8 @@ void runWindows() {
 }
 
 bool yielding = false;
-constexpr int kKeyWaitMs = 10;
-constexpr auto kYieldBudget = std::chrono::milliseconds(4);  // the longest a yield handles events  // the pause between two looks for a key that getch waits for
+constexpr int kKeyWaitMs = 10;  // the pause between two looks for a key that getch waits for
+constexpr auto kYieldBudget = std::chrono::milliseconds(4);  // the longest a yield handles events
 
 // The log gets the text kept back since the last yield first, so the window shows it with everything else; then
 // the window system's pending events are handled for a few milliseconds at most. The text view lays out every new
