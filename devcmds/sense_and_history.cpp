@@ -85,8 +85,11 @@ Variant bi_Version(Stak*, int) {
     return Variant(text.c_str());
 }
 
+// A tips file in the current directory is the user's own and wins; otherwise the one shipped in the data
+// directory is shown.
 Variant bi_Help(Stak*, int) {
     File file(std::fopen("tolvotips.txt", "r"));
+    if (!file) file.reset(std::fopen((std::string(dataDir.getstr()) + "tolvotips.txt").c_str(), "r"));
     if (!file) {
         display("Cannot open tolvotips.txt\n");
         return Variant(0);

@@ -259,8 +259,10 @@ CmdRet Aspi::finish_command() {
     } else {
         bool done = wait_command_done();
         result.ms = millisecondsSince(submitted_);
+        if (!done) abortPending();
+        // A real drive's request the manager gave up (on the abort, or at its own time-out) was followed by a reset.
+        abandonNote = platform::takeAbandonReport();
         if (!done) {
-            abortPending();
             result.status = result.targetStatus = device::kAspiTimeout;
         } else {
             pending_ = false;

@@ -155,14 +155,16 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
     CmdRet result;
     for (int attempt = 0; attempt < device::kAttempts; ++attempt) {
         cause.clear();
+        abandonNote.clear();
         result = exec_command(buffer, length);
         if (!retryWanted(result)) break;
     }
     settle(result);
     status = result.targetStatus;
     // The failure status alone cannot tell a refused request from a missing drive: say what happened.
-    if (status != 0 && !cause.empty()) {
-        std::fprintf(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), cause.c_str());
+    for (const std::string* line : {&cause, &abandonNote}) {
+        if (status == 0 || line->empty()) continue;
+        std::fprintf(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), line->c_str());
         std::fflush(stderr);
     }
     if (errorCount > kErrorCountLimit)

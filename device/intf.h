@@ -157,6 +157,9 @@ protected:
     // Why the last attempt failed without a target status, when a request went out; empty otherwise. Written to
     // standard error, as one line, after a command that ends with a failure status.
     std::string cause;
+    // What became of a request of a real drive that was given up (whether the drive was reset or still holds it),
+    // when one was; empty otherwise. Written as one more line after the cause.
+    std::string abandonNote;
 
     // The back-end's part of the protocol. beginAttempts marks the request as failed before the first attempt;
     // retryWanted is true when another attempt is due after this result (it failed without a target status and

@@ -154,9 +154,12 @@ void Spti::spawn_command(unsigned char* buffer, long length) {
     ended_ = std::chrono::steady_clock::now();
     scsiStatus = record.scsiStatus;
     requestStatus = ok ? 1 : 4;
-    // A request that timed out or was given up on a user break is not tried again.
-    timedOut_ = !ok && (platform::lastError() == ETIMEDOUT || platform::lastError() == ECANCELED);
+    // A request that timed out, was given up on a user break or found the drive still holding one given up
+    // before is not tried again.
+    const int error = ok ? 0 : platform::lastError();
+    timedOut_ = error == ETIMEDOUT || error == ECANCELED || error == EBUSY;
     if (!ok) cause = platform::lastFailure();
+    abandonNote = platform::takeAbandonReport();
 }
 
 CmdRet Spti::finish_command() {

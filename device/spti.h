@@ -3,7 +3,8 @@
 // One pseudo adapter, "SPTI", holds the drives of the device set that answer an INQUIRY; unit k is named
 // "k.target.lun" with the address the system reports. No device-0,0 guard; each request carries a time-out of
 // 3600 s that the system enforces, and the user break (device::userBreakHook) is polled while it waits: a break
-// gives the request up. A request that timed out or was given up is not tried again and ends with 255.
+// gives the request up, and the layer tries a reset of that drive. A request that timed out, was given up or found
+// the drive still holding one given up before is not tried again and ends with 255.
 #pragma once
 
 #include <chrono>

@@ -76,6 +76,7 @@ wxEND_EVENT_TABLE()
 MyBufferFrame::MyBufferFrame(wxFrame* parent, const char* title, int x, int y, int width, int height)
     : wxFrame(parent, wxID_ANY, gui::toWx(title), wxPoint(x, y), wxSize(width, height),
               wxCAPTION | wxRESIZE_BORDER | wxTINY_CAPTION | wxCLIP_CHILDREN, "frame") {
+    m_deferShow = false;  // as the console window: laid out in its own size from the start
     CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
     view = new MyBufferView(this, wxPoint(5, 5), wxSize(width - 10, height - 10));
     SetName("Tolvo-Read Buffer");

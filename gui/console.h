@@ -38,6 +38,7 @@ public:
     explicit MyConsoleLog(wxWindow* parent);
 
 private:
+    void OnKeyDown(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
     wxDECLARE_EVENT_TABLE();
 };
@@ -80,6 +81,10 @@ public:
     void runLineFromEvent(const std::string& line);
     // True while a line runs (the window handles its events meanwhile, in the user-break poll).
     bool isRunning() const { return running; }
+    // The keys Ctrl-K and Ctrl-S, which the Console and the Log menu items both show, pressed in the entry (log
+    // false) or in the log: the item of that pane runs, clearing or saving the entry or the log. False for any
+    // other key, which goes on to the menus' accelerators.
+    bool runPaneShortcut(const wxKeyEvent& event, bool log);
     // Brings the User Cmds items in line with the user-command table (none when it holds no hash); true when
     // they changed.
     bool rebuildUserCommands();

@@ -103,6 +103,10 @@ wxEND_EVENT_TABLE()
 
 MyConsoleFrame::MyConsoleFrame(wxFrame* parent, const char* title, int x, int y, int w, int h)
     : wxFrame(parent, wxID_ANY, gui::toWx(title), wxPoint(x, y), wxSize(w, h)) {
+    // Shown at once rather than after the window manager has told the frame's borders: the window library's
+    // deferred first show lays the window out in 2 x 1 pixels, which its menu bar cannot fit, and the window
+    // manager then places the window itself instead of at its given position.
+    m_deferShow = false;
     SetIcon(wxIcon(wxtolvo_xpm));
     CreateStatusBar(2);
     panel = new MyConsolePanel(this, x, y, w, h);

@@ -189,11 +189,18 @@ void MyConsolePanel::DoPasteFromClipboard() {
 // ---------------------------------------------------------------- the log
 
 wxBEGIN_EVENT_TABLE(MyConsoleLog, wxTextCtrl)
+    EVT_KEY_DOWN(MyConsoleLog::OnKeyDown)
     EVT_CHAR(MyConsoleLog::OnChar)
 wxEND_EVENT_TABLE()
 
 MyConsoleLog::MyConsoleLog(wxWindow* parent)
     : wxTextCtrl(parent, wxID_ANY, "", wxPoint(0, 0), wxSize(100, 100), wxTE_MULTILINE) {}
+
+void MyConsoleLog::OnKeyDown(wxKeyEvent& event) {
+    // The window library gives a key to the focused control before the menus' accelerators.
+    if (bossFrame != nullptr && bossFrame->runPaneShortcut(event, true)) return;
+    event.Skip();
+}
 
 void MyConsoleLog::OnChar(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_TAB && bossFrame != nullptr) {
@@ -231,7 +238,8 @@ bool isEnterKey(const wxKeyEvent& event) {
 }  // namespace
 
 void MyConsoleCtrl::OnKeyDown(wxKeyEvent& event) {
-    // Every key goes on to the control and from there to the menu accelerators.
+    if (!grabbing && bossFrame != nullptr && bossFrame->runPaneShortcut(event, false)) return;
+    // Every other key goes on to the control and from there to the menu accelerators.
     event.Skip();
     if (grabbing) return;
     switch (event.GetKeyCode()) {
@@ -315,6 +323,21 @@ void MyConsoleCtrl::OnMouseEvent(wxMouseEvent& event) { event.Skip(); }
 void MyConsoleCtrl::OnCaptureLost(wxMouseCaptureLostEvent&) { hasCapture = false; }
 
 // ---------------------------------------------------------------- the window's commands on the text
+
+bool MyConsoleFrame::runPaneShortcut(const wxKeyEvent& event, bool log) {
+    if (event.GetModifiers() != wxMOD_CONTROL) return false;
+    wxCommandEvent command;
+    switch (event.GetKeyCode()) {
+        case 'K':
+            log ? OnClearLog(command) : OnClearEntries(command);
+            return true;
+        case 'S':
+            log ? OnFileSaveLog(command) : OnFileSaveEntries(command);
+            return true;
+        default:
+            return false;
+    }
+}
 
 void MyConsoleFrame::OnClearEntries(wxCommandEvent&) { panel->entry->Clear(); }
 

@@ -2,9 +2,13 @@
 // preview, print setup and page setup commands.
 #include "gui/console_print.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include <wx/app.h>
+#include <wx/bitmap.h>
 #include <wx/cmndata.h>
+#include <wx/dcmemory.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
@@ -18,6 +22,59 @@
 ConsolePrintout::ConsolePrintout(const wxString& title, wxTextCtrl* text) : wxPrintout(title), textCtrl(text) {}
 
 ConsolePrintout::~ConsolePrintout() = default;
+
+namespace {
+
+wxFont printFont() { return wxFont(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL); }
+
+}  // namespace
+
+double ConsolePrintout::prepareContext(wxDC* dc) {
+    // The printer's context is as large as the page in its own pixels, the preview's as its picture of the page:
+    // both map the page onto screen pixels, so the text takes the same share of the page in each.
+    int width = 0, height = 0;
+    dc->GetSize(&width, &height);
+    int pageWidth = 0, pageHeight = 0;
+    GetPageSizePixels(&pageWidth, &pageHeight);
+    int printerX = 0, printerY = 0, screenX = 0, screenY = 0;
+    GetPPIPrinter(&printerX, &printerY);
+    GetPPIScreen(&screenX, &screenY);
+    double scale = 1.0;
+    if (pageWidth > 0 && screenX > 0)
+        scale = (static_cast<double>(width) / pageWidth) * (static_cast<double>(printerX) / screenX);
+    if (!(scale > 0.0)) scale = 1.0;
+    dc->SetUserScale(scale, scale);
+    dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc->SetFont(printFont());
+    return scale;
+}
+
+void ConsolePrintout::OnPreparePrinting() {
+    lines = gui::printedLines(gui::fromWx(textCtrl->GetValue()));
+    lineCount = static_cast<int>(lines.size());
+    nextLine = 0;
+    // The line height as the screen measures the font: the printer's and the preview's contexts measure it a
+    // pixel apart, and would then fit different numbers of lines on the same page.
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC screen(bitmap);
+    screen.SetFont(printFont());
+    wxCoord charWidth = 0;
+    lineHeight = 0;
+    screen.GetTextExtent("W", &charWidth, &lineHeight);
+    // The page's height in screen pixels, from its size in printer pixels; the context's own height when the
+    // resolutions are unknown.
+    int pageWidth = 0, pageHeight = 0, printerX = 0, printerY = 0, screenX = 0, screenY = 0;
+    GetPageSizePixels(&pageWidth, &pageHeight);
+    GetPPIPrinter(&printerX, &printerY);
+    GetPPIScreen(&screenX, &screenY);
+    long long height = 0;
+    if (printerY > 0 && screenY > 0)
+        height = static_cast<long long>(pageHeight) * screenY / printerY;
+    else if (wxDC* dc = GetDC())
+        height = dc->GetSize().GetHeight();
+    linesPerPage = gui::linesPerPage(static_cast<int>(std::min<long long>(height, 1 << 30)), lineHeight, 1.0);
+    pageCount = gui::measuredPages(lineCount, linesPerPage);
+}
 
 bool ConsolePrintout::OnBeginDocument(int startPage, int endPage) {
     return wxPrintout::OnBeginDocument(startPage, endPage);
@@ -34,9 +91,6 @@ bool ConsolePrintout::OnPrintPage(int page) {
 }
 
 void ConsolePrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
-    lineCount = textCtrl->GetNumberOfLines();
-    nextLine = 0;
-    pageCount = gui::estimatedPages(lineCount);
     *minPage = 1;
     *maxPage = pageCount;
     *pageFrom = 1;
@@ -44,37 +98,11 @@ void ConsolePrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int
 }
 
 void ConsolePrintout::DrawPage(wxDC* dc, int page) {
-    int width = 0, height = 0;
-    dc->GetSize(&width, &height);
-
-    // Drawn for the printer itself, the page is scaled from screen to printer resolution; the preview scales
-    // by itself.
-    float scale = 1.0f;
-    int pageWidth = 0, pageHeight = 0;
-    GetPageSizePixels(&pageWidth, &pageHeight);
-    if (pageHeight == height) {
-        int printerX = 0, printerY = 0, screenX = 0, screenY = 0;
-        GetPPIPrinter(&printerX, &printerY);
-        GetPPIScreen(&screenX, &screenY);
-        if (pageWidth > 0 && screenX > 0)
-            scale = (static_cast<float>(width) / static_cast<float>(pageWidth)) *
-                    (static_cast<float>(printerX) / static_cast<float>(screenX));
-        if (!(scale > 0.0f)) scale = 1.0f;
-        dc->SetUserScale(scale, scale);
-    }
-
-    wxFont font(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
-    dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc->SetFont(font);
-    wxCoord charWidth = 0, lineHeight = 0;
-    dc->GetTextExtent("W", &charWidth, &lineHeight);
-
-    linesPerPage = gui::linesPerPage(height, lineHeight, scale);
-    pageCount = gui::measuredPages(lineCount, linesPerPage);
-    const gui::PageLines lines = gui::linesOfPage(page, lineCount, linesPerPage);
-    nextLine = lines.first;
-    for (int k = 0; k < lines.count; ++k, ++nextLine)
-        dc->DrawText(textCtrl->GetLineText(nextLine), 40, (4 + k) * lineHeight);
+    prepareContext(dc);
+    const gui::PageLines shown = gui::linesOfPage(page, lineCount, linesPerPage);
+    nextLine = shown.first;
+    for (int k = 0; k < shown.count; ++k, ++nextLine)
+        dc->DrawText(gui::toWx(lines[static_cast<std::size_t>(nextLine)]), 40, (4 + k) * lineHeight);
     if (nextLine >= lineCount) nextLine = 0;
 
     WritePageHeader(this, dc, "Log Data", page);
@@ -84,8 +112,8 @@ int WritePageHeader(wxPrintout*, wxDC* dc, const char* title, int page) {
     const wxString heading = gui::toWx(title != nullptr ? title : "");
     wxCoord titleWidth = 0, titleHeight = 0;
     dc->GetTextExtent(heading, &titleWidth, &titleHeight);
-    int width = 0, height = 0;
-    dc->GetSize(&width, &height);
+    // The rule reaches the page's right edge, in the logical units of a scaled context too.
+    const wxCoord width = dc->DeviceToLogicalXRel(dc->GetSize().GetWidth());
     dc->SetPen(*wxBLACK_PEN);
     char number[32];
     std::snprintf(number, sizeof number, "PAGE %d", page);
@@ -149,6 +177,16 @@ void MyConsoleFrame::OnPrintPreview(wxCommandEvent&) {
     // Laying out its control bar and page fits the frame to the bar alone on GTK: it gets its size back.
     frame->SetSize(wxSize(600, 650));
     frame->Centre(wxBOTH);
+    // The preview disables the console window while it is open, which takes the focus from the entry: once the
+    // preview has closed and the console is enabled again, the entry gets it back, as after every other dialog.
+    frame->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
+        event.Skip();
+        wxTheApp->CallAfter([] {
+            if (bossFrame == nullptr) return;
+            bossFrame->Raise();
+            bossFrame->panel->entry->SetFocus();
+        });
+    });
     frame->Show(true);
 }
 

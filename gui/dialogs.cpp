@@ -1,6 +1,7 @@
 // The modal dialogs: the number dialog, the user command dialog and the text dialog with its text pane.
 #include "gui/dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -39,6 +40,20 @@ bool takeEscapeRelease() {
     return pending;
 }
 
+void growToFit(wxDialog& dialog) {
+    constexpr int kMargin = 6;  // pixels right of and below the farthest control, as left of the first
+    const wxSize given = dialog.GetClientSize();
+    wxSize needed = given;
+    for (const wxWindow* child : dialog.GetChildren()) {
+        const wxSize best = child->GetBestSize();
+        const wxSize shown(std::max(best.GetWidth(), child->GetSize().GetWidth()),
+                           std::max(best.GetHeight(), child->GetSize().GetHeight()));
+        needed.IncTo(wxSize(child->GetPosition().x + shown.GetWidth() + kMargin,
+                            child->GetPosition().y + shown.GetHeight() + kMargin));
+    }
+    if (needed != given) dialog.SetClientSize(needed);
+}
+
 // ---------------------------------------------------------------- the number dialog
 
 wxBEGIN_EVENT_TABLE(NumberDlg, wxDialog)
@@ -57,6 +72,7 @@ NumberDlg::NumberDlg(wxWindow* parent, int id, const wxString& title, long value
     // Without a Cancel button the window library would take the close box for OK, and leave ESC alone.
     SetEscapeId(wxID_CANCEL);
     closeOnEscape(*this);
+    growToFit(*this);
 }
 
 int NumberDlg::GetVal(long* value) {
@@ -86,6 +102,7 @@ UserCmdDlg::UserCmdDlg(wxWindow* parent, int id, const wxString& prompt, wxStrin
     new wxButton(this, wxID_OK, "OK", wxPoint(6, size.GetHeight() - 80));
     new wxButton(this, wxID_CANCEL, "Cancel", wxPoint(116, size.GetHeight() - 80));
     SetEscapeId(wxID_CANCEL);
+    growToFit(*this);
     textCtrl->SetFocus();
     textCtrl->SetInsertionPointEnd();
 }

@@ -21,6 +21,10 @@ void passEscapeStillHeld();
 // let pass. Read and cleared by takeEscapeRelease.
 bool takeEscapeRelease();
 
+// Grows a dialog whose controls, at their given positions and in the size their text needs, reach past its
+// client area, so that no text is cut off; never shrinks it and moves no control.
+void growToFit(wxDialog& dialog);
+
 // Asks for one number, offered in decimal; decimal digits or "0x" and hexadecimal digits are accepted.
 class NumberDlg : public wxDialog {
 public:

@@ -56,9 +56,10 @@ void HLink::OnMouseEvent(wxMouseEvent& event) {
         SetCursor(wxNullCursor);
     } else if (type == wxEVT_LEFT_UP) {
         if (!GotoURL())
+            // The label has no menu to copy the address from: the box shows it, to be typed into a browser.
             wxMessageBox("Error loading the web browser.\nA default web browser may not be installed or properly "
-                         "setup.\n\nRight 'click' on link and left click on \"Copy\".\nPaste location into the "
-                         "address bar of your browser.",
+                         "setup.\n\nThe link's address:\n" +
+                             url,
                          "Message", wxOK | wxCENTRE);
     }
     event.Skip();

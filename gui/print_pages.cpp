@@ -1,4 +1,4 @@
-// How a console printout divides a text control's lines into pages.
+// How a console printout divides a text control's text into pages.
 #include "gui/print_pages.h"
 
 #include <algorithm>
@@ -8,6 +8,20 @@ namespace gui {
 
 namespace {
 constexpr int kReservedLines = 7;  // the header above the text and the margin below it
+}
+
+std::vector<std::string> printedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) break;
+        const std::size_t length = end > from && text[end - 1] == '\r' ? end - 1 - from : end - from;
+        lines.push_back(text.substr(from, length));
+        from = end + 1;
+    }
+    if (from < text.size() || lines.empty()) lines.push_back(text.substr(from));
+    return lines;
 }
 
 int linesPerPage(int pageHeight, int lineHeight, double scale) {

@@ -19,7 +19,7 @@ using namespace aspi;
 
 constexpr std::uint8_t kHostScsiId = 7;
 constexpr std::uint8_t kMaxTargets = 8;
-constexpr std::uint32_t kMaxTransfer = 16u << 20;
+constexpr std::uint32_t kMaxTransfer = 16u << 20;  // of an adapter whose device names no limit of its own
 constexpr int kRealTimeoutSeconds = 3600;  // a request's time-out, as the pass-through back-end's
 constexpr std::uint8_t kNoDeviceType = 0x1F;
 
@@ -88,6 +88,15 @@ void copyText(std::uint8_t (&field)[16], const char* text) {
     std::memcpy(field, text, std::min(sizeof field, std::strlen(text)));
 }
 
+// The most bytes one request to the adapter may carry: the largest request of its one unit, for a real drive
+// whose system says; kMaxTransfer otherwise, which no buffer of the program exceeds.
+std::uint32_t maxTransfer(std::size_t adapter) {
+    if (devices()[adapter].isVirtual) return kMaxTransfer;
+    const Handle handle = deviceHandle(adapter);
+    const std::uint32_t limit = handle == kInvalidHandle ? 0 : maxTransferLength(handle);
+    return limit > 0 ? limit : kMaxTransfer;
+}
+
 std::uint32_t haInquiry(SRB_HAInquiry& srb) {
     if (srb.SRB_HaId >= adapterCount()) return srb.SRB_Status = SS_INVALID_HA;
     srb.HA_Count = static_cast<std::uint8_t>(adapterCount());
@@ -97,7 +106,8 @@ std::uint32_t haInquiry(SRB_HAInquiry& srb) {
     std::memset(srb.HA_Unique, 0, sizeof srb.HA_Unique);
     srb.HA_Unique[2] = 1;  // residual byte count supported
     srb.HA_Unique[3] = kMaxTargets;
-    for (int i = 0; i < 4; ++i) srb.HA_Unique[4 + i] = static_cast<std::uint8_t>(kMaxTransfer >> (8 * i));
+    const std::uint32_t limit = maxTransfer(srb.SRB_HaId);
+    for (int i = 0; i < 4; ++i) srb.HA_Unique[4 + i] = static_cast<std::uint8_t>(limit >> (8 * i));
     return srb.SRB_Status = SS_COMP;
 }
 

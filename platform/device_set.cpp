@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@ struct DeviceSet {
     int lastError = 0;
     std::string error;    // why the TOLVO_DEVICES text was refused
     std::string failure;  // why the last request failed without a status
+    std::string abandonReport;  // what became of the last request given up
 };
 
 // Never destroyed: the device back-ends release their handles from the
@@ -417,7 +419,9 @@ int pollRealRequest(Handle handle, int waitMs, bool* ok) {
 
 void abandonRealRequest(Handle handle) {
     HandleTarget target;
-    if (resolveHandle(handle, target) && target.drive == nullptr) abandonSystemCommand(target.systemHandle);
+    if (!resolveHandle(handle, target) || target.drive != nullptr) return;
+    if (std::string report = abandonSystemCommand(target.systemHandle); !report.empty())
+        state().abandonReport = std::move(report);
 }
 
 void setLastFailure(const std::string& text) { state().failure = text; }
@@ -454,5 +458,7 @@ bool passThrough(Handle handle, PassThroughRecord& record, bool (*abandon)()) {
 }
 
 const std::string& lastFailure() { return state().failure; }
+
+std::string takeAbandonReport() { return std::exchange(state().abandonReport, {}); }
 
 }  // namespace platform

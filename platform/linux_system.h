@@ -1,10 +1,14 @@
-// Private to the platform layer, Linux only: device-node naming and the SG_IO call.
+// Private to the platform layer, Linux only: device-node naming and the system calls made on device nodes.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include <cstddef>
+
+#include <poll.h>
 #include <scsi/sg.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform::linux_system {
@@ -28,9 +32,26 @@ bool isScsiNode(mode_t mode, dev_t device);
 // otherwise); null puts the system's check back.
 void setNodeCheckForTesting(bool (*isDeviceNode)(const std::string& path));
 
-// The SG_IO call: ioctl(fd, SG_IO, header) unless a test has put its own in
-// (null puts the system's back).
-using SgIoCall = int (*)(int fd, sg_io_hdr_t* header);
-void setSgIoForTesting(SgIoCall call);
+// The system calls the layer makes on device nodes: opening and closing them,
+// the sg driver's requests (write, poll, read), its ioctls (addresses, reserve
+// buffer, queue limit, resets, the blocking SG_IO of a node without the sg
+// driver) and moving a request aside (fcntl, dup3). Every such call goes
+// through the table in use, so that a test can stand in for the driver on the
+// path the program takes: refusals, EINTR, EAGAIN, short reads, answers that
+// come late or never. Each entry behaves as the system call of its name.
+struct SystemCalls {
+    int (*open)(const char* path, int flags);
+    int (*close)(int fd);
+    int (*fstat)(int fd, struct stat* info);
+    int (*ioctl)(int fd, unsigned long request, void* argument);
+    int (*fcntl)(int fd, int command, int argument);
+    int (*dup3)(int from, int to, int flags);
+    ssize_t (*write)(int fd, const void* data, std::size_t count);
+    ssize_t (*read)(int fd, void* data, std::size_t count);
+    int (*poll)(pollfd* fds, nfds_t count, int timeoutMs);
+};
+
+// Puts a test's table in (it must outlive its use); null puts the system's back.
+void setSystemCallsForTesting(const SystemCalls* calls);
 
 }  // namespace platform::linux_system

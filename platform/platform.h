@@ -71,7 +71,8 @@ std::uint32_t maxTransferLength(Handle handle);
 
 // The errno-style code of the last failing call of this layer (ENOENT: no
 // such device in the set, EBADF: not an open handle, EINVAL: a malformed
-// request, EIO: a transport or host failure, ETIMEDOUT: the command timed out).
+// request, EIO: a transport or host failure, ETIMEDOUT: the command timed out,
+// ECANCELED: it was given up, EBUSY: the drive still holds one given up).
 int lastError();
 
 // One SCSI pass-through request. The caller fills the inputs; passThrough()
@@ -97,14 +98,24 @@ struct PassThroughRecord {
 // lastFailure() then tell); a CHECK CONDITION with sense is a delivered command
 // and returns true. A real device's request never holds the caller in the
 // kernel: while it runs, abandon (when given) is called every 50 ms, and once it
-// returns true the request is given up (false, lastError() ECANCELED) and the
-// device is ready for the next one.
+// returns true the request is given up (false, lastError() ECANCELED) and a
+// reset of that device alone is tried (takeAbandonReport() says how it went).
+// The next request goes out once the drive has let the old one go; one that
+// still finds it held after about a second is refused unsent (false,
+// lastError() EBUSY).
 [[nodiscard]] bool passThrough(Handle handle, PassThroughRecord& record, bool (*abandon)() = nullptr);
 
 // One line naming why the last request failed without a status: the system's
 // error (with errno), the host and driver status, a time-out, an abandoned
 // request, or the virtual drive's host adapter failure.
 const std::string& lastFailure();
+
+// What became of the last request of a real device that was given up (by
+// passThrough's abandon, or by the ASPI manager on an abort or its time-out),
+// which is followed by a reset of that device alone: one line saying whether
+// the drive was reset or still holds the request. Empty when no such request
+// was given up since the last call; each call clears it.
+std::string takeAbandonReport();
 
 // ---------------------------------------------------------------- ASPI manager
 
@@ -116,12 +127,15 @@ const std::string& lastFailure();
 // The manager shows the n-th device of the set as host adapter n with one
 // target, 0, LUN 0 (so unit n.0.0 is the same device under both back-ends);
 // adapters of real drives are named "SG_IO", of virtual drives "VIRTUAL"
-// (neither is an ATAPI adapter). A virtual drive's request completes before
+// (neither is an ATAPI adapter). An adapter's maximum transfer (HA_Unique
+// bytes 4-7) is maxTransferLength() of a real drive that names one, else
+// 16 MiB. A virtual drive's request completes before
 // SendASPI32Command returns, unless the drive leaves it unanswered
 // (Outcome::Timeout); a real drive's request runs on in the kernel, and a
 // calendarTime() reading completes it once its answer has come. A pending
 // request (SRB_Status 0) ends when it completes, is aborted (SC_ABORT_SRB, which
-// gives a real drive's request up), its device is reset (SC_RESET_DEV), or a
+// gives a real drive's request up and tries a reset of that drive), its device is
+// reset (SC_RESET_DEV: a device reset, else a target reset), or a
 // calendarTime() reading finds it sent an hour (3600 s) before: it then ends
 // with SS_ERR and HASTAT_COMMAND_TIMEOUT, as a real drive's request would.
 // waitForAspiAnswer(ms) waits up to ms for the answer to a pending request of a

@@ -50,6 +50,8 @@ bool parseDeviceList(const std::string& list, std::vector<DeviceItem>& items, st
 // requests): start it (false when it could not be sent, with lastError and
 // lastFailure set); poll it, waiting up to waitMs (0 while it runs, 1 once it
 // is over with *ok as passThrough() returns); or give it up.
+// Giving a request up keeps what abandonSystemCommand says of it for
+// takeAbandonReport().
 bool startRealRequest(Handle handle, PassThroughRecord& record);
 int pollRealRequest(Handle handle, int waitMs, bool* ok);
 void abandonRealRequest(Handle handle);
@@ -123,14 +125,18 @@ bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error)
 int pollSystemCommand(int systemHandle, int waitMs, bool* ok, int* error);
 
 // Gives the started request up: its answer, whenever it comes, is dropped, and
-// the device is ready for the next request.
-void abandonSystemCommand(int systemHandle);
+// the device takes the next request once the drive has left this one. A
+// request the drive was working on is followed by a reset of that device alone
+// (never of its bus or host). Returns one line saying whether the drive was
+// reset or still holds the request; empty when no request had gone out.
+std::string abandonSystemCommand(int systemHandle);
 
 // One line naming the cause of the last request that failed without a status
 // (the system's error, or the host and driver status).
 const std::string& systemFailure();
 
-// Resets the device; false with *error when the system refuses.
+// Resets the device alone (a device reset, else a target reset; never its bus
+// or host); false with *error when the system refuses both.
 bool resetSystemDevice(int systemHandle, int* error);
 
 }  // namespace platform::internal

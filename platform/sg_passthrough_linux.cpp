@@ -1,4 +1,4 @@
-// The Linux system back-end of the device set: device nodes, open and close, and SG_IO.
+// The Linux system back-end of the device set: device nodes, open and close, and the sg driver's requests.
 #include "platform/linux_system.h"
 
 #include "platform/platform_internal.h"
@@ -14,9 +14,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <scsi/scsi.h>
-#include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -33,9 +33,31 @@ constexpr unsigned kDriverMask = 0x0F;
 constexpr unsigned kDriverTimeout = 0x06;
 constexpr unsigned kDriverSense = 0x08;
 
-int systemSgIo(int fd, sg_io_hdr_t* header) { return ioctl(fd, SG_IO, header); }
+// SG_SCSI_RESET values of newer kernels than some C libraries know. Without kResetNoEscalate a device reset that
+// fails goes on to reset the target, the bus and then the whole host, which would break off the requests of every
+// other device there; a kernel that does not know the flag refuses the value and resets nothing.
+constexpr int kResetTarget = 4;
+constexpr int kResetNoEscalate = 0x100;
 
-linux_system::SgIoCall sgIo = systemSgIo;
+// How long a request waits for the drive to leave a request given up before it (in waits of its own: the caller's
+// slices), before it is refused unsent; and how long a reset may take to bring the answer of the request it broke
+// off.
+constexpr int kQueueWaitMs = 1000;
+constexpr int kResetSettleMs = 2000;
+
+const linux_system::SystemCalls kSystemCalls = {
+    [](const char* path, int flags) { return ::open(path, flags); },
+    [](int fd) { return ::close(fd); },
+    [](int fd, struct stat* info) { return ::fstat(fd, info); },
+    [](int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); },
+    [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); },
+    [](int from, int to, int flags) { return ::dup3(from, to, flags); },
+    [](int fd, const void* data, std::size_t count) { return ::write(fd, data, count); },
+    [](int fd, void* data, std::size_t count) { return ::read(fd, data, count); },
+    [](pollfd* fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); },
+};
+
+const linux_system::SystemCalls* sys = &kSystemCalls;
 
 bool (*nodeCheck)(const std::string& path) = nullptr;
 
@@ -44,22 +66,24 @@ struct Address {
 };
 
 // An open real device: its address, and the request under way. A device with a SCSI generic node is reached
-// through that node alone, with the sg driver's asynchronous interface (write the request, then read the answer,
-// polling first while the request may be given up); the block node (/dev/sr0) is closed again at once, since its
-// last close sends the drive a command of its own, which would wait behind a request the drive never ends.
+// through that node alone, with the sg driver's asynchronous interface (write the request, poll until its answer
+// is there, read the answer); the block node (/dev/sr0) is closed again at once, since its last close sends the
+// drive a command of its own, which would wait behind a request the drive never ends.
 // The sg driver's blocking SG_IO call is never used on an sg node: when a signal (or a stop and continue)
 // interrupts its wait, the kernel restarts the call, which sends the command to the drive a second time, and a
-// second BLANK or CLOSE TRACK is not harmless. An interrupted read of the answer only waits again.
+// second BLANK or CLOSE TRACK is not harmless. An interrupted poll or read of the answer only waits again.
 struct Node {
     enum class State { Idle, Queued, Running, Answered };
     Address address;
     std::string genericPath;   // empty: no sg node, requests use the blocking SG_IO call on the node itself
     int orphanFd = -1;         // the sg node still holding a request that was given up
+    bool stuck = false;        // a request given up could not be moved off the handle's descriptor
     State state = State::Idle;
-    bool fakePending = false;  // a test's SG_IO call left the request running
+    int queueWaitLeftMs = 0;   // of a queued request
     sg_io_hdr_t header{};
-    int callResult = 0;        // of the request's call
+    int callResult = 0;        // of the request's call: 0, or -1 with callError
     int callError = 0;
+    std::string callFailure;   // names a failed call
     PassThroughRecord* record = nullptr;
     std::uint32_t requested = 0;        // the caller's length
     std::vector<std::uint8_t> bounce;   // the data, when the caller's length is not a multiple of 16
@@ -101,42 +125,53 @@ void releaseReserve(Node& node) {
     node.reserveSize = 0;
 }
 
+bool isGenericNode(const struct stat& info) {
+    return S_ISCHR(info.st_mode) && linux_system::isScsiNode(info.st_mode, info.st_rdev);
+}
+
 // Only an sg node's mapping is its reserve buffer (a block node's would be the medium itself).
 void setUpReserve(Node& node, int fd) {
     releaseReserve(node);
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) || !linux_system::isScsiNode(info.st_mode, info.st_rdev)) return;
+    if (sys->fstat(fd, &info) != 0 || !isGenericNode(info)) return;
     int original = 0;
-    if (ioctl(fd, SG_GET_RESERVED_SIZE, &original) != 0) return;
+    if (sys->ioctl(fd, SG_GET_RESERVED_SIZE, &original) != 0) return;
     int size = kReserveBytes;
     int granted = 0;
-    if (ioctl(fd, SG_SET_RESERVED_SIZE, &size) != 0 || ioctl(fd, SG_GET_RESERVED_SIZE, &granted) != 0 || granted <= 0)
+    if (sys->ioctl(fd, SG_SET_RESERVED_SIZE, &size) != 0 || sys->ioctl(fd, SG_GET_RESERVED_SIZE, &granted) != 0 ||
+        granted <= 0)
         granted = original;
     void* map = granted > 0 ? mmap(nullptr, static_cast<std::size_t>(granted), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
                             : MAP_FAILED;
     if (map == MAP_FAILED) {
         // Without the mapping the buffer cannot be zeroed: keep it as small as it was.
-        (void)ioctl(fd, SG_SET_RESERVED_SIZE, &original);
+        (void)sys->ioctl(fd, SG_SET_RESERVED_SIZE, &original);
         return;
     }
     node.reserve = static_cast<std::uint8_t*>(map);
     node.reserveSize = static_cast<std::uint32_t>(granted);
 }
 
-// The SCSI generic node of a block device node (/dev/sr0 -> /dev/sg1), or of an sg node itself; empty when
-// there is none (the sg driver is not loaded).
-std::string genericNodeOf(int fd) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0) return {};
-    if (!S_ISBLK(info.st_mode)) return {};
-    const std::string dir = "/sys/dev/block/" + std::to_string(major(info.st_rdev)) + ":" +
-                            std::to_string(minor(info.st_rdev)) + "/device/scsi_generic";
+// The name of the last entry of a directory other than "." and ".."; empty when there is none (or no directory).
+std::string lastEntryOf(const std::string& dir) {
     DIR* listing = opendir(dir.c_str());
     if (listing == nullptr) return {};
     std::string name;
     while (const dirent* entry = readdir(listing))
         if (entry->d_name[0] != '.') name = entry->d_name;
     closedir(listing);
+    return name;
+}
+
+std::string deviceNumber(const struct stat& info) {
+    return std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
+}
+
+// The SCSI generic node of a block device node (/dev/sr0 -> /dev/sg1); empty when there is none (the sg driver
+// is not loaded).
+std::string genericNodeOf(const struct stat& info) {
+    if (!S_ISBLK(info.st_mode)) return {};
+    const std::string name = lastEntryOf("/sys/dev/block/" + deviceNumber(info) + "/device/scsi_generic");
     return name.empty() ? "" : "/dev/" + name;
 }
 
@@ -153,15 +188,9 @@ unsigned long sysfsNumber(const std::string& path) {
 // The sysfs directory of the block device a device node stands for (the node's own for a block node, the one
 // beside an sg node's SCSI device for an sg node); empty when there is none.
 std::string blockDirectoryOf(const struct stat& info) {
-    const std::string number = std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
-    if (S_ISBLK(info.st_mode)) return "/sys/dev/block/" + number;
-    const std::string dir = "/sys/dev/char/" + number + "/device/block";
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr) return {};
-    std::string name;
-    while (const dirent* entry = readdir(listing))
-        if (entry->d_name[0] != '.') name = entry->d_name;
-    closedir(listing);
+    if (S_ISBLK(info.st_mode)) return "/sys/dev/block/" + deviceNumber(info);
+    const std::string dir = "/sys/dev/char/" + deviceNumber(info) + "/device/block";
+    const std::string name = lastEntryOf(dir);
     return name.empty() ? "" : dir + "/" + name;
 }
 
@@ -169,13 +198,13 @@ std::string blockDirectoryOf(const struct stat& info) {
 // block node in 512-byte sectors (an unsigned short), else the queue's max_sectors_kb; 0 when neither says.
 std::uint32_t queueLimit(int fd) {
     struct stat info {};
-    if (fstat(fd, &info) != 0) return 0;
+    if (sys->fstat(fd, &info) != 0) return 0;
     if (S_ISCHR(info.st_mode)) {
         int bytes = 0;
-        if (ioctl(fd, BLKSECTGET, &bytes) == 0 && bytes > 0) return static_cast<std::uint32_t>(bytes);
+        if (sys->ioctl(fd, BLKSECTGET, &bytes) == 0 && bytes > 0) return static_cast<std::uint32_t>(bytes);
     } else {
         unsigned short sectors = 0;
-        if (ioctl(fd, BLKSECTGET, &sectors) == 0 && sectors > 0) return static_cast<std::uint32_t>(sectors) * 512u;
+        if (sys->ioctl(fd, BLKSECTGET, &sectors) == 0 && sectors > 0) return static_cast<std::uint32_t>(sectors) * 512u;
     }
     const std::string dir = blockDirectoryOf(info);
     if (dir.empty()) return 0;
@@ -193,6 +222,8 @@ std::string hex2(unsigned value) {
     return text;
 }
 
+std::string errnoText(int error) { return std::string(std::strerror(error)) + " (errno " + std::to_string(error) + ")"; }
+
 bool allDigits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -208,15 +239,7 @@ bool naturalLess(const std::string& a, const std::string& b) {
 }
 
 bool sgHasBlockDevice(const std::string& sgName) {
-    const std::string dir = "/sys/class/scsi_generic/" + sgName + "/device/block";
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr) return false;
-    bool found = false;
-    while (const dirent* entry = readdir(listing)) {
-        if (entry->d_name[0] != '.') found = true;
-    }
-    closedir(listing);
-    return found;
+    return !lastEntryOf("/sys/class/scsi_generic/" + sgName + "/device/block").empty();
 }
 
 bool isNodeOfType(const std::string& path, bool block) {
@@ -256,7 +279,7 @@ bool isScsiNode(mode_t mode, dev_t device) {
 
 void setNodeCheckForTesting(bool (*isDeviceNode)(const std::string& path)) { nodeCheck = isDeviceNode; }
 
-void setSgIoForTesting(SgIoCall call) { sgIo = call ? call : systemSgIo; }
+void setSystemCallsForTesting(const SystemCalls* calls) { sys = calls != nullptr ? calls : &kSystemCalls; }
 
 }  // namespace linux_system
 
@@ -286,18 +309,12 @@ bool isScsiDeviceNode(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && linux_system::isScsiNode(info.st_mode, info.st_rdev);
 }
 
-// O_NONBLOCK both times: an optical drive with an empty tray opens only so.
+// Non-blocking both times: an optical drive with an empty tray opens only so. An sg descriptor stays
+// non-blocking: its answer is read only once a poll has said it is there.
 static int openNode(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = sys->open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fd = sys->open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     return fd;
-}
-
-// Once open, an sg descriptor blocks in read until the answer is there (a poll comes first wherever the wait may
-// be cut short).
-static void blockOnRead(int fd) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 int openSystemDevice(const std::string& path, int* error) {
@@ -308,22 +325,21 @@ int openSystemDevice(const std::string& path, int* error) {
     }
     Node node;
     struct stat info {};
-    const bool generic = fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && linux_system::isScsiNode(info.st_mode, info.st_rdev);
-    if (generic) {
+    const bool known = sys->fstat(fd, &info) == 0;
+    if (known && isGenericNode(info)) {
         node.genericPath = path;
-    } else if (const std::string sg = genericNodeOf(fd); !sg.empty()) {
+    } else if (const std::string sg = known ? genericNodeOf(info) : ""; !sg.empty()) {
         if (const int sgFd = openNode(sg); sgFd >= 0) {
-            close(fd);
+            sys->close(fd);
             fd = sgFd;
             node.genericPath = sg;
         }
     }
-    if (!node.genericPath.empty()) blockOnRead(fd);
     struct {
         int devId;
         int hostUniqueId;
     } idLun{};
-    if (ioctl(fd, SCSI_IOCTL_GET_IDLUN, &idLun) == 0) {
+    if (sys->ioctl(fd, SCSI_IOCTL_GET_IDLUN, &idLun) == 0) {
         node.address.targetId = static_cast<std::uint8_t>(idLun.devId & 0xFF);
         node.address.lun = static_cast<std::uint8_t>((idLun.devId >> 8) & 0xFF);
         node.address.pathId = static_cast<std::uint8_t>((idLun.devId >> 16) & 0xFF);
@@ -337,10 +353,10 @@ int openSystemDevice(const std::string& path, int* error) {
 void closeSystemDevice(int systemHandle) {
     if (Node* node = nodeOf(systemHandle)) {
         releaseReserve(*node);
-        if (node->orphanFd >= 0) close(node->orphanFd);
+        if (node->orphanFd >= 0) sys->close(node->orphanFd);
         nodes().erase(systemHandle);
     }
-    close(systemHandle);
+    sys->close(systemHandle);
 }
 
 void systemDeviceAddress(int systemHandle, std::uint8_t& pathId, std::uint8_t& targetId,
@@ -352,47 +368,218 @@ void systemDeviceAddress(int systemHandle, std::uint8_t& pathId, std::uint8_t& t
     lun = address.lun;
 }
 
+std::uint32_t systemMaxTransfer(int systemHandle) {
+    const Node* node = nodeOf(systemHandle);
+    return node == nullptr ? 0 : node->maxTransfer;
+}
+
 namespace {
 
-void failWithErrno(int error, const char* what) {
-    setFailure(std::string(what) + ": " + std::strerror(error) + " (errno " + std::to_string(error) + ")");
+// The cause of a failed call, with a word on the device's limit when the request was larger: such a request is
+// sent as it is, and the kernel refuses it.
+std::string callFailureText(const Node& node, const char* what, int error) {
+    std::string text = std::string(what) + ": " + errnoText(error);
+    if (node.maxTransfer > 0 && node.header.dxfer_len > node.maxTransfer)
+        text += "; the request of " + std::to_string(node.header.dxfer_len) + " bytes is larger than the " +
+                std::to_string(node.maxTransfer) + " bytes the device takes in one request";
+    return text;
+}
+
+// Ends the request with a failure of its call.
+void failCall(Node& node, const char* what, int error) {
+    node.callResult = -1;
+    node.callError = error;
+    node.callFailure = callFailureText(node, what, error);
 }
 
 // True once a request given up earlier has left the drive (its answer, never read, goes with the descriptor).
 bool orphanGone(Node& node, int waitMs) {
     if (node.orphanFd < 0) return true;
     pollfd ready{node.orphanFd, POLLIN, 0};
-    const int events = poll(&ready, 1, waitMs < 0 ? -1 : waitMs);
+    const int events = sys->poll(&ready, 1, waitMs);
     if (events == 0 || (events < 0 && errno == EINTR)) return false;
-    close(node.orphanFd);
+    sys->close(node.orphanFd);
     node.orphanFd = -1;
     return true;
+}
+
+// Moves the running request off the handle's descriptor: it stays with a duplicate of that descriptor, the
+// orphan, whose answer is never read (so nothing is written into the caller's buffer), while the handle keeps its
+// number on a fresh descriptor of the same node. False, with *error, when that cannot be done: the request then
+// stays where it is and nothing more goes out on the handle until it can be.
+bool setAside(Node& node, int fd, int* error) {
+    const int fresh = openNode(node.genericPath);
+    if (fresh < 0) {
+        *error = errno;
+        return false;
+    }
+    const int orphan = sys->fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (orphan < 0 || sys->dup3(fresh, fd, O_CLOEXEC) < 0) {
+        *error = errno;
+        if (orphan >= 0) sys->close(orphan);
+        sys->close(fresh);
+        return false;
+    }
+    sys->close(fresh);
+    if (node.orphanFd >= 0) sys->close(node.orphanFd);
+    node.orphanFd = orphan;
+    node.stuck = false;
+    // The reserve mapped belongs to the descriptor given up; the fresh one gets its own.
+    setUpReserve(node, fd);
+    return true;
+}
+
+// A device reset, else a target reset, of the device alone.
+bool resetDeviceOnly(int fd, int* error) {
+    for (const int kind : {SG_SCSI_RESET_DEVICE, kResetTarget}) {
+        int value = kind | kResetNoEscalate;
+        if (sys->ioctl(fd, SG_SCSI_RESET, &value) == 0) return true;
+        *error = errno;
+    }
+    return false;
+}
+
+// Resets the device after a request of it was given up, and says what became of the request.
+std::string resetAfterAbandon(Node& node, int fd) {
+    if (!node.stuck && orphanGone(node, 0)) return "the drive had ended the abandoned request; it was not reset";
+    int error = 0;
+    if (!resetDeviceOnly(fd, &error))
+        return "the drive could not be reset (" + errnoText(error) + ") and still holds the abandoned request";
+    if (node.stuck) return "the drive was reset, but the abandoned request could not be set aside";
+    if (orphanGone(node, kResetSettleMs)) return "the drive was reset and holds no request";
+    return "the drive was reset but still holds the abandoned request";
+}
+
+void clearRecord(Node& node) {
+    node.record->scsiStatus = 0;
+    node.record->dataTransferLength = 0;
 }
 
 // Writes the request to the sg node; false with *error when the driver refuses it.
 bool writeRequest(int fd, Node& node, int* error) {
     ssize_t written;
     do {
-        written = write(fd, &node.header, sizeof node.header);
+        written = sys->write(fd, &node.header, sizeof node.header);
     } while (written < 0 && errno == EINTR);
     if (written >= 0) {
         node.state = Node::State::Running;
         return true;
     }
     *error = errno;
-    failWithErrno(errno, "the sg driver refused the request");
+    setFailure(callFailureText(node, "the sg driver refused the request", errno));
     node.state = Node::State::Idle;
-    node.record->scsiStatus = 0;
-    node.record->dataTransferLength = 0;
+    clearRecord(node);
     return false;
 }
 
-}  // namespace
-
-std::uint32_t systemMaxTransfer(int systemHandle) {
-    const Node* node = nodeOf(systemHandle);
-    return node == nullptr ? 0 : node->maxTransfer;
+// Refuses the request unsent, since the drive still works on one given up before it.
+void refuseBehindOrphan(Node& node, int* error) {
+    *error = EBUSY;
+    setFailure(node.stuck ? "the drive still holds an abandoned request that could not be set aside; this request was "
+                            "not sent"
+                          : "the drive still holds an abandoned request; this request was not sent");
+    node.state = Node::State::Idle;
+    clearRecord(node);
 }
+
+// What a look at the request found.
+enum class Phase { Waiting, Over, Failed };
+
+// The first phase of a queued request: waits for the drive to leave the request given up before, then writes it.
+// Failed when it was refused, unsent or by the driver.
+Phase sendWhenDriveIsFree(Node& node, int fd, int& waitMs, int* error) {
+    const int wait = waitMs < 0 ? node.queueWaitLeftMs : std::min(waitMs, node.queueWaitLeftMs);
+    if (!orphanGone(node, wait)) {
+        node.queueWaitLeftMs -= wait;
+        if (node.queueWaitLeftMs > 0) return Phase::Waiting;
+        refuseBehindOrphan(node, error);
+        return Phase::Failed;
+    }
+    if (!writeRequest(fd, node, error)) return Phase::Failed;
+    waitMs = 0;  // the wait is spent
+    return Phase::Over;
+}
+
+// The second phase: waits up to waitMs (-1: without limit) for the answer and reads it. Over once the request has
+// ended, its answer in the header or its failure in callResult. A request whose answer cannot be read (the poll or
+// the read fails) is moved aside first, so that a late answer never reaches a later request.
+Phase awaitAnswer(Node& node, int fd, int waitMs) {
+    pollfd ready{fd, POLLIN, 0};
+    const int events = sys->poll(&ready, 1, waitMs);
+    if (events == 0 || (events < 0 && errno == EINTR)) return Phase::Waiting;
+    sg_io_hdr_t answer{};
+    ssize_t got = -1;
+    if (events > 0) {
+        do {
+            got = sys->read(fd, &answer, sizeof answer);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0 && errno == EAGAIN) return Phase::Waiting;
+    }
+    if (got < 0) {
+        const int error = errno;
+        failCall(node, events < 0 ? "polling for the sg driver's answer" : "reading the sg driver's answer", error);
+        int ignored = 0;
+        if (!setAside(node, fd, &ignored)) node.stuck = true;
+        return Phase::Over;
+    }
+    if (static_cast<std::size_t>(got) != sizeof answer) {
+        node.callResult = -1;
+        node.callError = EIO;
+        node.callFailure = "the sg driver's answer was cut short (" + std::to_string(got) + " of " +
+                           std::to_string(sizeof answer) + " bytes)";
+        return Phase::Over;
+    }
+    node.header = answer;
+    node.callResult = 0;
+    return Phase::Over;
+}
+
+// The last phase: fills the record from the answer. *ok as passThrough() returns.
+void collectAnswer(Node& node, bool* ok, int* error) {
+    node.state = Node::State::Idle;
+    PassThroughRecord& record = *node.record;
+    const sg_io_hdr_t& header = node.header;
+    if (node.callResult < 0) {
+        *error = node.callError;
+        setFailure(node.callFailure);
+        clearRecord(node);
+        *ok = false;
+        return;
+    }
+
+    record.scsiStatus = header.status;
+    const std::uint32_t length = header.dxfer_len;
+    const int residual = std::clamp(header.resid, 0, static_cast<int>(std::min<std::uint32_t>(length, INT_MAX)));
+    record.dataTransferLength = std::min(node.requested, length - static_cast<std::uint32_t>(residual));
+    if (!node.bounce.empty() && record.dataIn)
+        std::memcpy(record.dataBuffer, node.bounce.data(), record.dataTransferLength);
+
+    const unsigned driver = header.driver_status & kDriverMask;
+    const bool hostOrDriverError = header.host_status != 0 || (driver != 0 && driver != kDriverSense);
+    const std::string statusBytes = "host status " + hex2(header.host_status) + ", driver status " +
+                                    hex2(header.driver_status);
+    // A request the kernel breaks off at its time-out may come back with made-up sense (ABORTED COMMAND, no
+    // ASC) and no host status that says so; its duration tells.
+    if ((header.status != 0 || hostOrDriverError) && header.timeout > 0 && header.duration >= header.timeout) {
+        *error = ETIMEDOUT;
+        setFailure("the kernel timed the request out after " + std::to_string(header.timeout / 1000) +
+                   " s: status " + hex2(header.status) + ", " + statusBytes);
+        clearRecord(node);
+        *ok = false;
+        return;
+    }
+    if (hostOrDriverError) {
+        const bool timedOut = header.host_status == kDidTimeOut || driver == kDriverTimeout;
+        *error = timedOut ? ETIMEDOUT : EIO;
+        setFailure(std::string(timedOut ? "the kernel timed the request out" : "the kernel failed the request") +
+                   ": " + statusBytes);
+        *ok = false;
+        return;
+    }
+    *ok = true;
+}
+
+}  // namespace
 
 bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error) {
     Node* node = nodeOf(systemHandle);
@@ -401,7 +588,7 @@ bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error)
         setFailure("the device is not open");
         return false;
     }
-    if (node->state != Node::State::Idle) abandonSystemCommand(systemHandle);
+    if (node->state != Node::State::Idle) (void)abandonSystemCommand(systemHandle);
     const std::uint32_t requested = record.dataTransferLength;
     std::uint32_t length = requested;
     std::uint8_t* data = requested == 0 ? nullptr : record.dataBuffer;
@@ -426,24 +613,28 @@ bool startSystemCommand(int systemHandle, PassThroughRecord& record, int* error)
     header.timeout = record.timeOutValue > UINT_MAX / 1000 ? UINT_MAX : record.timeOutValue * 1000;
     node->record = &record;
     node->requested = requested;
-    node->fakePending = false;
+    node->callResult = node->callError = 0;
 
-    if (sgIo != systemSgIo || node->genericPath.empty()) {
-        // A test's call, or a node without the sg driver (whose SG_IO waits for the drive without being
-        // interrupted): one blocking call (a test's may leave it running).
+    if (node->genericPath.empty()) {
+        // A node without the sg driver, whose SG_IO waits for the drive without being interrupted: one blocking call.
         int result;
         do {
-            result = sgIo(systemHandle, &header);
+            result = sys->ioctl(systemHandle, SG_IO, &header);
         } while (result < 0 && errno == EINTR);
-        node->fakePending = result == 1;
-        node->state = result == 1 ? Node::State::Running : Node::State::Answered;
-        node->callResult = result;
-        node->callError = result < 0 ? errno : 0;
+        if (result < 0) failCall(*node, "SG_IO", errno);
+        node->state = Node::State::Answered;
         return true;
     }
-    node->callResult = node->callError = 0;
+    if (node->stuck) {
+        int ignored = 0;
+        if (!setAside(*node, systemHandle, &ignored)) {
+            refuseBehindOrphan(*node, error);
+            return false;
+        }
+    }
     if (!orphanGone(*node, 0)) {
         node->state = Node::State::Queued;  // the drive still works on the request given up before
+        node->queueWaitLeftMs = kQueueWaitMs;
         return true;
     }
     return writeRequest(systemHandle, *node, error);
@@ -457,105 +648,31 @@ int pollSystemCommand(int systemHandle, int waitMs, bool* ok, int* error) {
         return 1;
     }
     if (node->state == Node::State::Queued) {
-        if (!orphanGone(*node, waitMs)) return 0;
-        if (!writeRequest(systemHandle, *node, error)) {
-            *ok = false;
-            return 1;
+        switch (sendWhenDriveIsFree(*node, systemHandle, waitMs, error)) {
+        case Phase::Waiting: return 0;
+        case Phase::Failed: *ok = false; return 1;
+        case Phase::Over: break;
         }
-        waitMs = 0;
     }
-    if (node->state == Node::State::Running && node->fakePending) {
-        const int result = sgIo(systemHandle, &node->header);
-        if (result == 1) {
-            sleepMs(waitMs);
-            return 0;
-        }
-        node->fakePending = false;
-        node->state = Node::State::Answered;
-        node->callResult = result;
-        node->callError = result < 0 ? errno : 0;
-    }
-    if (node->state == Node::State::Running) {
-        // Without a limit on the wait, the read itself waits for the answer.
-        int events = 1;
-        if (waitMs >= 0) {
-            pollfd ready{systemHandle, POLLIN, 0};
-            events = poll(&ready, 1, waitMs);
-            if (events == 0 || (events < 0 && errno == EINTR)) return 0;
-        }
-        ssize_t got = -1;
-        if (events > 0) {
-            do {
-                got = read(systemHandle, &node->header, sizeof node->header);
-            } while (got < 0 && errno == EINTR);
-            if (got < 0 && errno == EAGAIN) return 0;
-        }
-        node->callResult = got < 0 ? -1 : 0;
-        node->callError = got < 0 ? errno : 0;
-    }
-    node->state = Node::State::Idle;
-    PassThroughRecord& record = *node->record;
-    const sg_io_hdr_t& header = node->header;
-    const std::uint32_t requested = node->requested;
-    if (node->callResult < 0) {
-        *error = node->callError;
-        failWithErrno(node->callError, "SG_IO");
-        record.scsiStatus = 0;
-        record.dataTransferLength = 0;
-        *ok = false;
-        return 1;
-    }
-
-    record.scsiStatus = header.status;
-    const std::uint32_t length = header.dxfer_len;
-    const int residual = std::clamp(header.resid, 0, static_cast<int>(std::min<std::uint32_t>(length, INT_MAX)));
-    record.dataTransferLength = std::min(requested, length - static_cast<std::uint32_t>(residual));
-    if (!node->bounce.empty() && record.dataIn)
-        std::memcpy(record.dataBuffer, node->bounce.data(), record.dataTransferLength);
-
-    const unsigned driver = header.driver_status & kDriverMask;
-    if (header.host_status != 0 || (driver != 0 && driver != kDriverSense)) {
-        const bool timedOut = header.host_status == kDidTimeOut || driver == kDriverTimeout;
-        *error = timedOut ? ETIMEDOUT : EIO;
-        setFailure(std::string(timedOut ? "the kernel timed the request out" : "the kernel failed the request") +
-                   ": host status " + hex2(header.host_status) + ", driver status " + hex2(header.driver_status));
-        *ok = false;
-        return 1;
-    }
-    *ok = true;
+    if (node->state == Node::State::Running && awaitAnswer(*node, systemHandle, waitMs) == Phase::Waiting) return 0;
+    collectAnswer(*node, ok, error);
     return 1;
 }
 
-void abandonSystemCommand(int systemHandle) {
+std::string abandonSystemCommand(int systemHandle) {
     Node* node = nodeOf(systemHandle);
-    if (node == nullptr || node->state == Node::State::Idle) return;
-    const bool running = node->state == Node::State::Running && !node->fakePending;
+    if (node == nullptr || node->state == Node::State::Idle) return {};
+    const bool running = node->state == Node::State::Running;
     node->state = Node::State::Idle;
-    node->fakePending = false;
-    if (!running || node->genericPath.empty()) return;
-    // The request stays with the old descriptor, whose answer is never read (so nothing is written into the
-    // caller's buffer); the handle keeps its number on a fresh descriptor for the next request, which waits
-    // until the drive has left the old one.
-    const int fresh = openNode(node->genericPath);
-    if (fresh < 0) return;
-    if (node->orphanFd >= 0) close(node->orphanFd);
-    node->orphanFd = fcntl(systemHandle, F_DUPFD_CLOEXEC, 0);
-    dup2(fresh, systemHandle);
-    fcntl(systemHandle, F_SETFD, FD_CLOEXEC);
-    blockOnRead(systemHandle);
-    close(fresh);
-    // The reserve mapped belongs to the descriptor given up; the fresh one gets its own.
-    setUpReserve(*node, systemHandle);
+    if (!running) return {};
+    int error = 0;
+    if (!setAside(*node, systemHandle, &error)) node->stuck = true;
+    return resetAfterAbandon(*node, systemHandle);
 }
 
 const std::string& systemFailure() { return failureText; }
 
-bool resetSystemDevice(int systemHandle, int* error) {
-    int kind = SG_SCSI_RESET_DEVICE;
-    if (ioctl(systemHandle, SG_SCSI_RESET, &kind) == 0) return true;
-    *error = errno;
-    return false;
-}
+bool resetSystemDevice(int systemHandle, int* error) { return resetDeviceOnly(systemHandle, error); }
 
 }  // namespace internal
 }  // namespace platform

@@ -44,7 +44,7 @@ int pollSystemCommand(int, int, bool* ok, int* error) {
     return 1;
 }
 
-void abandonSystemCommand(int) {}
+std::string abandonSystemCommand(int) { return {}; }
 
 const std::string& systemFailure() {
     static const std::string none = "no pass-through on this system";

@@ -1,13 +1,16 @@
-// Both back-ends on a real drive whose SG_IO call a test stands in for: its time-outs and host failures.
+// Both back-ends on a real drive whose sg driver a test stands in for: its time-outs, host failures, abandoned
+// requests and transfer limit.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "device_fixture.h"
-#include "platform/linux_system.h"
+#include "support/fake_sg_driver.h"
 
 namespace devicetest {
 namespace {
+
+using fakesg::Reply;
 
 constexpr unsigned char kDidTimeOut = 0x03;
 constexpr unsigned char kDidNoConnect = 0x01;
@@ -17,57 +20,63 @@ unsigned char failingHostStatus = 0;
 int commandsSeen = 0;
 enum class Inquiry { Answers, Fails, EmptyAnswer };
 Inquiry inquiryMode = Inquiry::Answers;
-bool neverAnswers = false;  // every command but INQUIRY stays under way (the SG_IO stand-in's 1)
-int pollsSeen = 0;
+bool neverAnswers = false;  // every command but INQUIRY stays with the drive
+bool kernelTimesOut = false;  // every command but INQUIRY ends at its time-out with made-up sense
 
-int fakeSgIo(int, sg_io_hdr_t* header) {
-    const unsigned char* cdb = header->cmdp;
+Reply respond(sg_io_hdr_t& header) {
+    const unsigned char* cdb = header.cmdp;
     if (cdb[0] == 0x12 && inquiryMode == Inquiry::Fails) {
-        header->host_status = kDidNoConnect;
-        return 0;
+        header.host_status = kDidNoConnect;
+        return Reply::Answer;
     }
     if (cdb[0] == 0x12 && inquiryMode == Inquiry::EmptyAnswer) {
-        std::memset(header->dxferp, 0, header->dxfer_len);
-        return 0;
+        std::memset(header.dxferp, 0, header.dxfer_len);
+        return Reply::Answer;
     }
     if (cdb[0] == 0x12) {
         unsigned char data[36] = {0x05, 0x80, 0x05, 0x32, 31};
         std::memcpy(data + 8, "TOLVO   STAND-IN DRIVE  0001", 28);
-        unsigned n = std::min<unsigned>(header->dxfer_len, sizeof data);
-        std::memcpy(header->dxferp, data, n);
-        header->resid = static_cast<int>(header->dxfer_len - n);
-        return 0;
-    }
-    if (neverAnswers) {
-        // The first call starts the request; each later one is a look at it.
-        if (header->pack_id == 0) ++commandsSeen;
-        header->pack_id = 1;
-        ++pollsSeen;
-        return 1;
+        unsigned n = std::min<unsigned>(header.dxfer_len, sizeof data);
+        std::memcpy(header.dxferp, data, n);
+        header.resid = static_cast<int>(header.dxfer_len - n);
+        return Reply::Answer;
     }
     ++commandsSeen;
-    header->host_status = failingHostStatus;
-    header->resid = static_cast<int>(header->dxfer_len);
-    return 0;
+    if (neverAnswers) return Reply::Never;
+    if (fakesg::driver().maxTransfer > 0 && header.dxfer_len > static_cast<unsigned>(fakesg::driver().maxTransfer))
+        return Reply::Refuse;
+    if (kernelTimesOut) {
+        header.status = 0x02;
+        header.driver_status = 0x08;
+        header.duration = header.timeout;
+        const unsigned char sense[] = {0x70, 0, 0x0B, 0, 0, 0, 0, 10};
+        std::memcpy(header.sbp, sense, sizeof sense);
+        header.sb_len_wr = sizeof sense;
+        return Reply::Answer;
+    }
+    header.host_status = failingHostStatus;
+    header.resid = failingHostStatus != 0 ? static_cast<int>(header.dxfer_len) : 0;
+    return Reply::Answer;
 }
 
 class RealDrive : public DeviceFixture {
 protected:
-    void start(Backend backend) {
-        platform::linux_system::setSgIoForTesting(fakeSgIo);
-        platform::linux_system::setNodeCheckForTesting([](const std::string&) { return true; });
+    void start(Backend backend, int maxTransfer = 0) {
+        fakesg::install();
+        fakesg::driver().respond = respond;
+        fakesg::driver().maxTransfer = maxTransfer;
         failingHostStatus = 0;
         inquiryMode = Inquiry::Answers;
         neverAnswers = false;
-        setUpDevice(backend, "/dev/null");
+        kernelTimesOut = false;
+        setUpDevice(backend, "/dev/sg7");
         commandsSeen = 0;
     }
     void stop() {
         device::userBreakHook = nullptr;
         tearDownDevice();
-        platform::linux_system::setSgIoForTesting(nullptr);
-        platform::linux_system::setNodeCheckForTesting(nullptr);
         EXPECT_TRUE(platform::configureDevices("virtual"));
+        fakesg::remove();
     }
 };
 
@@ -129,12 +138,14 @@ TEST_P(RealDriveTest, ARequestThatNeverEndsIsGivenUpOnTheTimeOutOrABreak) {
         EXPECT_EQ(commandsSeen, 1);
         EXPECT_EQ(errhistory.size(), 1u);
         EXPECT_EQ(callbacks, 1);
-        EXPECT_EQ(err, std::string("Device command 28h: ") + c.cause + "\n");
-        // The request was given up: nothing looks at it any more, and the next command goes out.
-        const int polls = pollsSeen;
+        EXPECT_EQ(err, std::string("Device command 28h: ") + c.cause +
+                           "\nDevice command 28h: the drive was reset and holds no request\n");
+        EXPECT_EQ(fakesg::driver().resets, std::vector<int>{0x101}) << "a reset of the device alone";
+        // The request was given up and the reset broke it off: the next command goes out and answers.
+        EXPECT_EQ(fakesg::driver().held(), 0);
         EXPECT_EQ(cmd.tur().targetStatus, 0);
-        EXPECT_EQ(pollsSeen, polls);
         EXPECT_EQ(commandsSeen, 2);
+        fakesg::driver().resets.clear();
     }
 }
 
@@ -163,6 +174,63 @@ TEST_P(RealDriveTest, ATransportFailureSaysWhy) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a command that succeeds says nothing";
 }
 
+// A request the kernel breaks off at its time-out is a time-out in both back-ends, and says so, whatever sense the
+// kernel made up for it.
+TEST_P(RealDriveTest, AKernelTimeOutIsATimeOut) {
+    kernelTimesOut = true;
+    testing::internal::CaptureStderr();
+    CmdRet r = cmd.tur();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(commandsSeen, 1);
+    EXPECT_EQ(r.targetStatus, isAspi() ? device::kAspiTimeout : device::kSptiNoDevice);
+    EXPECT_EQ(err, std::string("Device command 00h: ") + (isAspi() ? "host adapter status 0x0b: " : "") +
+                       "the kernel timed the request out after 3600 s: status 0x02, host status 0x00, driver status "
+                       "0x08\n");
+}
+
+class LimitedDriveTest : public testing::TestWithParam<Backend>, public RealDrive {
+protected:
+    void SetUp() override { start(GetParam(), 128 * 1024); }
+    void TearDown() override { stop(); }
+};
+
+// Each unit keeps its device's largest request: the ASPI manager reports it as the adapter's maximum transfer, and
+// file transfers size their packets within it (1 MiB buffers here: a quarter would be 128 blocks of 2048 bytes).
+TEST_P(LimitedDriveTest, TheUnitKeepsTheDevicesLargestRequest) {
+    EXPECT_EQ(tap->unit.maxTransfer, 128 * 1024);
+    EXPECT_EQ(device::filePacketBlocks(1000, ibuf, 2048), 64);
+    EXPECT_EQ(device::filePacketBlocks(1000, ibuf, 512), 256);
+    EXPECT_EQ(device::filePacketBlocks(10, ibuf, 2048), 10);
+    EXPECT_EQ(device::filePacketBlocks(1000, ibuf, 256 * 1024), 1) << "the limit alone never leaves no packet";
+    if (isAspi()) {
+        EXPECT_EQ(tap->adapters[0].maxTransfer, 128 * 1024);
+        tap->HaPrint(&tap->adapters[0]);
+        EXPECT_NE(captured().find("Max transfer length         = 131072\n"), std::string::npos) << captured();
+    }
+}
+
+// One command above the limit goes to the system whole, as it was built; its failure names the limit.
+TEST_P(LimitedDriveTest, ACommandAboveTheLimitIsSentWholeAndSaysWhy) {
+    testing::internal::CaptureStderr();
+    CmdRet r = cmd.read10(ibuf.data, 0, 100, 2048);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.targetStatus, noDeviceStatus());
+    const std::vector<std::uint8_t> read10{0x28, 0, 0, 0, 0, 0, 0, 0, 100, 0};
+    EXPECT_EQ(std::vector<std::uint8_t>(fakesg::driver().cdbs.back().begin(), fakesg::driver().cdbs.back().begin() + 10),
+              read10);
+    EXPECT_EQ(fakesg::driver().written.back().dxfer_len, 204800u);
+    EXPECT_NE(err.find("the request of 204800 bytes is larger than the 131072 bytes the device takes in one request"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(cmd.read10(ibuf.data, 0, 64, 2048).targetStatus, 0);
+}
+
+// Without a limit from the system, a unit has none, and the ASPI manager reports the 16 MiB it always did.
+TEST_P(RealDriveTest, AUnitWithoutALimitKeepsNone) {
+    EXPECT_EQ(tap->unit.maxTransfer, isAspi() ? 16 << 20 : 0);
+    EXPECT_EQ(device::filePacketBlocks(1000, ibuf, 2048), 128);
+}
+
 TEST_P(RealDriveTest, AHostFailureIsTriedFourTimes) {
     failingHostStatus = kDidNoConnect;
     CmdRet r = cmd.tur();
@@ -183,6 +251,7 @@ TEST_F(SptiRealDriveTest, ScanKeepsADriveByItsInquiryData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RealDriveTest, testing::Values(Backend::Aspi, Backend::Spti));
+INSTANTIATE_TEST_SUITE_P(Backends, LimitedDriveTest, testing::Values(Backend::Aspi, Backend::Spti));
 
 }  // namespace
 }  // namespace devicetest

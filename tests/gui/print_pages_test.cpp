@@ -3,13 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
-TEST(PrintPages, EstimateIsSixtyLinesAPageRoundedUp) {
-    EXPECT_EQ(gui::estimatedPages(150), 3);
-    EXPECT_EQ(gui::estimatedPages(60), 1);
-    EXPECT_EQ(gui::estimatedPages(61), 2);
-    EXPECT_EQ(gui::estimatedPages(0), 0);
+TEST(PrintPages, PrintsEachStoredLineOnceWithoutTheEmptyLineAfterTheLast) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"", Lines{""}},
+        {"\n", Lines{""}},
+        {"a", Lines{"a"}},
+        {"a\nb\n", Lines{"a", "b"}},
+        {"a\r\n\nb", Lines{"a", "", "b"}},
+        {"\n\n", Lines{"", ""}},
+        // A line far wider than any page stays one line.
+        {std::string(500, 'x') + "\nend", Lines{std::string(500, 'x'), "end"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gui::printedLines(c.text), c.lines) << c.text;
 }
 
 TEST(PrintPages, LinesThatFitLeaveSevenForTheHeaderAndNeverDivideByZero) {
@@ -44,7 +58,6 @@ TEST(PrintPages, MeasuredCountAndTheLinesOfEachPage) {
     EXPECT_EQ(gui::linesOfPage(2, 150, 59).count, 59);
     EXPECT_EQ(gui::linesOfPage(4, 150, 59).count, 0);
 
-    // 60 lines estimated as 1 page need 2 where 53 fit.
     EXPECT_EQ(gui::measuredPages(60, 53), 2);
     // No line fits: page 1 shows only its header and the job ends there.
     EXPECT_EQ(gui::measuredPages(150, 0), 1);

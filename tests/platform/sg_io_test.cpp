@@ -1,7 +1,9 @@
-// Tests of the pass-through request over SG_IO, with the ioctl replaced, and on a real drive when there is one.
+// Tests of the pass-through request over the sg driver, with the driver's system calls stood in for, and on a real
+// drive when there is one.
 #include "platform/platform.h"
 
 #include "platform/linux_system.h"
+#include "support/fake_sg_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -14,64 +16,55 @@
 
 namespace {
 
-// What the replaced ioctl saw, and what it answers.
-struct FakeSgIo {
-    sg_io_hdr_t seen{};
-    std::vector<std::uint8_t> cdbSeen;
-    int calls = 0;
-    int result = 0;
-    int error = 0;
+using fakesg::Reply;
+
+// How the stand-in drive answers, and the data-out bytes it saw.
+struct Answer {
     std::uint8_t status = 0;
     std::uint16_t hostStatus = 0;
     std::uint16_t driverStatus = 0;
     int residual = 0;
+    unsigned duration = 0;
     std::vector<std::uint8_t> sense;
     std::uint8_t fill = 0;  // written into a data-in buffer
-    std::vector<std::uint8_t> outSeen;  // the data of a data-out request
+    Reply reply = Reply::Answer;
+    std::vector<std::uint8_t> outSeen;
 };
-FakeSgIo fake;
+Answer answer;
 
-int fakeSgIo(int, sg_io_hdr_t* header) {
-    ++fake.calls;
-    fake.seen = *header;
-    fake.cdbSeen.assign(header->cmdp, header->cmdp + header->cmd_len);
-    if (fake.result < 0) {
-        errno = fake.error;
-        return -1;
+Reply respond(sg_io_hdr_t& header) {
+    if (header.dxfer_direction == SG_DXFER_FROM_DEV) std::memset(header.dxferp, answer.fill, header.dxfer_len);
+    if (header.dxfer_direction == SG_DXFER_TO_DEV) {
+        const auto* data = static_cast<const std::uint8_t*>(header.dxferp);
+        answer.outSeen.assign(data, data + header.dxfer_len);
     }
-    if (header->dxfer_direction == SG_DXFER_FROM_DEV)
-        std::memset(header->dxferp, fake.fill, header->dxfer_len);
-    if (header->dxfer_direction == SG_DXFER_TO_DEV) {
-        const auto* data = static_cast<const std::uint8_t*>(header->dxferp);
-        fake.outSeen.assign(data, data + header->dxfer_len);
-    }
-    header->status = fake.status;
-    header->host_status = fake.hostStatus;
-    header->driver_status = fake.driverStatus;
-    header->resid = fake.residual;
-    const std::size_t n = std::min<std::size_t>(fake.sense.size(), header->mx_sb_len);
-    if (n > 0) std::memcpy(header->sbp, fake.sense.data(), n);
-    header->sb_len_wr = static_cast<unsigned char>(n);
-    return 0;
+    header.status = answer.status;
+    header.host_status = answer.hostStatus;
+    header.driver_status = answer.driverStatus;
+    header.resid = answer.residual;
+    header.duration = answer.duration;
+    const std::size_t n = std::min<std::size_t>(answer.sense.size(), header.mx_sb_len);
+    if (n > 0) std::memcpy(header.sbp, answer.sense.data(), n);
+    header.sb_len_wr = static_cast<unsigned char>(n);
+    return answer.reply;
 }
 
 class SgIoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake = FakeSgIo{};
-        platform::linux_system::setSgIoForTesting(fakeSgIo);
-        platform::linux_system::setNodeCheckForTesting(anyPathIsANode);
-        ASSERT_TRUE(platform::configureDevices("/dev/null"));
-        handle = platform::openDevice("/dev/null");
+        answer = Answer{};
+        fakesg::install();
+        fakesg::driver().respond = respond;
+        ASSERT_TRUE(platform::configureDevices("/dev/sg7"));
+        handle = platform::openDevice("/dev/sg7");
         ASSERT_NE(handle, platform::kInvalidHandle);
+        (void)platform::takeAbandonReport();
     }
     void TearDown() override {
-        platform::linux_system::setSgIoForTesting(nullptr);
-        platform::linux_system::setNodeCheckForTesting(nullptr);
         ASSERT_TRUE(platform::configureDevices("virtual"));
+        EXPECT_EQ(fakesg::driver().openDescriptors(), 0) << "every descriptor is closed with the device set";
+        fakesg::remove();
     }
-
-    static bool anyPathIsANode(const std::string&) { return true; }
 
     platform::PassThroughRecord record(std::uint32_t length, bool in) {
         platform::PassThroughRecord r;
@@ -85,6 +78,9 @@ protected:
         r.timeOutValue = 3600;
         return r;
     }
+
+    static const sg_io_hdr_t& seen() { return fakesg::driver().written.back(); }
+    static const std::vector<std::uint8_t>& cdbSeen() { return fakesg::driver().cdbs.back(); }
 
     platform::Handle handle = platform::kInvalidHandle;
     std::uint8_t buffer[2048] = {};
@@ -100,13 +96,13 @@ TEST_F(SgIoTest, MapsTheRequestOntoTheHeader) {
                           Case{0, true, SG_DXFER_NONE}, Case{0, false, SG_DXFER_NONE}}) {
         platform::PassThroughRecord r = record(c.length, c.in);
         ASSERT_TRUE(platform::passThrough(handle, r));
-        EXPECT_EQ(fake.seen.interface_id, 'S');
-        EXPECT_EQ(fake.seen.dxfer_direction, c.direction) << c.length << c.in;
-        EXPECT_EQ(fake.seen.dxfer_len, c.length);
-        EXPECT_EQ(fake.seen.dxferp, c.length ? buffer : nullptr);
-        EXPECT_EQ(fake.seen.timeout, 3600u * 1000u);
-        EXPECT_EQ(fake.seen.mx_sb_len, 24);
-        EXPECT_EQ(fake.cdbSeen, (std::vector<std::uint8_t>{r.cdb, r.cdb + 10}));
+        EXPECT_EQ(seen().interface_id, 'S');
+        EXPECT_EQ(seen().dxfer_direction, c.direction) << c.length << c.in;
+        EXPECT_EQ(seen().dxfer_len, c.length);
+        EXPECT_EQ(seen().dxferp, c.length ? buffer : nullptr);
+        EXPECT_EQ(seen().timeout, 3600u * 1000u);
+        EXPECT_EQ(seen().mx_sb_len, 24);
+        EXPECT_EQ(cdbSeen(), (std::vector<std::uint8_t>{r.cdb, r.cdb + 10}));
     }
 }
 
@@ -130,20 +126,20 @@ TEST_F(SgIoTest, LengthsGoOutAsMultiplesOfSixteen) {
     for (const Case& c : cases) {
         std::memset(buffer, 0xEE, sizeof buffer);
         for (std::uint32_t i = 0; i < c.length && !c.in; ++i) buffer[i] = static_cast<std::uint8_t>(i);
-        fake.fill = 0x5A;
-        fake.residual = c.residual;
+        answer.fill = 0x5A;
+        answer.residual = c.residual;
         platform::PassThroughRecord r = record(c.length, c.in);
         ASSERT_TRUE(platform::passThrough(handle, r)) << c.length;
-        EXPECT_EQ(fake.seen.dxfer_len, c.sent) << c.length;
+        EXPECT_EQ(seen().dxfer_len, c.sent) << c.length;
         EXPECT_EQ(r.dataTransferLength, c.moved) << c.length;
-        EXPECT_EQ(fake.cdbSeen, (std::vector<std::uint8_t>{r.cdb, r.cdb + 10})) << "the CDB is unchanged";
+        EXPECT_EQ(cdbSeen(), (std::vector<std::uint8_t>{r.cdb, r.cdb + 10})) << "the CDB is unchanged";
         if (c.in) {
             EXPECT_EQ(buffer[c.moved - 1], 0x5A) << c.length;
             if (c.moved < sizeof buffer) EXPECT_EQ(buffer[c.moved], 0xEE) << "nothing past what the drive sent";
         } else {
-            ASSERT_EQ(fake.outSeen.size(), c.sent);
-            EXPECT_EQ(fake.outSeen[c.length - 1], static_cast<std::uint8_t>(c.length - 1));
-            EXPECT_EQ(fake.outSeen[c.length], 0) << "padded with zeros";
+            ASSERT_EQ(answer.outSeen.size(), c.sent);
+            EXPECT_EQ(answer.outSeen[c.length - 1], static_cast<std::uint8_t>(c.length - 1));
+            EXPECT_EQ(answer.outSeen[c.length], 0) << "padded with zeros";
         }
     }
 }
@@ -166,10 +162,10 @@ TEST_F(SgIoTest, ReportsStatusBytesAndSense) {
         {"full status byte", 0x18, 0, 0, false, 2048},
     };
     for (const Case& c : cases) {
-        fake.status = c.status;
-        fake.driverStatus = c.driverStatus;
-        fake.residual = c.residual;
-        fake.sense = c.sense ? std::vector<std::uint8_t>{0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24}
+        answer.status = c.status;
+        answer.driverStatus = c.driverStatus;
+        answer.residual = c.residual;
+        answer.sense = c.sense ? std::vector<std::uint8_t>{0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24}
                              : std::vector<std::uint8_t>{};
         platform::PassThroughRecord r = record(2048, true);
         ASSERT_TRUE(platform::passThrough(handle, r)) << c.name;
@@ -188,7 +184,7 @@ TEST_F(SgIoTest, FailsOnIoctlHostAndDriverErrors) {
         int lastError;
     };
     const Case cases[] = {
-        {"ioctl error", -1, ENOTTY, 0, 0, ENOTTY},
+        {"refused by the driver", -1, ENOTTY, 0, 0, ENOTTY},
         {"no connection", 0, 0, 0x01, 0, EIO},
         {"host time-out", 0, 0, 0x03, 0, ETIMEDOUT},
         {"driver time-out", 0, 0, 0, 0x06, ETIMEDOUT},
@@ -196,10 +192,10 @@ TEST_F(SgIoTest, FailsOnIoctlHostAndDriverErrors) {
         {"host error beside sense", 0, 0, 0x07, 0x08, EIO},
     };
     for (const Case& c : cases) {
-        fake.result = c.result;
-        fake.error = c.error;
-        fake.hostStatus = c.hostStatus;
-        fake.driverStatus = c.driverStatus;
+        answer.reply = c.result < 0 ? Reply::Refuse : Reply::Answer;
+        fakesg::driver().refuseErrno = c.error;
+        answer.hostStatus = c.hostStatus;
+        answer.driverStatus = c.driverStatus;
         platform::PassThroughRecord r = record(2048, true);
         EXPECT_FALSE(platform::passThrough(handle, r)) << c.name;
         EXPECT_EQ(platform::lastError(), c.lastError) << c.name;
@@ -212,7 +208,7 @@ TEST_F(SgIoTest, TimeOutIsInMilliseconds) {
         platform::PassThroughRecord r = record(0, false);
         r.timeOutValue = seconds;
         ASSERT_TRUE(platform::passThrough(handle, r));
-        EXPECT_EQ(fake.seen.timeout, milliseconds) << seconds;
+        EXPECT_EQ(seen().timeout, milliseconds) << seconds;
     }
 }
 
@@ -221,7 +217,199 @@ TEST_F(SgIoTest, AMalformedRecordNeverReachesTheDevice) {
     r.dataBuffer = nullptr;
     EXPECT_FALSE(platform::passThrough(handle, r));
     EXPECT_EQ(platform::lastError(), EINVAL);
-    EXPECT_EQ(fake.calls, 0);
+    EXPECT_EQ(fakesg::driver().writes, 0);
+}
+
+// A wait the driver interrupts, or a poll or read that finds nothing yet, only waits again: the request is written
+// once and its answer read once, whether the answer is there at once or comes while the layer waits.
+TEST_F(SgIoTest, InterruptedAndEmptyCallsOnlyWaitAgain) {
+    struct Case {
+        const char* name;
+        int fakesg::Driver::*count;
+        Reply reply;
+    };
+    const Case cases[] = {
+        {"write interrupted", &fakesg::Driver::writeEintr, Reply::Answer},
+        {"poll interrupted", &fakesg::Driver::pollEintr, Reply::Answer},
+        {"read interrupted", &fakesg::Driver::readEintr, Reply::Answer},
+        {"read finds nothing", &fakesg::Driver::readEagain, Reply::Answer},
+        {"answer comes later", &fakesg::Driver::pollEintr, Reply::Later},
+    };
+    for (const Case& c : cases) {
+        fakesg::Driver& driver = fakesg::driver();
+        const int writes = driver.writes;
+        driver.*c.count = 2;
+        answer.reply = c.reply;
+        answer.fill = 0x6B;
+        std::memset(buffer, 0, sizeof buffer);
+        platform::PassThroughRecord r = record(2048, true);
+        EXPECT_TRUE(platform::passThrough(handle, r)) << c.name << ": " << platform::lastFailure();
+        EXPECT_EQ(driver.writes, writes + 1) << c.name << ": the command goes to the drive once";
+        EXPECT_EQ(r.dataTransferLength, 2048u) << c.name;
+        EXPECT_EQ(buffer[2047], 0x6B) << c.name;
+        EXPECT_EQ(driver.held(), 0) << c.name;
+        driver.*c.count = 0;
+    }
+}
+
+// An answer that cannot be read whole fails the request with its cause; the next request is sent and answered.
+TEST_F(SgIoTest, AnAnswerThatCannotBeReadFailsTheRequest) {
+    struct Case {
+        const char* name;
+        int shortRead, readErrno;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"short read", 10, 0, "the sg driver's answer was cut short (10 of 88 bytes)"},
+        {"read error", -1, EIO, "reading the sg driver's answer: Input/output error (errno 5)"},
+    };
+    for (const Case& c : cases) {
+        fakesg::driver().shortRead = c.shortRead;
+        fakesg::driver().readErrno = c.readErrno;
+        platform::PassThroughRecord r = record(2048, true);
+        EXPECT_FALSE(platform::passThrough(handle, r)) << c.name;
+        EXPECT_EQ(platform::lastError(), EIO) << c.name;
+        EXPECT_EQ(platform::lastFailure(), c.failure);
+        EXPECT_EQ(r.dataTransferLength, 0u) << c.name;
+        r = record(2048, true);
+        EXPECT_TRUE(platform::passThrough(handle, r)) << c.name << ": " << platform::lastFailure();
+    }
+}
+
+// The kernel breaks a request off at its time-out and may hand it back with made-up sense and no host status that
+// says so: a failure that took the whole time-out is a time-out, whatever its status.
+TEST_F(SgIoTest, AKernelTimeOutNamesItself) {
+    answer.status = 0x02;
+    answer.driverStatus = 0x08;
+    answer.sense = {0x70, 0, 0x0B, 0, 0, 0, 0, 10};
+    answer.duration = 3600 * 1000;
+    platform::PassThroughRecord r = record(2048, true);
+    EXPECT_FALSE(platform::passThrough(handle, r));
+    EXPECT_EQ(platform::lastError(), ETIMEDOUT);
+    EXPECT_EQ(platform::lastFailure(),
+              "the kernel timed the request out after 3600 s: status 0x02, host status 0x00, driver status 0x08");
+    answer.duration = 3599 * 1000;  // sense the drive gave before the time-out is delivered
+    r = record(2048, true);
+    EXPECT_TRUE(platform::passThrough(handle, r));
+    EXPECT_EQ(r.scsiStatus, 0x02);
+    EXPECT_EQ(r.sense[2], 0x0B);
+}
+
+int breakAfter = 0;
+bool breakSoon() { return --breakAfter <= 0; }
+bool neverBreak() { return false; }
+
+constexpr int kResetDevice = 0x101, kResetTarget = 0x104;  // with the flag that keeps a reset from going further
+
+// A break gives the request up and tries a reset of that device alone, a device reset then a target reset; the
+// report says whether the drive was reset or still holds the request. A drive that still holds it sends the next
+// request back unsent, with the reason, until it has let the old one go.
+TEST_F(SgIoTest, ABreakGivesTheRequestUpAndResetsTheDeviceAlone) {
+    struct Case {
+        const char* name;
+        int deviceErrno, targetErrno;
+        std::vector<int> resets;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"device reset", 0, 0, {kResetDevice}, "the drive was reset and holds no request"},
+        {"target reset", EIO, 0, {kResetDevice, kResetTarget}, "the drive was reset and holds no request"},
+        {"no reset", EIO, EACCES, {kResetDevice, kResetTarget},
+         "the drive could not be reset (Permission denied (errno 13)) and still holds the abandoned request"},
+    };
+    for (const Case& c : cases) {
+        fakesg::Driver& driver = fakesg::driver();
+        driver.resets.clear();
+        driver.resetErrno[0] = c.deviceErrno;
+        driver.resetErrno[1] = c.targetErrno;
+        answer.reply = Reply::Never;
+        answer.fill = 0x11;
+        std::memset(buffer, 0, sizeof buffer);
+        breakAfter = 3;
+        platform::PassThroughRecord r = record(2048, true);
+        EXPECT_FALSE(platform::passThrough(handle, r, breakSoon)) << c.name;
+        EXPECT_EQ(platform::lastError(), ECANCELED) << c.name;
+        EXPECT_EQ(platform::lastFailure(), "the request was abandoned on a user break") << c.name;
+        EXPECT_EQ(driver.resets, c.resets) << c.name;
+        EXPECT_EQ(platform::takeAbandonReport(), c.report) << c.name;
+        EXPECT_EQ(platform::takeAbandonReport(), "") << c.name << ": the report is given once";
+
+        const bool stillHeld = c.targetErrno != 0;
+        EXPECT_EQ(driver.held(), stillHeld ? 1 : 0) << c.name;
+        answer.reply = Reply::Answer;
+        answer.fill = 0x22;
+        const int writes = driver.writes;
+        r = record(2048, true);
+        if (stillHeld) {
+            EXPECT_FALSE(platform::passThrough(handle, r, neverBreak)) << c.name;
+            EXPECT_EQ(platform::lastError(), EBUSY) << c.name;
+            EXPECT_EQ(platform::lastFailure(), "the drive still holds an abandoned request; this request was not sent");
+            EXPECT_EQ(driver.writes, writes) << c.name;
+            driver.answerHeld();
+            r = record(2048, true);
+        }
+        EXPECT_TRUE(platform::passThrough(handle, r)) << c.name << ": " << platform::lastFailure();
+        EXPECT_EQ(buffer[0], 0x22) << c.name << ": nothing of the abandoned request's answer reaches the buffer";
+        EXPECT_EQ(driver.held(), 0) << c.name;
+    }
+    EXPECT_EQ(fakesg::driver().openDescriptors(), 1) << "the descriptors given up are closed";
+}
+
+// A request that cannot be moved off the handle's descriptor (no fresh descriptor, no duplicate) is never read into
+// a later request: nothing more goes out until it can be moved aside.
+TEST_F(SgIoTest, ARequestThatCannotBeSetAsideHoldsBackTheNextOne) {
+    for (bool fakesg::Driver::*failure : {&fakesg::Driver::failOpen, &fakesg::Driver::failDuplicate,
+                                          &fakesg::Driver::failDup3}) {
+        fakesg::Driver& driver = fakesg::driver();
+        answer.reply = Reply::Never;
+        driver.*failure = true;
+        breakAfter = 1;
+        platform::PassThroughRecord r = record(2048, true);
+        EXPECT_FALSE(platform::passThrough(handle, r, breakSoon));
+        EXPECT_EQ(platform::takeAbandonReport(), "the drive was reset, but the abandoned request could not be set aside");
+        answer.reply = Reply::Answer;
+        answer.fill = 0x33;
+        const int writes = driver.writes;
+        r = record(2048, true);
+        EXPECT_FALSE(platform::passThrough(handle, r));
+        EXPECT_EQ(platform::lastError(), EBUSY);
+        EXPECT_EQ(platform::lastFailure(),
+                  "the drive still holds an abandoned request that could not be set aside; this request was not sent");
+        EXPECT_EQ(driver.writes, writes);
+        driver.*failure = false;
+        std::memset(buffer, 0, sizeof buffer);
+        r = record(2048, true);
+        EXPECT_TRUE(platform::passThrough(handle, r)) << platform::lastFailure();
+        EXPECT_EQ(buffer[0], 0x33);
+        EXPECT_EQ(driver.openDescriptors(), 1);
+    }
+}
+
+// The device's largest request comes from BLKSECTGET. A larger request is still sent as it is; when the kernel
+// refuses it, the cause names the limit.
+TEST_F(SgIoTest, ALargerRequestThanTheDeviceTakesIsSentAsItIsAndSaysWhy) {
+    EXPECT_EQ(platform::maxTransferLength(handle), 0u) << "a device that names no limit";
+    fakesg::driver().maxTransfer = 65536;
+    ASSERT_TRUE(platform::configureDevices("/dev/sg7,virtual"));
+    handle = platform::openDevice("/dev/sg7");
+    EXPECT_EQ(platform::maxTransferLength(handle), 65536u);
+    const platform::Handle virtualDrive = platform::openDevice("virtual:0");
+    EXPECT_EQ(platform::maxTransferLength(virtualDrive), 0u);
+    platform::closeDevice(virtualDrive);
+
+    std::vector<std::uint8_t> big(65536 + 2048);
+    platform::PassThroughRecord r = record(0, true);
+    r.dataBuffer = big.data();
+    r.dataTransferLength = static_cast<std::uint32_t>(big.size());
+    answer.reply = Reply::Refuse;
+    fakesg::driver().refuseErrno = EINVAL;
+    EXPECT_FALSE(platform::passThrough(handle, r));
+    EXPECT_EQ(seen().dxfer_len, big.size());
+    EXPECT_EQ(platform::lastFailure(), "the sg driver refused the request: Invalid argument (errno 22); the request of "
+                                       "67584 bytes is larger than the 65536 bytes the device takes in one request");
+    r = record(2048, true);
+    EXPECT_FALSE(platform::passThrough(handle, r));
+    EXPECT_EQ(platform::lastFailure(), "the sg driver refused the request: Invalid argument (errno 22)");
 }
 
 // The first optical drive or SCSI generic node this process may open.

@@ -71,12 +71,10 @@ TEST(DeviceBuiltinsProgram, HelpPagesTheTipsFile) {
     testsupport::TempDir dir;
     ProgramOptions options;
     options.workDir = dir.path();
-    auto run = runProgram({"-e", "help();"}, options);
-    EXPECT_EQ(run.out, "Cannot open tolvotips.txt\n");
     dir.write("tolvotips.txt", tipsLines(1, 60));
     // Standard input is no terminal here: the prompt still follows every 25 lines, and no key is read.
     options.input = "xyz";
-    run = runProgram({"-e", "help(); print(getch());"}, options);
+    auto run = runProgram({"-e", "help(); print(getch());"}, options);
     const std::string prompt = "--- press a key to continue.\n";
     EXPECT_EQ(run.out, tipsLines(1, 25) + prompt + tipsLines(26, 50) + prompt + tipsLines(51, 60) + "120");
     dir.write("tolvotips.txt", tipsLines(1, 50));

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # File transfer and search on a real drive in a QEMU guest (see rig.sh), through both back-ends: fileread of the
 # disc's first 64 KiB gives a file identical to the image's first 64 KiB, and search finds the primary volume
-# descriptor's "CD001" at block 16 and nowhere before it.
+# descriptor's "CD001" at block 16 and nowhere before it; the shipped read-verify script, run without arguments,
+# reads every block of the disc without an error.
 #   transfer_test.sh TOLVO_EXE PTYRUN_EXE     exit 0 passed, 1 failed, 77 skipped (the guest cannot run here)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/rig.sh"
 rig_begin transfer_test.sh "$@"
+blocks=$(( $(stat -c %s "$work/disc.iso") / 2048 ))
 
 cat > "$work/transfer.zs" <<'ZS'
 print("fileread ", fileread("/tmp/head.bin", 0, 65536), "\n");
@@ -25,9 +27,11 @@ for backend in spti aspi; do
   timeout 120 tolvo $option -f /work/transfer.zs
   echo "rc=$?"
   if cmp -s /tmp/head.bin /tmp/image.bin; then echo "cmp: same"; else echo "cmp: different"; fi
+  timeout 300 tolvo $option -f /work/readverify.zs
+  echo "readverify exit $?"
 done
 JOB
-rig_job "$work/job.sh" "$work/transfer.zs"
+rig_job "$work/job.sh" "$work/transfer.zs" "$here/../../data/scripts/readverify.zs"
 
 failures=0
 check() {  # check WHAT CONDITION...
@@ -45,6 +49,10 @@ for backend in spti aspi; do
   check "$backend: no block before 16 holds it" has "$text" "search before 16 0"
   check "$backend: a search from block 0 finds it too" has "$text" "search from 0 1"
   check "$backend: the script ended normally" has "$text" "rc=0"
+  check "$backend: readverify takes the whole disc" has "$text" "Read-verify of $blocks blocks from LBA 0"
+  check "$backend: readverify's progress reaches the last block" has "$text" "100% up to LBA $((blocks - 1)), 0 errors"
+  check "$backend: readverify reads every block" has "$text" "Read-verify done: $blocks blocks, 0 errors"
+  check "$backend: readverify ends normally" has "$text" "readverify exit 0"
 done
 
 if [ $failures -ne 0 ]; then
