@@ -47,13 +47,6 @@ int ticksBetween(int from, int to) {
     return static_cast<int>(static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from));
 }
 
-// Asks the interpreter's break poll; a break ends the running script at the current line.
-void pollUserBreak() {
-    if (interp::userBreakHook == nullptr || !interp::userBreakHook()) return;
-    Zarn::Engine* engine = pInterp != nullptr ? pInterp->currentEngine : nullptr;
-    throw ZaBreakException(engine != nullptr ? engine->LineNumber() : 0);
-}
-
 }  // namespace
 
 Variant bi_time(Stak* argp, int selector) {
@@ -102,7 +95,7 @@ Variant bi_sleep(Stak* argp, int) {
         long slice = remaining < kSleepSlice ? remaining : kSleepSlice;
         platform::sleepMs(slice);
         remaining -= slice;
-        pollUserBreak();
+        interp::pollUserBreak();
     }
     return Variant(0);
 }

@@ -1,8 +1,11 @@
 // The commands every block device answers: TEST UNIT READY, INQUIRY, REQUEST SENSE, READ CAPACITY, READ and
 // WRITE(10), SEEK, SYNCHRONIZE CACHE, START STOP UNIT and PREVENT ALLOW MEDIUM REMOVAL.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "devcmds/block_fields.h"
+#include "devcmds/buffer_bytes.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
@@ -22,12 +25,13 @@ void requireAllocationLength(int length) {
     if (length < 0) interfaceError(("Negative allocation length: " + std::to_string(length)).c_str());
 }
 
-// The data length of `blocks` blocks of the current block size, worked out in 64 bits; a negative one would
-// turn the data phase around.
-long long transferLength(int blocks, int blockSize) {
-    const long long bytes = static_cast<long long>(blocks) * blockSize;
+// The block count argument of read or write: a negative data length would turn the data phase around, and a
+// count must fit the command's 16-bit field.
+int blockCountArg(Variant& value, int blockSize) {
+    const long long blocks = devcmds::int64Arg(value);
+    const long long bytes = devcmds::blockBytes(blocks, blockSize);
     if (bytes < 0) interfaceError(("Negative transfer length: " + std::to_string(bytes)).c_str());
-    return bytes;
+    return devcmds::blockCountField(blocks, devcmds::textArg(value));
 }
 
 Variant startStopShown(int mode, Stak* args) {
@@ -95,21 +99,19 @@ Variant bi_RdCap(Stak*, int) {
 
 Variant bi_Read(Stak* args, int) {
     const int blockSize = devcmds::settingInt(gBlockSize);
-    const int lba = intArg((*args)[0]);
-    const int blocks = intArg((*args)[1]);
-    transferLength(blocks, blockSize);
+    const std::uint32_t lba = devcmds::addressArg((*args)[0]);
+    const int blocks = blockCountArg((*args)[1], blockSize);
     return devcmds::sendDataIn([&] { return cmd.read10(ibuf.data, lba, blocks, blockSize); }, kShownByRead);
 }
 
 Variant bi_Write(Stak* args, int) {
     const int blockSize = devcmds::settingInt(gBlockSize);
-    const int lba = intArg((*args)[0]);
-    const int blocks = intArg((*args)[1]);
-    transferLength(blocks, blockSize);
+    const std::uint32_t lba = devcmds::addressArg((*args)[0]);
+    const int blocks = blockCountArg((*args)[1], blockSize);
     return devcmds::sendNoData([&] { return cmd.write10(obuf.data, lba, blocks, blockSize); });
 }
 
-Variant bi_LogSeek(Stak* args, int) { return devcmds::seek(intArg((*args)[0])); }
+Variant bi_LogSeek(Stak* args, int) { return devcmds::seek(devcmds::addressArg((*args)[0])); }
 
 Variant bi_MsfSeek(Stak* args, int) {
     if (args->size() >= 4) return Variant(1);

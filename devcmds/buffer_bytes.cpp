@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 
 #include "gen/display.h"
 #include "values/fileaccess.h"
-#include "values/strutils.h"
+#include "values/ascii.h"
 
 namespace devcmds {
 
@@ -51,7 +52,7 @@ void fillBytes(unsigned char* at, long long count, int value, bool ramp) {
     }
     // The ramp repeats every 256 bytes: build one period and copy it.
     unsigned char period[256];
-    for (int k = 0; k < 256; ++k) period[k] = static_cast<unsigned char>(value + k);
+    for (int k = 0; k < 256; ++k) period[k] = static_cast<unsigned char>(static_cast<unsigned>(value) + k);
     for (long long done = 0; done < count; done += 256)
         std::memcpy(at + done, period, static_cast<std::size_t>(std::min<long long>(256, count - done)));
 }
@@ -116,10 +117,11 @@ HexLoad readHexBytes(std::FILE* file, unsigned char* at, long long room) {
         const std::size_t end = std::min(content.find_first_of(white, start), content.size());
         std::string text = content.substr(start, end - start);
         start = content.find_first_not_of(white, end);
-        char* token = text.data();
-        // Read unsigned: a token of eight digits with the top bit set is no byte either.
-        const auto value = static_cast<unsigned>(ahtoi(token));
-        if (value > 255) {
+        // A byte is written "%02x"; a "0x" or "0X" before the digits is taken too. Any other token is no byte.
+        std::string_view digits = text;
+        if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+        std::uint64_t value = 0;
+        if (!readDigitRun(digits, 16, value) || value > 255) {
             load.end = HexLoad::End::ValueTooLarge;
             return load;
         }

@@ -45,9 +45,10 @@ struct HexLoad {
     End end = End::Complete;
     long long stored = 0;  // bytes stored, also those before a token that ended the load
 };
-// Reads the white-space-separated hex tokens of an open file (each read as ahtoi reads it) into at most `room`
-// bytes at `at`. Stops at the first value above 255 (ValueTooLarge) or at a value that finds no room left (NoRoom);
-// a file larger than a whole-file read takes stores nothing (TooLarge).
+// Reads the white-space-separated hex tokens of an open file into at most `room` bytes at `at`; a token is one or
+// more hexadecimal digits, "0x" or "0X" before them allowed. Stops at the first token that is not such a number or
+// whose value is above 255 (ValueTooLarge) or at a value that finds no room left (NoRoom); a file larger than a
+// whole-file read takes stores nothing (TooLarge).
 HexLoad readHexBytes(std::FILE* file, unsigned char* at, long long room);
 
 // Builds the tag pattern of a packet of `blocks` blocks of `blockSize` bytes whose first block has the address

@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "devcmds/block_fields.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
+#include "gen/display.h"
 #include "values/fileaccess.h"
 #include "devcmds/handlers.h"
 #include "state/shell_state.h"
@@ -19,7 +22,7 @@
 
 namespace {
 
-// The most lines the reader cuts a file into; the last one holds the rest of the file.
+// The most lines of a file the reader loads; the lines after them are not loaded.
 constexpr std::size_t kMaxLines = 9999;
 // The data length of a command whose direction text names none.
 constexpr long kDefaultLength = 65536;
@@ -111,37 +114,22 @@ Transfer transferOf(const std::string& directionText) {
 
 
 
-// Appends one digit to a 64-bit value; false when the value would no longer fit.
-bool appendDigit(std::uint64_t& value, unsigned radix, unsigned digit) {
-    if (value > (UINT64_MAX - digit) / radix) return false;
-    value = value * radix + digit;
-    return true;
-}
-
-// A typed parameter as the value its field gets, read in 64 bits: "0x" hexadecimal and leading-0 octal
-// written as the console's argument conversion reads them, otherwise leading white space, a sign and decimal
-// digits. A negative value is taken as unsigned 32 bits, so -1 fills four bytes with ff. False when the
-// number does not fit 64 bits, so that it can never wrap into a small value.
-bool readFieldValue(const std::string& w, std::uint64_t& out) {
-    std::size_t p = 0;
-    while (p < w.size() && isWhite(w[p])) ++p;
+// A typed parameter as the value its field gets, read in 64 bits. After trimming, the piece must be wholly a
+// number: "0x" or "0X" and hexadecimal digits, "0" and octal digits, or an optional sign and decimal digits
+// ("8abc", "1e1", "08" and "0x" are none). A negative value is taken as unsigned 32 bits, so -1 fills four bytes
+// with ff. False for anything else, for a value that does not fit 64 bits and for one below -2^31, so that no
+// piece can wrap into a small value.
+bool readFieldValue(const std::string& piece, std::uint64_t& out) {
+    const std::string trimmed = trim(piece);
+    std::string_view w = trimmed;
     out = 0;
-    if (p + 1 < w.size() && w[p] == '0' && (w[p + 1] == 'x' || w[p + 1] == 'X')) {
-        for (std::size_t k = p + 2; k < w.size() && (isDigit(w[k]) || isLetter(w[k])); ++k)
-            if (!appendDigit(out, 16, static_cast<unsigned>(FindValue(toLowerAscii(w[k]), 16)))) return false;
-        return true;
-    }
-    if (p + 1 < w.size() && w[p] == '0' && isDigit(w[p + 1])) {
-        for (std::size_t k = p + 1; k < w.size() && isDigit(w[k]); ++k)
-            if (!appendDigit(out, 8, static_cast<unsigned>(FindValue(w[k], 8)))) return false;
-        return true;
-    }
-    const bool negative = p < w.size() && w[p] == '-';
-    if (p < w.size() && (w[p] == '-' || w[p] == '+')) ++p;
-    for (; p < w.size() && isDigit(w[p]); ++p)
-        if (!appendDigit(out, 10, static_cast<unsigned>(w[p] - '0'))) return false;
+    if (w.size() >= 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) return readDigitRun(w.substr(2), 16, out);
+    if (w.size() >= 2 && w[0] == '0') return readDigitRun(w.substr(1), 8, out);
+    const bool negative = !w.empty() && w[0] == '-';
+    if (!w.empty() && (w[0] == '-' || w[0] == '+')) w.remove_prefix(1);
+    if (!readDigitRun(w, 10, out)) return false;
     if (negative) {
-        if (out > (UINT64_C(1) << 63)) return false;
+        if (out > (UINT64_C(1) << 31)) return false;
         out = static_cast<std::uint32_t>(0 - out);
     }
     return true;
@@ -167,7 +155,7 @@ std::uint64_t fieldValue(const DataVar& value, int width) {
         for (std::uint64_t rest = number; rest != 0; rest >>= 8) ++needed;
     else
         needed = INT_MAX;
-    if (needed > width) interfaceError(("cdb value overflow: " + textOf(value)).c_str());
+    if (needed > width) devcmds::fieldOverflow(textOf(value));
     return number;
 }
 
@@ -200,14 +188,19 @@ void LoadCommandFile(bool report) {
 
     HashVar found;
     std::string name;
-    for (const std::string& line : cut(content, '\n', kMaxLines)) {
+    const std::vector<std::string> lines = cut(content, '\n', std::string::npos);
+    const std::size_t loaded = std::min(lines.size(), kMaxLines);
+    for (std::size_t i = 0; i < loaded; ++i) {
         ListVar entry;
-        if (!parseLine(line, name, entry)) continue;
+        if (!parseLine(lines[i], name, entry)) continue;
         found.FindIt(DataVar(name.c_str()))->value = entry;
     }
     HashVar* table = cmdhash.hash();
     if (table == nullptr) throw VarTypeException("Not a hash variable.");
     for (HashItem* item = found.head; item != nullptr; item = item->next) table->FindIt(*item)->value = item->value;
+    if (report && lines.size() > loaded)
+        display("%s lines not loaded (a command list holds at most %d lines)\n",
+                std::to_string(lines.size() - loaded).c_str(), static_cast<int>(kMaxLines));
 }
 
 void SaveCommandFile() {
@@ -229,6 +222,8 @@ void SaveCommandFile() {
         line += items.back()->getstr();
         const std::string comment = items.front()->getstr();
         if (!comment.empty()) line += "//" + comment;
+        // A text a script gave an entry may hold line feeds: the entry still takes one line.
+        std::replace(line.begin(), line.end(), '\n', ' ');
         line += "\n";
         std::fputs(line.c_str(), file.get());
     }

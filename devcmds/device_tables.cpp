@@ -1,10 +1,9 @@
 // The device built-in tables, the module state they bind to, the interface-error report and argument readings.
 #include "devcmds/devcmds.h"
 
-#include <cstdio>
-
 #include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
+#include "gen/display.h"
 #include "state/shell_state.h"
 
 DataVar cmdfile("");
@@ -201,10 +200,8 @@ Constant cons[] = {
 };
 
 void interfaceError(const char* reason) {
-    // Straight to standard output, after anything display has written there, so the order on screen is kept.
-    std::fflush(stdout);
-    std::printf(" Program Interface error - %s\n", reason);
-    std::fflush(stdout);
+    // A notice on standard output, after anything display has written there, so the order on screen is kept.
+    notice(stdout, " Program Interface error - %s\n", reason);
     throw ui_error();
 }
 

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "devcmds/block_fields.h"
 #include "devcmds/buffer_bytes.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handler_args.h"
+#include "devcmds/series_break.h"
 #include "gen/display.h"
 
 using devcmds::int64Arg;
@@ -20,27 +22,44 @@ namespace {
 constexpr long long kTagReadPacket = 16;
 constexpr int kSearchEnd = 512;
 
-// The settings and arguments both tagged built-ins take: lba, count [, packet].
+// The settings and arguments both tagged built-ins take: lba, count [, packet], with the texts the count and the
+// packet were given as.
 struct TagRange {
     long long lba = 0;
     long long count = 0;
     long long packet = 0;
     int blockSize = 0;
+    std::string countTyped;
+    std::string packetTyped;
 };
 
-TagRange tagRange(Stak* args, long long defaultPacket) {
+// `packetSetting` gives the packet when the call names none: a setting variable, or null for `defaultPacket`.
+TagRange tagRange(Stak* args, Variant* packetSetting, long long defaultPacket) {
     TagRange range;
-    range.lba = intArg((*args)[0]);
+    range.lba = devcmds::addressArg((*args)[0]);
     range.count = int64Arg((*args)[1]);
-    range.packet = args->size() >= 3 ? int64Arg((*args)[2]) : defaultPacket;
+    range.countTyped = devcmds::textArg((*args)[1]);
+    if (args->size() >= 3) {
+        range.packet = int64Arg((*args)[2]);
+        range.packetTyped = devcmds::textArg((*args)[2]);
+    } else if (packetSetting != nullptr) {
+        range.packet = settingInt(*packetSetting);
+        range.packetTyped = devcmds::textArg(*packetSetting);
+    } else {
+        range.packet = defaultPacket;
+        range.packetTyped = std::to_string(defaultPacket);
+    }
     range.blockSize = settingInt(gBlockSize);
     return range;
 }
 
-// A range of blocks in packets only ends when packet and block size are positive.
-void requirePositiveSizes(const TagRange& range) {
-    if (range.count > 0 && (range.packet <= 0 || range.blockSize <= 0))
-        interfaceError("Packet size and block size must be 1 or more");
+// A range of blocks in packets only ends when packet and block size are positive; its blocks and each packet's
+// count must fit their fields.
+void requireSendableRange(const TagRange& range) {
+    if (range.count <= 0) return;
+    if (range.packet <= 0 || range.blockSize <= 0) interfaceError("Packet size and block size must be 1 or more");
+    devcmds::requireSeriesEnds(static_cast<std::uint32_t>(range.lba), range.count, range.countTyped);
+    devcmds::packetCountField(range.packet, range.packetTyped, range.count, range.countTyped);
 }
 
 void reportDriveError(long long packet, long long firstLba, const char* what) {
@@ -54,19 +73,23 @@ void reportDriveError(long long packet, long long firstLba, const char* what) {
 // tagwrite(lba, count [, packet]): 0 when every packet was written, 2 at the first that failed; 0 also when the
 // packet does not fit the write buffer (the range check's report printed, nothing sent).
 Variant bi_TagWrite(Stak* args, int) {
-    const TagRange range = tagRange(args, settingInt(gPacketSize));
+    const TagRange range = tagRange(args, &gPacketSize, 0);
     if (rangeFails(obuf, devcmds::blockBytes(range.packet, range.blockSize), 0)) return Variant(0);
-    requirePositiveSizes(range);
+    requireSendableRange(range);
+    devcmds::SeriesBreak breaks;
     for (long long done = 0; done < range.count; done += range.packet) {
+        if (done > 0) breaks.poll();
         const int blocks = static_cast<int>(std::min(range.packet, range.count - done));
         const long long first = range.lba + done;
         devcmds::buildTagPattern(obuf.data, blocks, range.blockSize, first);
         devcmds::keep([&] { return cmd.write10(obuf.data, static_cast<long>(first), blocks, range.blockSize); });
         if (cs.targetStatus != 0) {
             reportDriveError(range.packet, first, "written");
+            breaks.endIfRequestGivenUp();
             return Variant(2);
         }
     }
+    if (range.count > 0) breaks.poll();
     devcmds::synccache(0);
     return Variant(0);
 }
@@ -74,11 +97,13 @@ Variant bi_TagWrite(Stak* args, int) {
 // tagread(lba, count [, packet]): 0 when every packet reads back as its pattern, 1 at the first difference (both
 // buffers keep that packet), 2 at a failed read.
 Variant bi_TagRead(Stak* args, int) {
-    const TagRange range = tagRange(args, kTagReadPacket);
+    const TagRange range = tagRange(args, nullptr, kTagReadPacket);
     const long long packetBytes = devcmds::blockBytes(range.packet, range.blockSize);
     if (rangeFails(obuf, packetBytes, 0) || rangeFails(ibuf, packetBytes, 0)) return Variant(0);
-    requirePositiveSizes(range);
+    requireSendableRange(range);
+    devcmds::SeriesBreak breaks;
     for (long long done = 0; done < range.count; done += range.packet) {
+        if (done > 0) breaks.poll();
         const int blocks = static_cast<int>(std::min(range.packet, range.count - done));
         const long long first = range.lba + done;
         const long long bytes = static_cast<long long>(blocks) * range.blockSize;
@@ -88,6 +113,7 @@ Variant bi_TagRead(Stak* args, int) {
         devcmds::keep([&] { return cmd.read10(ibuf.data, static_cast<long>(first), blocks, range.blockSize); });
         if (cs.targetStatus != 0) {
             reportDriveError(range.packet, first, "read");
+            breaks.endIfRequestGivenUp();
             return Variant(2);
         }
         const long long arrived = std::clamp<long long>(cs.bytes, 0, bytes);
@@ -106,18 +132,21 @@ Variant bi_TagRead(Stak* args, int) {
 // the block), 0 when none of the blocks lba to end - 1 holds it. The reads' own results are not looked at.
 Variant bi_Search(Stak* args, int) {
     const std::size_t n = args->size();
-    const long long lba = intArg((*args)[0]);
+    const long long lba = devcmds::addressArg((*args)[0]);
     const DataVar& text = devcmds::scalarArg((*args)[1]);
     const std::string pattern(text.getstr(), text.length());
     const int offset = n >= 3 ? intArg((*args)[2]) : -1;
-    const long long end = n >= 4 ? intArg((*args)[3]) : kSearchEnd;
+    const long long end = n >= 4 ? int64Arg((*args)[3]) : kSearchEnd;
     const int blockSize = settingInt(gBlockSize);
     if (end <= lba) return Variant(0);
+    devcmds::requireSeriesEnds(static_cast<std::uint32_t>(lba), end - lba, n >= 4 ? devcmds::textArg((*args)[3]) : "");
     if (blockSize <= 0) interfaceError("Block size must be 1 or more");
     devcmds::requireInterface();
     const bool anywhere = offset < 0 || offset > blockSize;
     const long long length = static_cast<long long>(pattern.size());
+    devcmds::SeriesBreak breaks;
     for (long long block = lba; block < end; ++block) {
+        if (block > lba) breaks.poll();
         cmd.read10(ibuf.data, static_cast<long>(block), 1, blockSize);
         // A comparison may run past the block into the bytes after it, but never past the end of the buffer.
         const long long room = ibuf.space;

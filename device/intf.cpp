@@ -151,6 +151,8 @@ CmdRet Intf::command(unsigned char* buffer, long length, int n, const CDB* sourc
 
 CmdRet Intf::command(unsigned char* buffer, long length) {
     checkCdbLength(cdbLength);
+    // What the script wrote shows before the drive is asked, which may take long.
+    flushDisplay();
     beginAttempts();
     CmdRet result;
     for (int attempt = 0; attempt < device::kAttempts; ++attempt) {
@@ -164,8 +166,7 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
     // The failure status alone cannot tell a refused request from a missing drive: say what happened.
     for (const std::string* line : {&cause, &abandonNote}) {
         if (status == 0 || line->empty()) continue;
-        std::fprintf(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), line->c_str());
-        std::fflush(stderr);
+        notice(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), line->c_str());
     }
     if (errorCount > kErrorCountLimit)
         errorCount = 0;

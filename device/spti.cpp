@@ -46,8 +46,7 @@ platform::Handle Spti::OpenDevice(const char* path) { return OpenDevice(path, fa
 platform::Handle Spti::OpenDevice(const char* path, bool report) {
     platform::Handle handle = platform::openDevice(path);
     if (handle == platform::kInvalidHandle && report) {
-        std::printf("\nError opening %s. Error: %d.  ", path, platform::lastError());
-        std::fflush(stdout);
+        notice(stdout, "\nError opening %s. Error: %d.  ", path, platform::lastError());
     }
     return handle;
 }

@@ -11,6 +11,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include "gui/console.h"
 #include "gui/dialogs.h"
@@ -138,15 +139,41 @@ void runWindows() {
 }
 
 bool yielding = false;
+constexpr int kKeyWaitMs = 10;  // the pause between two looks for a key that getch waits for
 
 // Only events of the user interface and of user input: a timer or socket handler must not run inside a script.
+// The log gets the text kept back since the last yield first, so the window shows it with everything else.
 void yieldToWindows() {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     if (yielding || loop == nullptr) return;
     yielding = true;
-    gui::flushLogSoon();
+    gui::flushLog();
     loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
     yielding = false;
+}
+
+// getch without a handle: the next key typed into the command entry, the window's events handled meanwhile.
+// False when a break came first (ESC released, or the window closed), which the break request then ends; -1
+// when no event loop runs. A key typed before the break is given, and the break ends the script at its next poll.
+bool readEntryKey(int& key) {
+    gui::flushLog();
+    if (gui::takeGrabbedKey(key)) return true;
+    if (yielding || wxEventLoopBase::GetActive() == nullptr) {
+        key = -1;
+        return true;
+    }
+    grabbing = true;
+    bool taken = false;
+    for (;;) {
+        yieldToWindows();
+        taken = gui::takeGrabbedKey(key);
+        if (taken || HaltApp) break;
+        wxMilliSleep(kKeyWaitMs);
+    }
+    grabbing = false;
+    if (taken) return true;
+    HaltApp = false;
+    return false;
 }
 
 bool startedForDialogs = false;
@@ -163,7 +190,7 @@ void finishDialogs() {
 extern "C" const WindowModule tolvoWindowModule = {startWindows,         openWindows,     runWindows,
                                                    yieldToWindows,       finishDialogs,   gui::startForDialogs,
                                                    gui::askNumber,       gui::askChoice,  gui::showTable,
-                                                   gui::bufferCursor};
+                                                   gui::bufferCursor,    readEntryKey};
 
 bool gui::startForDialogs() {
     static bool failed = false;  // tried once already: the display did not open

@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "gui/buffer_view.h"
+#include "gui/console.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/hlink.h"
@@ -22,7 +23,10 @@ constexpr const char* kMakerAddress = "https://quendel.example/tolvo/";
 
 }  // namespace
 
+// Each dialog waits for its answer with the log showing everything written before it.
+
 bool gui::askNumber(const std::string& prompt, std::string& typed) {
+    gui::flushLog();
     wxTextEntryDialog dialog(callerWindow, gui::toWx(prompt), "User Data Input...", "", wxOK);
     // With no Cancel button the window library would take the close box for OK, and leave ESC alone.
     dialog.SetEscapeId(wxID_CANCEL);
@@ -33,6 +37,7 @@ bool gui::askNumber(const std::string& prompt, std::string& typed) {
 }
 
 bool gui::askChoice(const std::string& text, int kind) {
+    gui::flushLog();
     const long buttons = kind == 2 ? wxYES_NO : kind == 3 ? wxOK | wxCANCEL : wxOK;
     const int answer = wxMessageBox(gui::toWx(text), "Message", buttons | wxCENTRE);
     passEscapeStillHeld();
@@ -40,6 +45,7 @@ bool gui::askChoice(const std::string& text, int kind) {
 }
 
 void gui::showTable(const std::string& title, const std::string& text) {
+    gui::flushLog();
     TextOutDlg dialog(callerWindow, gui::toWx(title), gui::toWx(text));
     dialog.ShowModal();
 }

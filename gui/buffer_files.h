@@ -14,9 +14,10 @@ struct FileOutcome {
     std::string report;
 };
 
-// Reads the file at `path` as hex text (white-space-separated tokens, each read as ahtoi reads it), whatever its
-// name, into the `room` bytes at `at`, from the first on. A value above 255, or one that finds no room left, ends
-// the load with "Data size error\n": the bytes stored before it stay.
+// Reads the file at `path` as hex text (white-space-separated tokens of hexadecimal digits, as the hex buffer loads
+// read them), whatever its name, into the `room` bytes at `at`, from the first on. A token that is not such a
+// number or whose value is above 255, or a value that finds no room left, ends the load with "Data size error\n":
+// the bytes stored before it stay.
 FileOutcome loadViewFile(const std::string& path, unsigned char* at, long long room);
 
 // True when the viewer saves under this name as hex text: its last three characters, upper-cased, are "HEX" or

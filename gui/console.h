@@ -140,7 +140,7 @@ void appendToLog(const char* text, std::size_t length);
 void appendToLog(const std::string& text);
 // Writes what is kept into the log now.
 void flushLog();
-// flushLog, at most every few tens of milliseconds: for the user-break poll.
-void flushLogSoon();
+// The oldest key typed into the entry while grabbing and not taken yet; false when there is none.
+bool takeGrabbedKey(int& key);
 
 }  // namespace gui

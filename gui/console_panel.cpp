@@ -2,8 +2,8 @@
 // window's commands on their text: clear, save, load, cut, copy and paste.
 #include "gui/console.h"
 
-#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <sys/stat.h>
 
@@ -30,8 +30,9 @@ std::string theLine;
 
 // Text written to the log but not yet shown.
 std::string pending;
-std::chrono::steady_clock::time_point lastFlush;
-constexpr auto kFlushInterval = std::chrono::milliseconds(50);
+// The keys typed into the entry while a script reads them (grabbing), as getch gives them, oldest first.
+std::deque<int> grabbedKeys;
+constexpr int kEnter = 13;
 constexpr int kSmallest = 32;  // pixels: a panel smaller than this is not laid out
 
 // The window library's own messages go into the log, in order with everything else written there.
@@ -95,15 +96,17 @@ void appendToLog(const char* text, std::size_t length) { pending.append(text, le
 void appendToLog(const std::string& text) { pending += text; }
 
 void flushLog() {
-    lastFlush = std::chrono::steady_clock::now();
     if (pending.empty() || output == nullptr) return;
     const wxString text = toWx(pending);
     pending.clear();
     output->AppendText(text);
 }
 
-void flushLogSoon() {
-    if (std::chrono::steady_clock::now() - lastFlush >= kFlushInterval) flushLog();
+bool takeGrabbedKey(int& key) {
+    if (grabbedKeys.empty()) return false;
+    key = grabbedKeys.front();
+    grabbedKeys.pop_front();
+    return true;
 }
 
 }  // namespace gui
@@ -126,15 +129,16 @@ MyConsolePanel::MyConsolePanel(wxFrame* frame, int x, int y, int w, int h)
     log->SetBackgroundColour(wxColour(255, 255, 255));
     log->SetFont(logFont);
     output = log;
-    setDisplaySink(logSink);
+    setWindowOutput(logSink, gui::flushLog);
 }
 
 MyConsolePanel::~MyConsolePanel() {
     // From here on display writes to standard output again.
-    setDisplaySink(nullptr);
+    setWindowOutput(nullptr, nullptr);
     windowing = false;
     output = nullptr;
     pending.clear();
+    grabbedKeys.clear();
     delete wxLog::SetActiveTarget(nullptr);
 }
 
@@ -235,6 +239,22 @@ bool isEnterKey(const wxKeyEvent& event) {
     return event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
 }
 
+// Takes a character typed while a script reads keys, as getch gives it: Enter 13, any other character its byte
+// (a character beyond one byte '?', as every text from the window), read as a signed byte as from standard input.
+// False for ESC (its release breaks the script) and for a key that types no character: those are not taken.
+bool grabCharacter(const wxKeyEvent& event) {
+    if (isEnterKey(event)) {
+        grabbedKeys.push_back(kEnter);
+        return true;
+    }
+    const wxChar c = event.GetUnicodeKey();
+    if (c == WXK_NONE || c == WXK_ESCAPE) return false;
+    const std::string bytes = gui::fromWx(wxString(c));
+    if (bytes.empty()) return false;
+    grabbedKeys.push_back(static_cast<signed char>(bytes[0]));
+    return true;
+}
+
 }  // namespace
 
 void MyConsoleCtrl::OnKeyDown(wxKeyEvent& event) {
@@ -309,6 +329,8 @@ void MyConsoleCtrl::OnKeyUp(wxKeyEvent& event) {
 }
 
 void MyConsoleCtrl::OnChar(wxKeyEvent& event) {
+    // A character that a script reads is the script's: the entry's text stays as it is.
+    if (grabbing && grabCharacter(event)) return;
     if (event.GetKeyCode() == WXK_TAB && bossFrame != nullptr) {
         bossFrame->panel->log->SetFocus();
         return;

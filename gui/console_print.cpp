@@ -131,6 +131,7 @@ void MyConsoleFrame::OnPrintEntries(wxCommandEvent& event) {
 }
 
 void MyConsoleFrame::OnPrintLog(wxCommandEvent& event) {
+    gui::flushLog();
     textToPrint = panel->log;
     OnPrint(event);
 }
@@ -141,6 +142,7 @@ void MyConsoleFrame::OnPrintPreviewEntries(wxCommandEvent& event) {
 }
 
 void MyConsoleFrame::OnPrintPreviewLog(wxCommandEvent& event) {
+    gui::flushLog();
     textToPrint = panel->log;
     OnPrintPreview(event);
 }

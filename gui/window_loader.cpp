@@ -63,6 +63,7 @@ bool startOnDemand(const char* programName) {
 void openWindowsOnDemand() { module->openWindows(); }
 void runOnDemand() { module->run(); }
 void yieldOnDemand() { module->yield(); }
+bool readKeyOnDemand(int& key) { return module->readKey(key); }
 
 void finishOnDemand() {
     if (module != nullptr) module->finish();
@@ -70,8 +71,8 @@ void finishOnDemand() {
 
 }  // namespace
 
-const WindowSystem windowsOnDemand = {startOnDemand, openWindowsOnDemand, runOnDemand, yieldOnDemand,
-                                      guifuncs,      finishOnDemand};
+const WindowSystem windowsOnDemand = {startOnDemand, openWindowsOnDemand, runOnDemand,    yieldOnDemand,
+                                      guifuncs,      finishOnDemand,      readKeyOnDemand};
 
 bool gui::hasDisplay() {
     const char* x = std::getenv("DISPLAY");

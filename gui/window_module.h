@@ -26,6 +26,8 @@ struct WindowModule {
     void (*showTable)(const std::string& title, const std::string& text);
     // The buffer viewer's cursor; 0 without a viewer.
     long (*bufferCursor)();
+    // Window mode: the operation readKey of WindowSystem.
+    bool (*readKey)(int& key);
 };
 
 // The module's one export, defined by the module and found by name when it is loaded.

@@ -58,6 +58,13 @@ void interp::pollForBreak(Zarn::Engine& e) {
     if (userBreakHook()) throw ZaBreakException(e.LineNumber());
 }
 
+bool interp::userBreakRequested() { return userBreakHook != nullptr && userBreakHook(); }
+
+void interp::raiseUserBreak() {
+    Zarn::Engine* engine = pInterp != nullptr ? pInterp->currentEngine : nullptr;
+    throw ZaBreakException(engine != nullptr ? engine->LineNumber() : 0);
+}
+
 void interp::pastTheRange(Zarn::Engine& e) {
     throw ZaException(ERR_UNEXPECTED_EOF, e.LineNumber(), DataVar(""));
 }

@@ -1,8 +1,7 @@
 // The interpreter's error messages and the construction of its exceptions.
 #include "interp/errors.h"
 
-#include <cstdio>
-
+#include "gen/display.h"
 #include "interp/text_helpers.h"
 #include "interp/zarn.h"
 
@@ -43,8 +42,7 @@ DataVar currentLocation() {
 }
 
 void internalError(const char* text) {
-    std::printf("\n @@@ Internal Error @@@ %s\n", text);
-    std::fflush(stdout);
+    notice(stdout, "\n @@@ Internal Error @@@ %s\n", text);
     throw ProgrammingGoof();
 }
 

@@ -152,8 +152,7 @@ Variant Zarn::Engine::interpret(SiMode mode) {
     case SI_SCRIPT: declMode = DM_SCRIPT; break;
     case SI_INTERACTIVE: declMode = DM_INTERACTIVE; break;
     default:
-        std::printf("\n @@@ Internal Error @@@ %s\n", "declaration mode error");
-        throw ProgrammingGoof();
+        interp::internalError("declaration mode error");
     }
     declarators(declMode);
     bool keeps = mode == SI_STATEMENTS || mode == SI_INTERACTIVE;

@@ -212,6 +212,15 @@ extern bool (*userBreakHook)();
 extern int userBreakInterval;
 // The tokens left to read before the next call of userBreakHook.
 extern int tokensBeforePoll;
+// For built-ins that run long (the slices of a wait, the commands of a series): asks userBreakHook, when one is
+// installed, whether the user asked for a break.
+bool userBreakRequested();
+// Ends the running script as a user break at a token does: ZaBreakException with the running engine's line.
+[[noreturn]] void raiseUserBreak();
+// Both at once: raises the break when one was requested.
+inline void pollUserBreak() {
+    if (userBreakRequested()) raiseUserBreak();
+}
 // Runs a back-tick command and returns its captured output. Null: the text "no output".
 extern DataVar (*syscallHook)(const char* command);
 // Closes every script file handle; called first by ~Zarn. Null: nothing to close.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -151,6 +152,15 @@ bool pollDue() {
 }  // namespace
 
 bool stdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+void detachFromTerminal() {
+    if (!stdinIsTerminal()) return;
+    const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (none < 0) return;
+    dup2(none, STDIN_FILENO);
+    close(none);
+    std::clearerr(stdin);
+}
 
 // Piped input is read through the C library's buffer, and only piped input is: bytes left there come from a pipe
 // or a file and can be read without waiting (glibc's FILE shows its read buffer).

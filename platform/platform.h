@@ -291,6 +291,11 @@ inline constexpr PcKey kF11{0xE0, 0x85}, kF12{0xE0, 0x86};
 // True when standard input is a terminal.
 bool stdinIsTerminal();
 
+// Window mode leaves the terminal it was started from: a standard input that is a terminal reads from /dev/null
+// from then on (at its end at once), so that nothing waits for a key typed there behind the windows. Piped or
+// redirected input stays.
+void detachFromTerminal();
+
 // A key is waiting at the terminal. Never reads standard input when it is not
 // a terminal (piped input must reach the program whole): then always false;
 // false too for a background job. Cheap enough to call before every token:

@@ -60,6 +60,8 @@ bool resetSystemDevice(int, int* error) {
 
 bool stdinIsTerminal() { return false; }
 
+void detachFromTerminal() {}
+
 bool keyHit() { return false; }
 
 bool keyPending() { return false; }

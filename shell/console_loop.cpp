@@ -175,6 +175,11 @@ Function localfns[] = {
     Function(),
 };
 
+Function windowInputFunctions[] = {
+    Function('i', "getch", bo_getchar, MPL(-1, V), 0),
+    Function(),
+};
+
 Function uifuncs[] = {
     Function('v', "savehistory", bi_shist, MPL(-1, V), 0),
     Function('v', "loadhistory", bi_lhist, MPL(-1, V), 0),
@@ -188,9 +193,18 @@ Variable localvars[] = {
     Variable(),
 };
 
-// Without the console window there is no command entry to read from: the rows pass on to the general built-ins'
-// handlers, getline without a handle reading a line of standard input.
-Variant bo_getchar(Stak* args, int selector) { return bi_getchar(args, selector); }
+// The rows pass on to the general built-ins' handlers, getline without a handle reading a line of standard input;
+// only getch without a handle in window mode reads the console window's command entry instead.
+Variant bo_getchar(Stak* args, int selector) {
+    if (!args->empty() || !windowing || windowSystem == nullptr || windowSystem->readKey == nullptr)
+        return bi_getchar(args, selector);
+    int key = 0;
+    if (!windowSystem->readKey(key)) {
+        Zarn::Engine* engine = pInterp != nullptr ? pInterp->currentEngine : nullptr;
+        throw ZaBreakException(engine != nullptr ? engine->LineNumber() : 0);
+    }
+    return Variant(key);
+}
 Variant bo_getline(Stak* args, int selector) {
     return args->empty() ? bi_STDIN(args, selector) : bi_getline(args, selector);
 }

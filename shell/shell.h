@@ -30,6 +30,9 @@ struct WindowSystem {
     // Shuts down what the dialog functions started of the window library for a -e or -f run; called once that
     // run has ended. Nothing when they started nothing.
     void (*finish)();
+    // getch without a handle in window mode: waits for one key typed into the console window's command entry
+    // (Enter gives 13) while the window's events are handled. False when a user break came first.
+    bool (*readKey)(int& key);
 };
 
 // The window system of the program; null when it has none (every mode is then console mode).
@@ -71,10 +74,10 @@ extern Variant Author;
 [[noreturn]] int bail(const char* message);
 // Writes "  Exiting..." and a newline to standard output and ends the process with the code.
 [[noreturn]] void quit(int code);
-// The user-break poll of device requests: true when ESC was typed at the console (console mode only; other keys
-// read here are dropped) or a break was requested through HaltApp. While the console window is up it lets the
-// window system handle its events on the first call and every tenth after it. The interpreter polls the same way
-// once every ten tokens, yielding each time.
+// The user-break poll of device requests and of the interpreter (once every ten tokens): true when ESC was typed
+// at the console (console mode only; other keys read here are dropped) or a break was requested through HaltApp.
+// While the console window is up it lets the window system handle its events when the last yield is a few tens of
+// milliseconds past; between yields it costs a clock reading.
 bool CheckUserBreak();
 // A break request from outside the poll; read and cleared by CheckUserBreak.
 extern bool HaltApp;
@@ -105,12 +108,16 @@ int FindParams(const std::string& text, std::vector<DataVar>& words);
 extern Function localfns[];
 // The console-mode functions savehistory and loadhistory.
 extern Function uifuncs[];
+// Window mode's getch row (bo_getchar), registered after the general built-ins, whose getch it hides.
+extern Function windowInputFunctions[];
 // The application variables VERSION, _ and AUTHOR.
 extern Variable localvars[];
 
 Variant bi_shist(Stak* args, int selector);    // savehistory([file]): 1 after writing, 0 on failure
 Variant bi_lhist(Stak* args, int selector);    // loadhistory([file]): 1 after reading, 0 on failure
-Variant bo_getchar(Stak* args, int selector);  // the rows of localfns: the general built-ins' console handlers
+// The rows of localfns: the general built-ins' console handlers. getch without a handle takes a key from the
+// console window's entry in window mode (ZaBreakException on a user break meanwhile).
+Variant bo_getchar(Stak* args, int selector);
 Variant bo_getline(Stak* args, int selector);
 Variant bo_putchar(Stak* args, int selector);
 

@@ -2,6 +2,7 @@
 // the fatal-exit routines and the user-break poll that the interpreter runs before every token.
 #include "shell/shell.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,15 +29,11 @@ namespace {
 constexpr std::size_t kBlock = 16u << 20;  // 16 MiB for both buffers
 constexpr std::size_t kFallbackBlock = 8u << 20;
 constexpr int kEsc = 27;
-constexpr int kYieldEvery = 10;
-int counter = 1;  // countdown of CheckUserBreak to the next yield to the window system
-
-// The interpreter's poll. The interpreter calls it once every kYieldEvery tokens, so it yields at every call: the
-// window system gets its events once every kYieldEvery tokens, as when each token was polled.
-bool CheckScriptBreak() {
-    counter = 1;
-    return CheckUserBreak();
-}
+constexpr int kPollEvery = 10;  // tokens from one user-break poll of the interpreter to the next
+// The window system gets its events at most this long after the last time: often enough for ESC and repainting,
+// seldom enough that the log is laid out again only a few dozen times a second while a script writes to it.
+constexpr auto kYieldInterval = std::chrono::milliseconds(25);
+std::chrono::steady_clock::time_point nextYield;  // the first poll yields
 
 // Both data buffers in one block, halves of 8 MiB, or 4 MiB when 16 MiB cannot be had. The block comes zeroed from
 // calloc, so start-up touches none of its pages.
@@ -150,13 +147,15 @@ void loadUserCommands() {
     }
 }
 
-void registerTables(Zarn& za, bool consoleMode) {
+void registerTables(Zarn& za, bool consoleMode, bool windowMode) {
     za.AddFunctions(localfns);
     if (consoleMode)
         za.AddFunctions(uifuncs);
     else if (windowSystem != nullptr && windowSystem->dialogFunctions != nullptr)
         za.AddFunctions(windowSystem->dialogFunctions);
     za.AddBuiltIns();
+    // Registered after the general built-ins, so that getch reads the console window's entry.
+    if (windowMode) za.AddFunctions(windowInputFunctions);
     za.AddFunctions(tolvopers);
     za.AddVariables(localvars);
     za.AddVariables(vars);
@@ -215,9 +214,9 @@ bool CheckUserBreak() {
         // An extended key's second code is read by the next poll and dropped there.
         if (platform::getKey() == kEsc) return true;
     }
-    if (--counter <= 0) {
-        counter = kYieldEvery;
-        if (windowing && windowSystem != nullptr) windowSystem->yield();
+    if (windowing && windowSystem != nullptr && std::chrono::steady_clock::now() >= nextYield) {
+        windowSystem->yield();
+        nextYield = std::chrono::steady_clock::now() + kYieldInterval;
     }
     const bool halt = HaltApp;
     HaltApp = false;
@@ -272,22 +271,26 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     za.args = arguments;
     za.ext = ".zs";
     za.searchPath = DataVar((dataDir.getstr() + std::string("scripts")).c_str());
-    registerTables(za, consoleMode);
+    registerTables(za, consoleMode, windowMode);
     za.option = options.replaceFunctions;
 
     logger = consoleMode ? new Logger(nullptr) : nullptr;
     bDone = false;
     scripting = false;
-    interp::userBreakHook = CheckScriptBreak;
-    interp::userBreakInterval = kYieldEvery;
+    interp::userBreakHook = CheckUserBreak;
+    interp::userBreakInterval = kPollEvery;
     // A device request waits in slices, polling for a break, only where one can come: from the windows (which
     // also need their events handled meanwhile) or from Esc at a terminal. Elsewhere it is sent and answered in
     // one step.
     const bool breakPossible = windowMode || (consoleMode && platform::stdinIsTerminal());
     device::userBreakHook = breakPossible ? CheckUserBreak : nullptr;
 
-    // In window mode the console window comes first, so that the banner is written into its log.
-    if (windowMode) windowSystem->openWindows();
+    // In window mode the console window comes first, so that the banner is written into its log. The program
+    // leaves the terminal it was started from: nothing it runs waits for a key there behind the windows.
+    if (windowMode) {
+        platform::detachFromTerminal();
+        windowSystem->openWindows();
+    }
     if (!quiet) printBanner(adapter, target, selected);
     if (windowMode) {
         windowSystem->run();

@@ -2,6 +2,7 @@
 // in the C locale, so a byte above 127 belongs to no class.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,3 +22,7 @@ constexpr char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cas
 std::string trim(std::string_view text, bool (*drop)(int) = isWhite);
 // The text without its leading characters of the class.
 std::string trimStart(std::string_view text, bool (*drop)(int) = isWhite);
+
+// The value of a whole run of digits of the radix (8, 10 or 16, letters in either case): false when the run is
+// empty, holds any other character, or its value does not fit 64 bits.
+bool readDigitRun(std::string_view digits, unsigned radix, std::uint64_t& value);

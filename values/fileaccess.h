@@ -51,3 +51,10 @@ bool exceedsByItsSize(FILE* f, std::size_t limit);
 // False when the file holds more than limit bytes: a regular file is then refused from its size (out unchanged),
 // any other file after reading (out then holds the first limit bytes). No text-mode translation.
 [[nodiscard]] bool readFileBounded(FILE* f, std::string& out, std::size_t limit = wholeFileLimit());
+
+// Opens `path` for writing in binary mode without emptying it (created, mode 0666 less the umask, when missing), so
+// that a transfer that fails before its first byte leaves an existing file whole. Null when it cannot be opened.
+FILE* openFileInPlace(const char* path);
+// Empties an open file, written from its start from then on, when it is a regular file; any other (a device, a
+// FIFO) is left as it is. False when a regular file cannot be emptied.
+[[nodiscard]] bool emptyRegularFile(FILE* f);

@@ -62,6 +62,7 @@ TEST_F(BufferBuiltinsTest, FillRampsWrapAndAnyNonZeroRampCountsAsOne) {
         {"fillwt(\"0x41\", 0, 2, 10)", 10, "00 00 00"},  // "0x41" is not a number: the value 0
         {"fillwt(65, 0, 2, 10)", 10, "41 41 00"},
         {"fillwt(511, 0, 1)", 0, "ff 00"},
+        {"fillwt(2147483647, 1, 3)", 0, "ff 00 01 00"},  // the ramp wraps in its bytes, never in the value
     };
     for (const Case& c : cases) {
         std::memset(obuf.base, 0, 64);

@@ -46,11 +46,11 @@ TEST_F(BufferFilesTest, HexLoadReadsAnyTokensFromTheIndexOn) {
     EXPECT_EQ(run("print(hexloadwt(" + quoted(saved) + ", 100));"), "20");
     EXPECT_EQ(std::memcmp(obuf.data + 100, ibuf.data, 20), 0);
 
-    // Line length and spacing do not matter; each token reads as hex digits, anything else counting as 0.
-    const std::string loose = dir.write("loose.hex", "  41\t0x42\r\n\n7f  g1 \x0b 3 ");
+    // Line length and spacing do not matter; each token is hex digits, a "0x" or "0X" before them allowed.
+    const std::string loose = dir.write("loose.hex", "  41\t0x42\r\n\n7f  0X0a \x0b 3 00000001");
     last_size = 7;
-    EXPECT_EQ(run("print(hexloadrd(" + quoted(loose) + "));"), "5");
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(ibuf.data), 5), "AB\x7f\x01\x03");
+    EXPECT_EQ(run("print(hexloadrd(" + quoted(loose) + "));"), "6");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(ibuf.data), 6), "AB\x7f\x0a\x03\x01");
     EXPECT_EQ(last_size, 7);
 
     std::memset(obuf.data, 0xEE, 4);
@@ -66,6 +66,18 @@ TEST_F(BufferFilesTest, HexLoadReadsAnyTokensFromTheIndexOn) {
     EXPECT_EQ(run("print(hexloadrd(" + quoted(missing) + "));"), "Incorrect File Name or Directory Path: " + missing + "\n0");
     EXPECT_EQ(run("print(hexloadrd(" + quoted(saved) + ", -1));"),
               "bad index -1, amount = 1, below = 0, space = 1048576  buffer underflow.\n\n1");
+}
+
+// A token that is not wholly hex digits (after a "0x") ends the load as a value above 255 does, the bytes before
+// it kept; so does one whose digits run past 32 bits back into a byte.
+TEST_F(BufferFilesTest, HexLoadEndsAtATokenThatIsNoHexNumber) {
+    for (const char* token : {"zz", "g1", "-1", "1g", "0x", "0xg", "+1", "x41", "100000041"}) {
+        std::memset(obuf.data, 0xEE, 4);
+        const std::string file = dir.write("token.hex", std::string("41 ") + token + " 42");
+        EXPECT_EQ(run("print(hexloadwt(" + quoted(file) + "));"), "Data size error\n0") << token;
+        EXPECT_EQ(obuf.data[0], 0x41) << token;
+        EXPECT_EQ(obuf.data[1], 0xEE) << token;
+    }
 }
 
 TEST_F(BufferFilesTest, HexLoadStoresNothingPastTheBufferEnd) {

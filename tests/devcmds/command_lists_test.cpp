@@ -170,6 +170,40 @@ TEST_F(CommandListTest, WritesOneLinePerEntryThatLoadsBack) {
     EXPECT_EQ(tableText(), loaded);
 }
 
+// The table takes the first 9999 lines of a file, each as its own line; loadcmds says how many more there were,
+// start-up and the window's load dialog (no report) say nothing.
+TEST_F(CommandListTest, LinesPastTheLimitAreNotLoadedAndLoadcmdsSaysHowMany) {
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "c" + std::to_string(i) + " : 0, 0, 0, 0, 0, 0 : n\n";
+    const std::string file = commandFile(text);
+    EXPECT_EQ(standardOutputOf([] { LoadCommandFile(false); }), "");
+    EXPECT_EQ(captured(), "");
+    ASSERT_EQ(tableKeys().size(), 9999u);
+    EXPECT_EQ(tableKeys().back(), "c9998");
+    EXPECT_EQ(entryOf("c9998").back(), "n");
+    cmdhash = Variant(HashVar());
+    EXPECT_EQ(run("print(loadcmds(\"" + file + "\"));"),
+              "20001 lines not loaded (a command list holds at most 9999 lines)\n0");
+    EXPECT_EQ(tableKeys().size(), 9999u);
+
+    // Saved and loaded again, the table stays as it is, one line an entry.
+    EXPECT_EQ(run("print(savecmds(\"" + dir.file("saved") + "\"));"), "0");
+    const std::string saved = dir.read("saved");
+    EXPECT_EQ(saved, text.substr(0, text.find("c9999 ")));
+    const std::string loaded = tableText();
+    cmdhash = Variant(HashVar());
+    EXPECT_EQ(run("print(loadcmds(\"" + dir.file("saved") + "\"));"), "0");
+    EXPECT_EQ(tableText(), loaded);
+}
+
+// A text a script put into an entry may hold line feeds; the saved entry still takes one line.
+TEST_F(CommandListTest, AnEntryWithLineFeedsIsSavedOnOneLine) {
+    run("cmdlist[\"two\"] = mklist(\" a\\nb\", 0, \"0\\n\", \"n\\n\");");
+    cmdfile = DataVar(dir.file("saved").c_str());
+    SaveCommandFile();
+    EXPECT_EQ(dir.read("saved"), "two : 0  : n // a b\n");
+}
+
 TEST_F(CommandListTest, ScriptsLoadAndSaveThroughCmdfile) {
     const std::string first = commandFile(kCommands, "first");
     cmdfile = DataVar("");
@@ -227,6 +261,9 @@ TEST_F(CommandListTest, ArgumentsFillTheirFieldsMostSignificantFirst) {
         {"4294967295 0xffff", {0x28, 0, 0xff, 0xff, 0xff, 0xff, 0, 0xff, 0xff, 0}},
         {"-1 0", {0x28, 0, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0}},
         {"020 0x0", {0x28, 0, 0, 0, 0, 0x10, 0, 0, 0, 0}},
+        {"-2147483648 0X1F", {0x28, 0, 0x80, 0, 0, 0, 0, 0, 0x1f, 0}},
+        {"+16 00", {0x28, 0, 0, 0, 0, 0x10, 0, 0, 0, 0}},
+        {"0 -0", {0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         send("rd10", c.args);
@@ -255,6 +292,18 @@ TEST_F(CommandListTest, WrongArgumentsSendNothing) {
         {"0x10000000000000000 1", "cdb value overflow: 0x10000000000000000"},
         {"-9223372036854775809 1", "cdb value overflow: -9223372036854775809"},
         {"1 -1", "cdb value overflow: -1"},  // unsigned 32 bits overflow a 2-byte field
+        // Below -2^31 a negative value would wrap into a small address.
+        {"-4294967293 1", "cdb value overflow: -4294967293"},
+        {"-2147483649 1", "cdb value overflow: -2147483649"},
+        // A piece is wholly a number or none: no digits read up to the first other character.
+        {"8abc 1", "cdb value overflow: 8abc"},
+        {"1e1 1", "cdb value overflow: 1e1"},
+        {"08 1", "cdb value overflow: 08"},
+        {"0x 1", "cdb value overflow: 0x"},
+        {"0x1g 1", "cdb value overflow: 0x1g"},
+        {"-0x10 1", "cdb value overflow: -0x10"},
+        {"16 +", "cdb value overflow: +"},
+        {"16 1.5", "cdb value overflow: 1.5"},
     };
     for (const Case& c : cases) {
         const std::size_t sent = cmdhistory.size();
@@ -395,7 +444,7 @@ TEST(CdbBytes, TakeTheLowByteOfEachElementsNumber) {
         {"0x0102030405060708", 8, {1, 2, 3, 4, 5, 6, 7, 8}},
         {"18446744073709551615", 8, {255, 255, 255, 255, 255, 255, 255, 255}},
         {"-1", 6, {0, 0, 255, 255, 255, 255}},
-        {"-4294967296", 4, {0, 0, 0, 0}},
+        {"-2147483648", 4, {0x80, 0, 0, 0}},
     };
     for (const Wide& c : wideCases) {
         ListVar bytes;

@@ -149,12 +149,21 @@ TEST_F(FileTransfersTest, AFailedWritePacketEndsTheTransferAndClosesTheFile) {
     const std::size_t before = openFiles();
     last_size = 9;
     EXPECT_EQ(run("print(filewrite(" + quoted(source) + ", 10));"),
-              "Early Drive Error termination:\n WRITE ERROR\n  904 bytes not written, Last LBA = 0xc\n4096");
+              "Early Drive Error termination:\n WRITE ERROR\n  2952 bytes not written, Last LBA = 0xc\n2048");
     EXPECT_EQ(openFiles(), before);
     EXPECT_EQ(lastStarted(), "2a 11 1");
     EXPECT_TRUE(commandsSent().empty());  // no SYNCHRONIZE CACHE
     EXPECT_EQ(last_size, 9);
     EXPECT_EQ(cs.targetStatus, 2);
+}
+
+// A packet the drive refused was not written: only the packets it took count.
+TEST_F(FileTransfersTest, APacketRefusedAtOnceCountsAsNotWritten) {
+    useDevices("virtual:dvdram::wp");
+    const std::string source = fileOf("in.bin", 5000);
+    EXPECT_EQ(run("print(filewrite(" + quoted(source) + ", 0));"),
+              "Early Drive Error termination:\n WRITE PROTECTED\n  5000 bytes not written, Last LBA = 0x20\n0");
+    useDevices("virtual");
 }
 
 TEST_F(FileTransfersTest, TheFileIsClosedWhenTheErrorCallbackRaisesDuringTheClosingSync) {
@@ -181,10 +190,12 @@ TEST_F(FileTransfersTest, AFailedReadPacketEndsTheTransferBeforeTheNextStarts) {
     EXPECT_EQ(std::filesystem::file_size(copy), 262144u);
     EXPECT_EQ(dir.read("large.copy"), dir.read("large.bin").substr(0, 262144));
 
-    // A failure in the first packet leaves an empty file.
+    // A failure in the first packet leaves the file as it was; once one has arrived the file is written anew.
     failBlocks(0x28, 0, 3, 0x11, 0);
     EXPECT_EQ(run("print(fileread(" + quoted(copy) + ", 0, 10));"), "Drive Error. \n  10 bytes not read, Last LBA = 0x0\n0");
-    EXPECT_EQ(std::filesystem::file_size(copy), 0u);
+    EXPECT_EQ(dir.read("large.copy"), dir.read("large.bin").substr(0, 262144));
+    EXPECT_EQ(run("print(fileread(" + quoted(copy) + ", 1, 10));"), "10");
+    EXPECT_EQ(dir.read("large.copy"), dir.read("large.bin").substr(2048, 10));
 }
 
 // Blocks of 4096 bytes on a 2048-byte medium: the READ(10) ends good with half its bytes. The half that never came

@@ -62,4 +62,42 @@ TEST(DisplayOutput, WritesToStandardOutputWithoutSink) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "hello 1\n");
 }
 
+int flushes = 0;
+void countFlush() { ++flushes; }
+
+// Notices keep their own stream until the window's output takes them with display's text, in order.
+TEST(DisplayOutput, NoticesGoToTheirStreamUntilTheWindowOutputTakesThem) {
+    captured.clear();
+    setDisplaySink(capture);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    notice(stdout, " Program Interface error - %s\n", "Parameter count mismatch");
+    notice(stderr, "Device command %02Xh: %s\n", 0x28u, "no answer");
+    flushDisplay();  // nothing to flush without a window
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " Program Interface error - Parameter count mismatch\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Device command 28h: no answer\n");
+    EXPECT_EQ(captured, "");
+
+    flushes = 0;
+    setWindowOutput(capture, countFlush);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    display("a ");
+    EXPECT_EQ(notice(stderr, "Device command %02Xh: %s\n", 0x2Au, "refused"), 28);
+    notice(stdout, "b\n");
+    flushDisplay();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(captured, "a Device command 2Ah: refused\nb\n");
+    EXPECT_EQ(flushes, 1);
+
+    setWindowOutput(nullptr, nullptr);
+    testing::internal::CaptureStdout();
+    display("c");
+    notice(stdout, "d");
+    flushDisplay();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "cd");
+    EXPECT_EQ(flushes, 1);
+}
+
 }  // namespace

@@ -26,7 +26,8 @@ TEST(ViewFileLoad, ReadsEveryFileAsHexTextAndStopsAtABadValueOrTheEnd) {
              {"41 42\n\t43", 8, true, "File loaded.", {0x41, 0x42, 0x43, 0xEE}},
              {"41 100 42", 8, false, "Data size error\n", {0x41, 0xEE}},
              {"AB", 8, true, "File loaded.", {0xAB, 0xEE}},          // raw bytes 'A' 'B' are one hex token
-             {"0x41 zz", 8, true, "File loaded.", {0x41, 0x00}},     // non-digits count as 0
+             {"0x41 zz", 8, false, "Data size error\n", {0x41, 0xEE}},  // a token of no hex digits
+             {"0X41 1g 42", 8, false, "Data size error\n", {0x41, 0xEE}},
              {"01 02 03", 2, false, "Data size error\n", {0x01, 0x02, 0xEE}},  // no byte past the room
              {"", 8, true, "File loaded.", {0xEE}},
          }) {

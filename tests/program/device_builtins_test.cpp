@@ -81,3 +81,27 @@ TEST(DeviceBuiltinsProgram, HelpPagesTheTipsFile) {
     run = runProgram({"-e", "help();"}, options);
     EXPECT_EQ(run.out, tipsLines(1, 25) + prompt + tipsLines(26, 50));
 }
+
+// Block addresses, counts and user-command parameters that do not fit their fields are refused as typed, and
+// nothing reaches the drive: block 6 still holds its own pattern afterwards.
+TEST(DeviceBuiltinsProgram, ValuesThatDoNotFitTheirFieldsAreRefusedAndNothingIsWritten) {
+    testsupport::TempDir dir;
+    dir.write("cmds", "rd10 : 0x28, 0, a, a, a, a, 0, b, b, 0 : r 0x800\n"
+                      "wr10 : 0x2a, 0, a, a, a, a, 0, b, b, 0 : w 0x800\n");
+    ProgramOptions options;
+    options.workDir = dir.path();
+    options.input = "autoshow = 1\nloadcmds(\"cmds\")\nfillwt(18, 0, 2048); write(4294967302, 1)\n"
+                    "wr10 -4294967293 1\nrd10 8abc 1\npktsize = 1; writes(4294967295, 3)\nwrite(14, 65537)\n"
+                    "search(2147483648, \"zz\")\nread(6, 1); rdbuf(3)\n";
+    const auto run = runProgram({"-c", "-q"}, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, " ? autoshow = 1\n1\n ? loadcmds(\"cmds\")\n0\n"
+                       " ? fillwt(18, 0, 2048); write(4294967302, 1)\n"
+                       " Program Interface error - cdb value overflow: 4294967302\n0\n"
+                       " ? wr10 -4294967293 1\n Program Interface error - cdb value overflow: -4294967293\n"
+                       " ? rd10 8abc 1\n Program Interface error - cdb value overflow: 8abc\n"
+                       " ? pktsize = 1; writes(4294967295, 3)\n Program Interface error - cdb value overflow: 3\n0\n"
+                       " ? write(14, 65537)\n Program Interface error - cdb value overflow: 65537\n0\n"
+                       " ? search(2147483648, \"zz\")\n0\n"
+                       " ? read(6, 1); rdbuf(3)\n6\n ?  Quitting...\n");
+}

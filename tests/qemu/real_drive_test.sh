@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Real-drive checks in a QEMU guest (see rig.sh): odd-length transfers (INQUIRY of 5 bytes) do not block, a request the drive never
-# finishes ends on the ASPI time-out and on ESC with a cause line and leaves the drive usable, and an image's READ
-# CAPACITY and end match between the real drive and the virtual drive made from it.
+# Real-drive checks in a QEMU guest (see rig.sh): odd-length transfers (INQUIRY of 5 bytes) do not block; a request
+# the drive never finishes ends on the ASPI time-out, on ESC and on the kernel's time-out with a cause line, one
+# given up is followed by a reset attempt and a line saying how it went, the next command answers or says why not,
+# and the drive is usable again once the kernel has let the request go; an image's READ CAPACITY and end match
+# between the real drive and the virtual drive made from it.
 #   real_drive_test.sh TOLVO_EXE PTYRUN_EXE     exit 0 passed, 1 failed, 77 skipped (the guest cannot run here)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,14 +34,19 @@ feed() { printf 'loadcmds("/work/cmds")\n'; printf '%s\n' "$@"; }
 feed oddinq 'inq(1)' tu > /tmp/odd.txt
 feed rcap past > /tmp/cap.txt
 feed short tu tu tu tu > /tmp/short.txt
+feed short tu > /tmp/timeout.txt
 run_case odd-spti timeout 60 tolvo -cq < /tmp/odd.txt
 run_case odd-aspi timeout 60 tolvo -acq < /tmp/odd.txt
 run_case capacity-real timeout 60 tolvo -cq < /tmp/cap.txt
 run_case capacity-virtual env TOLVO_DEVICES=virtual:cdrom:/work/disc.iso timeout 60 tolvo -cq < /tmp/cap.txt
 run_case short-aspi env TOLVO_TEST_TIMEOUT=5 timeout 120 tolvo -acq < /tmp/short.txt
-run_case short-esc env TOLVO_TEST_TIMEOUT=8 timeout 120 ptyrun 'wait= ? ' 'send=loadcmds("/work/cmds")\r' \
-  'wait=\n ? ' 'send=short\r' sleep=3000 'send=\e' 'wait=\n ? ' 'send=tu\r' 'wait=\n ? ' 'send=tu\r' \
-  'wait=\n ? ' 'send=q\r' -- tolvo -cq
+run_case short-timeout env TOLVO_TEST_TIMEOUT=4 timeout 120 tolvo -cq < /tmp/timeout.txt
+# After ESC a command the drive cannot take yet is sent back within about a second; the drive lets the request go
+# once the kernel has timed it out (8 s) and reset the link, which the loop of TEST UNIT READY waits for.
+run_case short-esc env TOLVO_TEST_TIMEOUT=8 timeout 300 ptyrun 'wait= ? ' 'send=loadcmds("/work/cmds")\r' \
+  'wait=\n ? ' 'send=short\r' sleep=3000 'send=\e' 'wait=\n ? ' 'send=tu\r' \
+  'wait=\n ? ' 'send=var n = 0; while (tur() != 0 && n < 200) { n = n + 1; }\r' \
+  'wait=\n ? ' 'send=tu\r' 'wait=\n ? ' 'send=q\r' -- tolvo -cq
 JOB
 rig_job "$work/job.sh" "$work/cmds"
 
@@ -54,8 +61,7 @@ check() {  # check WHAT CONDITION...
 has() { grep -qF -- "$2" <<<"$1"; }
 status_after() {  # the result printed for the Nth run of a user command: the line before its next prompt
   console "$1" | tr -d '\r' | awk -v cmd=" ? $2" -v n="$3" '
-    $0 == cmd { seen++; take = (seen == n); next }
-    take && /^ \? / { print last; take = 0; exit }
+    /^ \? / { if (take) { print last; take = 0; exit } if ($0 == cmd && ++seen == n) take = 1; next }
     take { last = $0 }
     END { if (take) print last }'
 }
@@ -79,13 +85,32 @@ for c in capacity-real capacity-virtual; do
   check "$c: a read just past the image gives 05/21/00" has "$(console $c)" "05/21/00"
 done
 
+reset_line() {  # the line after an abandoned request: the drive was reset, or it still holds the request
+  grep -E "^Device command 28h: the drive (was reset|could not be reset|had ended)" <<<"$1"
+}
+# The Nth TEST UNIT READY either answers or was sent back with its reason.
+answered_or_told() {
+  local status
+  status=$(status_after "$1" tu "$2")
+  [ "$status" = 0 ] || { [ "$status" = "$3" ] &&
+    has "$(errors "$1")" "the drive still holds an abandoned request; this request was not sent"; }
+}
+
 check "short-aspi: the overlong READ(10) ends with 135" test "$(status_after short-aspi short 1)" = 135
 check "short-aspi: a cause line on standard error" has "$(errors short-aspi)" "Device command 28h: "
+check "short-aspi: the request given up is followed by a reset line" reset_line "$(errors short-aspi)"
+check "short-aspi: the next command answers or says why not" answered_or_told short-aspi 1 130
 check "short-aspi: a following command works" test "$(status_after short-aspi tu 4)" = 0
+check "short-timeout: the kernel's time-out ends the READ(10) with 255" test "$(status_after short-timeout short 1)" = 255
+check "short-timeout: the cause line names the kernel's time-out" \
+  has "$(errors short-timeout)" "Device command 28h: the kernel timed the request out after 4 s"
+check "short-timeout: the drive answers the next command" test "$(status_after short-timeout tu 1)" = 0
 check "short-esc: ESC ends the overlong READ(10) with 255" test "$(status_after short-esc short 1)" = 255
 check "short-esc: a cause line on standard error" \
   has "$(errors short-esc)" "Device command 28h: the request was abandoned on a user break"
-check "short-esc: a following command works" test "$(status_after short-esc tu 2)" = 0
+check "short-esc: the request given up is followed by a reset line" reset_line "$(errors short-esc)"
+check "short-esc: the next command answers or says why not" answered_or_told short-esc 1 255
+check "short-esc: once the drive has let the request go, a command works" test "$(status_after short-esc tu 2)" = 0
 check "short-esc: the program ended normally" has "$(rig_section short-esc)" "rc=0"
 
 if [ $failures -ne 0 ]; then

@@ -7,7 +7,8 @@
 #   rig_begin NAME "$@"                      # a test script's start: arguments, skip (77), $work prepared
 #   rig_check_host || exit 77                # says why and fails when the guest cannot run here
 #   rig_prepare TOLVO_EXE PTYRUN_EXE WORKDIR  # once: the guest's initramfs and WORKDIR/disc.iso
-#     (RIG_DISC_MB sets the size of the disc's data file, 1 MiB by default; RIG_TOOLS names further host
+#     (RIG_DISC_MB sets the size of the disc's data file, 1 MiB by default, of the letter T, or with
+#     RIG_DISC_NUMBERED set of numbered 16-byte lines, so that no two blocks are alike; RIG_TOOLS names further host
 #     programs to put on the guest's PATH, with their libraries)
 #   rig_run WORKDIR JOB.sh [FILE...]          # boots the guest, runs JOB.sh there, prints what it printed
 #   rig_run_zs WORKDIR SCRIPT.zs [ARG...]     # runs `tolvo -f SCRIPT.zs ARG...` on the guest's drive
@@ -108,7 +109,11 @@ INIT
   chmod +x "$root/init"
   # The disc: a few files of known sizes.
   mkdir -p "$work/disc"
-  head -c $((${RIG_DISC_MB:-1} * 1048576)) /dev/zero | tr '\0' 'T' > "$work/disc/data.bin"
+  if [ -n "${RIG_DISC_NUMBERED:-}" ]; then
+    seq -f '%015.0f' 1 $((${RIG_DISC_MB:-1} * 65536)) > "$work/disc/data.bin"
+  else
+    head -c $((${RIG_DISC_MB:-1} * 1048576)) /dev/zero | tr '\0' 'T' > "$work/disc/data.bin"
+  fi
   echo "tolvo real-drive rig" > "$work/disc/readme.txt"
   genisoimage -quiet -V TOLVO -R -o "$work/disc.iso" "$work/disc" || return 1
   cp "$work/disc.iso" "$root/work/disc.iso"

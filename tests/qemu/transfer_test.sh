@@ -1,32 +1,36 @@
 #!/usr/bin/env bash
 # File transfer and search on a real drive in a QEMU guest (see rig.sh), through both back-ends: fileread of the
-# disc's first 64 KiB gives a file identical to the image's first 64 KiB, and search finds the primary volume
-# descriptor's "CD001" at block 16 and nowhere before it; the shipped read-verify script, run without arguments,
-# reads every block of the disc without an error.
+# whole disc (a 6 MiB image of distinct blocks, so that a packet of a quarter buffer, 2 MiB, is far above the
+# drive's largest request) gives a file identical to the image, the ASPI adapter reports the drive's largest request
+# as its maximum transfer, search finds the primary volume descriptor's "CD001" at block 16 and nowhere before it,
+# and the shipped read-verify script, run without arguments, reads every block of the disc without an error.
 #   transfer_test.sh TOLVO_EXE PTYRUN_EXE     exit 0 passed, 1 failed, 77 skipped (the guest cannot run here)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/rig.sh"
-rig_begin transfer_test.sh "$@"
+RIG_DISC_MB=6 RIG_DISC_NUMBERED=1 rig_begin transfer_test.sh "$@"
 blocks=$(( $(stat -c %s "$work/disc.iso") / 2048 ))
 
 cat > "$work/transfer.zs" <<'ZS'
-print("fileread ", fileread("/tmp/head.bin", 0, 65536), "\n");
+print("fileread ", fileread("/tmp/all.bin", 0, int(ARGV[1])), "\n");
+scan();
 print("search at 16 ", search(16, "CD001", 1, 17), "\n");
 print("search before 16 ", search(0, "CD001", -1, 16), "\n");
 print("search from 0 ", search(0, "CD001"), "\n");
 ZS
-# Each back-end prints "== NAME", the script's output, "rc=N", and whether the file read is the image's start.
+# Each back-end prints "== NAME", the script's output, "rc=N", whether the file read is the whole image, and the
+# read-verify script's output.
+# The drive's largest request comes first, as the kernel gives it.
 cat > "$work/job.sh" <<'JOB'
-head -c 65536 /work/disc.iso > /tmp/image.bin
+echo "limit $(( $(cat /sys/block/sr0/queue/max_sectors_kb) * 1024 ))"
 for backend in spti aspi; do
   option=
   [ $backend = aspi ] && option=-a
-  rm -f /tmp/head.bin
+  rm -f /tmp/all.bin
   echo "== $backend"
-  timeout 120 tolvo $option -f /work/transfer.zs
+  timeout 300 tolvo $option -f /work/transfer.zs "$(stat -c %s /work/disc.iso)"
   echo "rc=$?"
-  if cmp -s /tmp/head.bin /tmp/image.bin; then echo "cmp: same"; else echo "cmp: different"; fi
+  if cmp -s /tmp/all.bin /work/disc.iso; then echo "cmp: same"; else echo "cmp: different"; fi
   timeout 300 tolvo $option -f /work/readverify.zs
   echo "readverify exit $?"
 done
@@ -40,10 +44,16 @@ check() {  # check WHAT CONDITION...
   if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
 }
 has() { grep -qF -- "$2" <<<"$1"; }
+size=$(stat -c %s "$work/disc.iso")
+limit=$(sed -n 's/^limit \([0-9]*\)$/\1/p' "$out")
+check "the drive names a limit below a packet of 2 MiB ($limit)" test -n "$limit" -a "${limit:-0}" -gt 0 \
+  -a "${limit:-0}" -lt 2097152
+check "aspi: the adapter reports the drive's limit" \
+  has "$(rig_section aspi)" "Max transfer length         = $limit"
 for backend in spti aspi; do
   text=$(rig_section $backend)
-  check "$backend: fileread of 64 KiB returns 65536" has "$text" "fileread 65536"
-  check "$backend: the file is the image's first 64 KiB (cmp)" has "$text" "cmp: same"
+  check "$backend: fileread of the whole disc returns $size" has "$text" "fileread $size"
+  check "$backend: the file is the whole image (cmp)" has "$text" "cmp: same"
   check "$backend: search finds CD001 at offset 1 of block 16" has "$text" "search at 16 1"
   check "$backend: and shows it from the match on" has "$text" "00000001:  43 44 30 30 31 "
   check "$backend: no block before 16 holds it" has "$text" "search before 16 0"

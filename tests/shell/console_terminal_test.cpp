@@ -120,4 +120,18 @@ TEST_F(Terminal, EscStopsARunningScript) {
     EXPECT_EQ(session->exitCode(), 4);
 }
 
+// A built-in that sends a long series of commands stops at ESC as a script does, and the drive answers next.
+TEST_F(Terminal, EscStopsASeriesOfDeviceCommands) {
+    start();
+    session->send("println(\"searching\"); search(0, \"zz\", -1, 2147483647); println(\"not reached\")" + kEnter);
+    ASSERT_TRUE(session->waitFor("searching\n")) << session->screen();
+    session->send("\x1b");
+    ASSERT_TRUE(session->waitFor("User Break: line 1")) << session->screen();
+    ASSERT_TRUE(session->waitFor("\n ? ")) << session->screen();
+    EXPECT_EQ(valueOf("tur()" + kEnter), "0");
+    EXPECT_EQ(session->screen().find("not reached\n"), std::string::npos);
+    session->send("quit" + kEnter);
+    EXPECT_EQ(session->exitCode(), 0);
+}
+
 }  // namespace

@@ -74,8 +74,10 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
     program->keys("alt+u Down Down Return");
     pause(1000);
     program->keys("Tab space");
-    for (int k = 0; k < 50 && program->out().empty(); ++k) pause(100);
-    EXPECT_EQ(program->out(), " Program Interface error - Parameter count mismatch\n");
+    log = program->waitForLog(" Program Interface error - Parameter count mismatch\n");
+    EXPECT_NE(log.find(" > tu\n0\n Program Interface error - Parameter count mismatch\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(program->out(), "");
 
     // Target Device: the second unit; the title follows.
     program->keys("alt+t Down Return");
