@@ -169,7 +169,7 @@ RunNesting::~RunNesting() {
 
 RunState::RunState(Zarn::Engine* engine)
     : engine_(engine), scope_(currentscope), kept_(symboltable.size()), files_(filenums.size()),
-      unwinding_(std::uncaught_exceptions()) {
+      unwinding_(std::uncaught_exceptions()), erasing_(static_cast<int>(kept_)) {
     if (engine) {
         cur_ = engine->cur;
         rangeEnd_ = engine->rangeEnd;

@@ -167,7 +167,10 @@ public:
     RunState(RunState const&) = delete;
     RunState& operator=(RunState const&) = delete;
     // Symbols below `n` stay after a failure (by default those that existed when the state was saved).
-    void keep(size_t n) { kept_ = n; }
+    void keep(size_t n) {
+        kept_ = n;
+        erasing_.move(static_cast<int>(n));
+    }
     // Puts the cursor and range back at once, so that an error raised next names the caller's line.
     void restoreCursor();
 
@@ -179,6 +182,7 @@ private:
     size_t kept_;
     size_t files_;
     int unwinding_;
+    ErasingScopeMark erasing_;  // what a failure erases is an erasing scope
 };
 
 

@@ -29,6 +29,7 @@ Variant Zarn::Engine::expression(ParamType kind) {
 Variant interp::readValue(Zarn::Engine& e, ParamType kind) {
     try {
         checkStack(e);
+        ExpressionInFlight inFlight;
         return conditional(e, kind);
     } catch (ZaException& x) {
         // An error raised without a line gets the line of the token the expression reached.

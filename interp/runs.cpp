@@ -19,6 +19,9 @@ char const* cText(DataVar const& d) { return d.text ? d.text : ""; }
 
 // An allocation that fails anywhere in a run is reported as the string library reports its own.
 constexpr char const* kMemoryError = "Memory Allocation Error.";
+// A run that ran out of memory ends the program, unless something later sets another code, with the code of a fatal
+// error.
+constexpr int kMemoryFailureExit = 1;
 
 // The reports both entry points give for a user break and for die, exit or quit inside a run.
 void reportBreak(ZaBreakException const& e) {
@@ -93,6 +96,7 @@ int Zarn::interpret(DataVar name, SiMode mode) {
         reportValueError(e.message);
     } catch (std::bad_alloc const&) {
         reportValueError(kMemoryError);
+        exitCode = kMemoryFailureExit;
     } catch (...) {
         // Internal errors and the device layer's own failures end the run without a further report.
     }
@@ -130,6 +134,7 @@ Variant Zarn::evaluate(DataVar text, bool interactive) {
     } catch (std::bad_alloc const&) {
         bi_ERR = 2;
         display("\nVariable error: %s\n", kMemoryError);
+        exitCode = kMemoryFailureExit;
     } catch (...) {
         // Internal errors and the device layer's own failures end the run without a further report.
     }
@@ -140,6 +145,8 @@ Variant Zarn::Engine::interpret(SiMode mode) {
     cur = tokens.data();
     rangeEnd = tokens.data() + tokens.size();
     size_t mark = symboltable.size();
+    // The run's own failure mark does not bound what its kept declarations may take over.
+    const ErasingScope around = erasingScope;
     RunState scope;
     currentscope = static_cast<int>(mark);
     SavedValue<bool> stopped(running);
@@ -156,7 +163,10 @@ Variant Zarn::Engine::interpret(SiMode mode) {
     }
     declarators(declMode);
     bool keeps = mode == SI_STATEMENTS || mode == SI_INTERACTIVE;
-    if (keeps) scope.keep(symboltable.size());
+    if (keeps) {
+        takeOverHiddenVariables(static_cast<int>(mark), around);
+        scope.keep(symboltable.size());
+    }
 
     int index = -1;
     bool hasMain = owner->findsymbol(index, DataVar("main")) && symboltable[index].kind == SK_FUNCTION &&

@@ -97,6 +97,7 @@ void Zarn::Engine::compound_statement(int mark, bool braced) {
     skipNewlines(*this);
     int savedScope = currentscope;
     currentscope = mark;
+    interp::ErasingScopeMark erasing(mark);
     declarators(DM_LOCAL);
     for (;;) {
         int c = peekCode(*this);

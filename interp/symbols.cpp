@@ -1,6 +1,7 @@
 // The symbol table: interning, newest-first look-up, scopes, built-in variable access and the symbol dump.
 #include "interp/symbols.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +32,16 @@ void SymbolTable::push_back(Symbol&& symbol) {
     const int id = symbol.id;
     new (reserve(id)) Symbol(std::move(symbol));
     link(id);
+}
+
+Variant SymbolTable::replaceHidden(std::size_t older) {
+    Symbol* target = at(older);
+    Variant value(std::move(target->value));
+    target->~Symbol();
+    new (target) Symbol(std::move(back()));
+    // The older slot keeps its link: the same name, hiding what the older symbol hid.
+    pop_back();
+    return value;
 }
 
 void SymbolTable::clear() {
@@ -109,6 +120,43 @@ bool isSymbolValue(const Variant* holder) {
 void eraseSymbolsFrom(int mark) {
     if (mark < 0) mark = 0;
     while (static_cast<int>(symboltable.size()) > mark) symboltable.pop_back();
+}
+
+ErasingScope erasingScope;
+int expressionDepth = 0;
+
+namespace {
+
+// The old values of taken-over variables, each with the depth at which no expression can see it any more.
+struct RetiredValue {
+    Variant value;
+    int depth;
+};
+std::vector<RetiredValue> retiredValues;
+
+}  // namespace
+
+void releaseRetiredValues() {
+    std::erase_if(retiredValues, [](const RetiredValue& r) { return r.depth >= expressionDepth; });
+    ExpressionInFlight::retiredPending = !retiredValues.empty();
+}
+
+void takeOverHiddenVariables(int mark, ErasingScope scope) {
+    const int floor = std::max(scope.mark, tabletop);
+    while (static_cast<int>(symboltable.size()) > mark) {
+        const std::size_t last = symboltable.size() - 1;
+        const int older = symboltable.hidden(last);
+        if (older < floor || older >= mark) return;
+        const Symbol& hiding = symboltable[last];
+        const Symbol& hidden = symboltable[static_cast<std::size_t>(older)];
+        if (hiding.kind != SK_VARIABLE || hidden.kind != SK_VARIABLE) return;
+        if (hiding.value.isPointedInto() || hidden.value.isPointedInto()) return;
+        Variant old = symboltable.replaceHidden(static_cast<std::size_t>(older));
+        if (expressionDepth > scope.depth) {
+            retiredValues.push_back({std::move(old), scope.depth});
+            ExpressionInFlight::retiredPending = true;
+        }
+    }
 }
 
 unsigned objectIdentity(const void* object) {

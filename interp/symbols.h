@@ -76,6 +76,12 @@ public:
         if (entry.id >= 0) newest_[entry.id] = entry.shadowed;
         last->~Symbol();
     }
+    // The last symbol replaces the older symbol of its name that it hides, at index `older` (links' shadowed entry
+    // of the last symbol), and the last slot is dropped. The older symbol's value is handed back, so that the caller
+    // decides when it is freed; the rest of the older record is destroyed.
+    Variant replaceHidden(std::size_t older);
+    // The index of the symbol that symbol i hides (the newest of its name before it), or -1.
+    int hidden(std::size_t i) const { return links_[i].shadowed; }
     void clear();
     std::size_t size() const { return links_.size(); }
     bool empty() const { return links_.empty(); }
@@ -163,6 +169,54 @@ const DataVar& symbolName(const Symbol& symbol);
 bool isSymbolValue(const Variant* holder);
 // Erases the symbols from `mark` to the end of the table (nothing when mark is not below its size).
 void eraseSymbolsFrom(int mark);
+// Kept declarations. A run that keeps its scope (a console line, an eval text) leaves its declarations in the table;
+// one that hides an older kept variable of the same name takes over that variable's slot, so that a name declared
+// again and again costs one symbol. The older slot must lie at or above `erasingScope.mark`, the start of the
+// innermost scope that erases its symbols when it ends or fails (a block, a call, a run): then nothing that could
+// make the older variable visible again can happen before the slot itself goes.
+struct ErasingScope {
+    int mark = 0;   // the first symbol the scope erases
+    int depth = 0;  // `expressionDepth` when the scope opened
+};
+extern ErasingScope erasingScope;
+// The number of expressions being evaluated. An expression that was in flight when a variable was taken over may
+// still hold a view of its old value, so that value is freed only once the depth is back at its scope's opening.
+extern int expressionDepth;
+
+// Opens an erasing scope from `mark` for its own lifetime.
+class ErasingScopeMark {
+public:
+    explicit ErasingScopeMark(int mark) : saved_(erasingScope) { erasingScope = {mark, expressionDepth}; }
+    ~ErasingScopeMark() { erasingScope = saved_; }
+    ErasingScopeMark(const ErasingScopeMark&) = delete;
+    ErasingScopeMark& operator=(const ErasingScopeMark&) = delete;
+    // The scope now erases from `mark` (a run keeps its declarations).
+    void move(int mark) { erasingScope.mark = mark; }
+
+private:
+    ErasingScope saved_;
+};
+
+// Takes over, for the variables declared last from `mark` on, the older kept variables of their names that they
+// hide, as long as each older one lies in `scope` (the erasing scope around the run that declared them) and no
+// pointer refers to either value.
+void takeOverHiddenVariables(int mark, ErasingScope scope);
+// Frees the old values of taken-over variables that no expression in flight can still see.
+void releaseRetiredValues();
+
+// Counts an expression in flight for its own lifetime.
+class ExpressionInFlight {
+public:
+    ExpressionInFlight() { ++expressionDepth; }
+    ~ExpressionInFlight() {
+        --expressionDepth;
+        if (retiredPending) releaseRetiredValues();
+    }
+    ExpressionInFlight(const ExpressionInFlight&) = delete;
+    ExpressionInFlight& operator=(const ExpressionInFlight&) = delete;
+    static inline bool retiredPending = false;
+};
+
 // The stable identity the dump prints for an object: a small number given in order of first appearance.
 unsigned objectIdentity(const void* object);
 

@@ -216,6 +216,13 @@ int getKey() {
     }
 }
 
+void discardTypedKeys() {
+    if (bufferedInput() || !stdinIsTerminal() || inBackground()) return;
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    inputBytes.clear();
+    pendingCode = -1;
+}
+
 // Ctrl-C, Ctrl-S and Enter reach the line editor as the bytes 3, 19 and 13.
 void enterRawMode() {
     if (!bufferedInput() && stdinIsTerminal()) changeMode(ICANON | ECHO | ISIG | IEXTEN, IXON | ICRNL | INLCR | IGNCR);

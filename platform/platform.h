@@ -320,6 +320,10 @@ bool keyPending();
 // the end of input, and on every call after it.
 int getKey();
 
+// Drops the keys typed at the terminal and not read yet: those the terminal holds and those read but not given
+// yet. Does nothing off a terminal (piped input must reach the program whole) and in a background job.
+void discardTypedKeys();
+
 // Raw terminal mode while the line editor reads: no line buffering, no echo,
 // no signals from the keyboard (Ctrl-C arrives as 3), Enter as 13. Restored by
 // leaveRawMode, at exit and on a signal that ends the program (SIGINT,

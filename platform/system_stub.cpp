@@ -71,6 +71,8 @@ int getKey() {
     return c == EOF ? -1 : c;
 }
 
+void discardTypedKeys() {}
+
 void enterRawMode() {}
 void leaveRawMode() {}
 void freeConsole() {}

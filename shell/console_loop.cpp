@@ -53,6 +53,8 @@ void reportEscapedException() {
         reportEscaped(e.message.text);
     } catch (const std::bad_alloc&) {
         reportEscaped("Memory Allocation Error.");
+        // Out of memory is a fatal error: the program ends with its code unless something later sets another.
+        if (pInterp != nullptr) pInterp->exitCode = 1;
     } catch (const std::exception& e) {
         reportEscaped(e.what());
     } catch (...) {

@@ -212,7 +212,12 @@ int bail(const char* message) {
 bool CheckUserBreak() {
     if (theApp.consoleMode && platform::keyHit()) {
         // An extended key's second code is read by the next poll and dropped there.
-        if (platform::getKey() == kEsc) return true;
+        if (platform::getKey() == kEsc) {
+            // What was typed while the script ran is swallowed too, also what came just after the ESC: the next
+            // prompt starts from an empty line.
+            platform::discardTypedKeys();
+            return true;
+        }
     }
     if (windowing && windowSystem != nullptr && std::chrono::steady_clock::now() >= nextYield) {
         windowSystem->yield();

@@ -106,6 +106,19 @@ bool holds(const VarObj* owner, const VarObj* inner) {
 
 }  // namespace
 
+bool Variant::pinnedWithin(const VarObj* v) {
+    if (!v) return false;
+    if (v->pinned_) return true;
+    if (const auto* l = dynamic_cast<const ListVar*>(v)) {
+        for (const ListItem* it = l->head; it; it = it->next)
+            if (static_cast<const VarObj*>(it)->pinned_) return true;
+    } else if (const auto* h = dynamic_cast<const HashVar*>(v)) {
+        for (const HashItem* it = h->head; it; it = it->next)
+            if (pinnedWithin(it->value.obj)) return true;
+    }
+    return false;
+}
+
 // ------------------------------------------------------------------ construction
 
 Variant::Variant() : obj(new NullVar()) {}
@@ -488,5 +501,7 @@ void Variant::pinnedHolderEnds() {
     table.erase(it);
     pinned_ = false;
 }
+
+bool Variant::isPointedInto() const { return pinned_ || (degree == 0 && pinnedWithin(obj)); }
 
 bool Variant::reachesEnded() const { return degree == 1 && refs_ && refs_->gone; }

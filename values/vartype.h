@@ -109,6 +109,9 @@ public:
     DataType typeLetter() const;  // the object's letter; 0 without object or for a pointer
     bool isPointer() const { return degree == 1; }
     bool isNullVar() const;       // the nil object
+    // True while a pointer refers to this handle or to a value object it owns (an element of its list, a value of
+    // its hash, at any depth): freeing or moving the handle would change what such a pointer reaches.
+    bool isPointedInto() const;
     DataVar* scalar() const;      // the DataVar named (degree 0 or 2), or null
     ListVar* list() const;        // the ListVar named (degree 0 or 2), or null
     HashVar* hash() const;        // the HashVar named (degree 0 or 2), or null
@@ -123,6 +126,7 @@ private:
     static Share* shareOf(Variant* p);      // the share of the pointers to p, pinning p (null for a null p)
     void pinnedHolderEnds();                // this pinned handle ends: the pointers to it learn so
     void pointTo(Variant* p, Share* refs);  // becomes degree 1 with the share of the pointers to p
+    static bool pinnedWithin(const VarObj* v);  // a pointer was made to v or to a value inside it
 
     // Degree 1: the count of pointers to the same place, and whether that place still exists. For an intermediate
     // reference handle (made by taking the address of a value object) the last one to let go frees the handle, so

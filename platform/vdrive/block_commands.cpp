@@ -83,7 +83,7 @@ void writeBlocks(Drive& drive, Command& command, std::int64_t lba, std::int64_t 
     const std::uint8_t* data = command.takeOut(std::uint32_t(bytes));
     if (data == nullptr) return;
     for (std::int64_t i = 0; i < blocks; ++i) {
-        drive.medium.written[lba + i].assign(data + i * length, data + (i + 1) * length);
+        drive.medium.written.store(lba + i, data + i * length, length);
     }
     drive.pendingWrites = int(std::min<std::int64_t>(drive.pendingWrites + blocks, 1 << 30));
     drive.headLba = lba + blocks - 1;

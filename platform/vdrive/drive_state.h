@@ -40,6 +40,47 @@ private:
     int fd_ = -1;
 };
 
+// The user data of the written blocks. They go to an unlinked sparse temporary file, made at the first write, so that
+// the drive's memory stays the same however much is written: block `lba` has the slot at lba x the slot size, a
+// 4-byte length (0: never written) and then its bytes. The slot size is chosen by the first block stored in the empty
+// file: room for a 512-byte block on a disk, for a CD frame otherwise. A block the file cannot take (no file could be
+// made, the file system is full, a block larger than its slot) is kept in memory instead.
+class WrittenBlocks {
+public:
+    static constexpr std::uint32_t kLargestBlock = 2352;  // a CD frame
+
+    WrittenBlocks() = default;
+    WrittenBlocks(const WrittenBlocks&) = delete;
+    WrittenBlocks& operator=(const WrittenBlocks&) = delete;
+    WrittenBlocks(WrittenBlocks&& other) noexcept;
+    WrittenBlocks& operator=(WrittenBlocks&& other) noexcept;
+    ~WrittenBlocks();
+
+    // Makes the temporary file now rather than at the first write, so that the drive holds the same descriptors
+    // however it is used. False when none can be made (the blocks are then kept in memory).
+    bool openFile();
+    // Stores a block of `length` bytes (at most kLargestBlock), replacing what it held.
+    void store(std::int64_t lba, const std::uint8_t* data, std::uint32_t length);
+    // Copies up to n bytes of the block into out; the block's stored length, 0 when it was never written.
+    std::uint32_t read(std::int64_t lba, std::uint8_t* out, std::uint32_t n) const;
+    // Forgets the blocks from `from` up to, not including, `until`.
+    void erase(std::int64_t from, std::int64_t until);
+    void clear();
+    bool empty() const { return count_ == 0 && memory_.empty(); }
+
+private:
+    static constexpr std::uint32_t kSmallBlock = 512;
+    void closeFile();
+
+    int fd_ = -1;
+    bool fileFailed_ = false;        // no file could be made: the blocks stay in memory
+    std::int64_t slotBytes_ = 0;     // 4 + the largest block a slot holds
+    std::int64_t count_ = 0;         // stores into the file since it was last emptied (0: nothing to look for)
+    std::int64_t lowest_ = 0;        // the range of the LBAs stored in the file
+    std::int64_t highest_ = -1;
+    std::unordered_map<std::int64_t, Bytes> memory_;  // blocks the file could not take
+};
+
 // ---------------------------------------------------------------- sizes of the media
 
 inline constexpr std::int64_t kDvdRamBlocks = 2295104;     // a 4.7 GB DVD-RAM
@@ -122,7 +163,7 @@ struct Medium {
     std::vector<Track> tracks;          // CD media, in order
     std::vector<Session> sessions;
     std::string mcn;
-    std::unordered_map<std::int64_t, Bytes> written;  // user data of written blocks
+    WrittenBlocks written;              // user data of written blocks
     ImageFile image;
     std::int64_t imageBlocks = 0;
     std::string error;                  // why the configured medium could not be made

@@ -386,6 +386,7 @@ void putAddress(std::uint8_t* p, std::int64_t lba, bool msf) {
 // ---------------------------------------------------------------- layouts
 
 void buildMedium(Medium& medium, const Config& config) {
+    medium.written.openFile();
     medium.profile = config.profile;
     medium.writeProtected = config.writeProtected;
     const bool hasImage = !config.imagePath.empty();
@@ -479,10 +480,8 @@ std::int64_t leadOutOfLastSession(const Medium& medium) {
 
 void readUserData(Medium& medium, std::int64_t lba, std::uint8_t* out) {
     const std::uint32_t n = medium.blockLength;
-    if (auto it = medium.written.find(lba); it != medium.written.end()) {
-        const Bytes& block = it->second;
-        std::memcpy(out, block.data(), std::min<std::size_t>(n, block.size()));
-        if (block.size() < n) std::memset(out + block.size(), 0, n - block.size());
+    if (const std::uint32_t stored = medium.written.read(lba, out, n); stored != 0) {
+        if (stored < n) std::memset(out + stored, 0, n - stored);
         return;
     }
     if (lba < medium.imageBlocks && medium.image.isOpen()) {
@@ -504,10 +503,7 @@ void readUserData(Medium& medium, std::int64_t lba, std::uint8_t* out) {
 }
 
 void readAudioFrame(Medium& medium, std::int64_t lba, std::uint8_t* out) {
-    if (auto it = medium.written.find(lba); it != medium.written.end() && it->second.size() >= kCdFrame) {
-        std::memcpy(out, it->second.data(), kCdFrame);
-        return;
-    }
+    if (medium.written.read(lba, out, kCdFrame) >= kCdFrame) return;
     // A 441 Hz triangle wave, the right channel the left one inverted, 16-bit little-endian samples.
     for (std::uint32_t k = 0; k < kCdFrame / 4; ++k) {
         const std::int64_t t = (std::int64_t{lba} * (kCdFrame / 4) + k) % 100;

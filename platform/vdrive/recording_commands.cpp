@@ -48,9 +48,7 @@ void closeWrittenTrack(Track& track) {
 }
 
 void removeBlocks(Medium& medium, std::int64_t from, std::int64_t until) {
-    for (auto it = medium.written.begin(); it != medium.written.end();) {
-        it = it->first >= from && it->first < until ? medium.written.erase(it) : std::next(it);
-    }
+    medium.written.erase(from, until);
 }
 
 void blankDisc(Medium& medium) {
@@ -144,7 +142,7 @@ void writeSequential(Drive& drive, Command& command, std::int64_t lba, std::uint
     }
     track->mode = mode;
     for (std::uint32_t i = 0; i < blocks; ++i) {
-        medium.written[lba + i].assign(data + std::size_t{i} * length, data + std::size_t{i + 1} * length);
+        medium.written.store(lba + i, data + std::size_t{i} * length, length);
     }
     track->recorded += blocks;
     drive.pendingWrites = int(std::min<std::int64_t>(drive.pendingWrites + std::int64_t{blocks}, 1 << 30));

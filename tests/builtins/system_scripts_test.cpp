@@ -9,35 +9,21 @@
 #include "builtins/system_builtins.h"
 #include "gen/display.h"
 #include "handler_call.h"
+#include "script_capture.h"
 #include "state/shell_state.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::string captured;
-void captureSink(const char* text, std::size_t length) { captured.append(text, length); }
-
-class SystemScripts : public ::testing::Test {
+class SystemScripts : public systest::ScriptCapture {
 protected:
     testsupport::TempDir dir;
-
-    void SetUp() override {
-        systest::sharedInterpreter();
-        setDisplaySink(captureSink);
-        scripting = true;
-    }
-    void TearDown() override {
-        setDisplaySink(nullptr);
-        scripting = false;
-    }
 
     // Runs the text with every "@" replaced by the temporary directory; what it printed.
     std::string run(std::string text) {
         for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + dir.path().size()))
             text.replace(at, 1, dir.path());
-        captured.clear();
-        pInterp->evaluate(DataVar(text.c_str()), false);
-        return captured;
+        return evaluate(text);
     }
 };
 

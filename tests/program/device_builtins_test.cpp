@@ -2,6 +2,7 @@
 // drive, selection among several drives, and the paged tips file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/program.h"
@@ -80,6 +81,31 @@ TEST(DeviceBuiltinsProgram, HelpPagesTheTipsFile) {
     dir.write("tolvotips.txt", tipsLines(1, 50));
     run = runProgram({"-e", "help();"}, options);
     EXPECT_EQ(run.out, tipsLines(1, 25) + prompt + tipsLines(26, 50));
+}
+
+// What is written to the virtual drive is not held in the program's memory: writing a whole disk costs about what
+// writing a few blocks does, and every block reads back as written.
+TEST(DeviceBuiltinsProgram, WritingAWholeDiscKeepsMemoryFlat) {
+    ProgramOptions options;
+    // AddressSanitizer keeps freed memory aside, up to 256 MiB, which would hide what the drive holds.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
+                                    "quarantine_size_mb=4";
+    options.env = {{"TOLVO_DEVICES", "virtual:disk"}, {"ASAN_OPTIONS", asanOptions}};
+    options.timeoutSeconds = 600;
+    const std::string script = "blksize = 512; println(tagwrite(0, %)); println(tagread(0, %, 32));";
+    auto runWriting = [&](int blocks) {
+        std::string text = script;
+        for (std::size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, std::to_string(blocks));
+        return runProgram({"-e", text}, options);
+    };
+    const auto few = runWriting(64);
+    const auto whole = runWriting(262144);  // the disk's 128 MiB
+    EXPECT_EQ(few.out, "0\n0\n") << few.err;
+    EXPECT_EQ(whole.out, "0\n0\n") << whole.err;
+    EXPECT_EQ(whole.exitCode, 0);
+    EXPECT_LT(whole.peakResidentKib - few.peakResidentKib, 32 * 1024)
+        << few.peakResidentKib << " KiB after 64 blocks, " << whole.peakResidentKib << " KiB after the whole disk";
 }
 
 // Block addresses, counts and user-command parameters that do not fit their fields are refused as typed, and

@@ -120,6 +120,23 @@ TEST_F(Terminal, EscStopsARunningScript) {
     EXPECT_EQ(session->exitCode(), 4);
 }
 
+TEST_F(Terminal, KeysTypedAfterEscReachTheNextPromptOnlyOnceItIsShown) {
+    // ESC at the prompt drops the line; a line typed as soon as the next prompt is shown arrives whole.
+    start();
+    session->send("abc\x1b");
+    ASSERT_TRUE(session->waitFor("\n ? ")) << session->screen();
+    EXPECT_NE(enter("println(2)" + kEnter).find("println(2)\n2\n"), std::string::npos) << session->screen();
+
+    // Keys typed while a script runs, also those that follow the ESC that stops it, are swallowed.
+    dir.write("spin.zs", "print(\"spinning\");\nwhile (1) {\n}\n");
+    session->send("spin" + kEnter);
+    ASSERT_TRUE(session->waitFor("spinning")) << session->screen();
+    session->send("typed\x1bjunk");
+    ASSERT_TRUE(session->waitFor("User Break: line ")) << session->screen();
+    ASSERT_TRUE(session->waitFor("\n ? ")) << session->screen();
+    EXPECT_NE(enter("println(3)" + kEnter).find("println(3)\n3\n"), std::string::npos) << session->screen();
+}
+
 // A built-in that sends a long series of commands stops at ESC as a script does, and the drive answers next.
 TEST_F(Terminal, EscStopsASeriesOfDeviceCommands) {
     start();

@@ -271,15 +271,21 @@ TEST(Memory, ATightLimitGivesAMessageNeverAnAbort) {
     EXPECT_TRUE(sawNoBuffers);
     EXPECT_TRUE(sawRun);
 
-    // Within a run an allocation that cannot be had is reported, not swallowed.
+    // Within a run an allocation that cannot be had is reported, not swallowed, and ends the program as a fatal
+    // error does.
     options.addressSpaceLimit = 96ULL << 20;
     for (const char* statement : {"getfile(\"/dev/zero\"); println(\"after\");",
                                   "loadcmds(\"/dev/zero\"); println(\"after\");"}) {
         ProgramRun run = runProgram({"-e", statement}, options);
         EXPECT_EQ(run.signal, 0) << statement;
-        EXPECT_EQ(run.exitCode, 0) << statement;
+        EXPECT_EQ(run.exitCode, 1) << statement;
         EXPECT_EQ(run.out, "\nVariable error: Memory Allocation Error.\n") << statement;
     }
+
+    // The blocks written to the virtual drive take none of that memory.
+    ProgramRun written = runProgram({"-e", "println(tagwrite(0, 200000), tagread(199000, 1000));"}, options);
+    EXPECT_EQ(written.exitCode, 0) << written.out << written.err;
+    EXPECT_EQ(written.out, "00\n");
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ ProgramRun runProgram(const std::vector<std::string>& args, const ProgramOptions
     }
     if (inFd >= 0) close(inFd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.peakResidentKib = usage.ru_maxrss;
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;

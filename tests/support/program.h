@@ -12,6 +12,7 @@ struct ProgramRun {
     int signal = 0;        // the signal that ended it, 0 when it exited
     std::string out;       // everything written to standard output
     std::string err;       // everything written to standard error
+    long peakResidentKib = 0;  // the largest resident set the process had, in KiB
 };
 
 struct ProgramOptions {
