@@ -261,7 +261,7 @@ CmdRet Aspi::finish_command() {
         result.ms = millisecondsSince(submitted_);
         if (!done) abortPending();
         // A real drive's request the manager gave up (on the abort, or at its own time-out) was followed by a reset.
-        abandonNote = platform::takeAbandonReport();
+        takeAbandonNote();
         if (!done) {
             result.status = result.targetStatus = device::kAspiTimeout;
         } else {

@@ -155,11 +155,18 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
     flushDisplay();
     beginAttempts();
     CmdRet result;
-    for (int attempt = 0; attempt < device::kAttempts; ++attempt) {
-        cause.clear();
-        abandonNote.clear();
-        result = exec_command(buffer, length);
-        if (!retryWanted(result)) break;
+    {
+        inCommand_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{inCommand_};
+        for (int attempt = 0; attempt < device::kAttempts; ++attempt) {
+            cause.clear();
+            abandonNote.clear();
+            result = exec_command(buffer, length);
+            if (!retryWanted(result)) break;
+        }
     }
     settle(result);
     status = result.targetStatus;
@@ -178,6 +185,12 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
         runErrorCallback();
     }
     return result;
+}
+
+void Intf::takeAbandonNote() {
+    abandonNote = platform::takeAbandonReport();
+    if (inCommand_ || abandonNote.empty()) return;
+    notice(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), abandonNote.c_str());
 }
 
 void Intf::runErrorCallback() {

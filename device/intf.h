@@ -160,6 +160,9 @@ protected:
     // What became of a request of a real drive that was given up (whether the drive was reset or still holds it),
     // when one was; empty otherwise. Written as one more line after the cause.
     std::string abandonNote;
+    // Takes the platform's report of a request given up into abandonNote; a command started alone (outside
+    // command()) has no cause line after it, so its report is written at once.
+    void takeAbandonNote();
 
     // The back-end's part of the protocol. beginAttempts marks the request as failed before the first attempt;
     // retryWanted is true when another attempt is due after this result (it failed without a target status and
@@ -186,6 +189,7 @@ private:
 
     bool scanning_ = false;
     bool inCallback_ = false;
+    bool inCommand_ = false;  // command() runs its attempts
 };
 
 // The one back-end; null until start-up creates it (Cmd::InitIntf).

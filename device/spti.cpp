@@ -158,7 +158,7 @@ void Spti::spawn_command(unsigned char* buffer, long length) {
     const int error = ok ? 0 : platform::lastError();
     timedOut_ = error == ETIMEDOUT || error == ECANCELED || error == EBUSY;
     if (!ok) cause = platform::lastFailure();
-    abandonNote = platform::takeAbandonReport();
+    takeAbandonNote();
 }
 
 CmdRet Spti::finish_command() {

@@ -162,6 +162,17 @@ void MyConsoleFrame::OnPrint(wxCommandEvent&) {
     }
 }
 
+namespace {
+
+void focusEntryOnActivation(wxActivateEvent& event) {
+    event.Skip();
+    if (!event.GetActive() || bossFrame == nullptr) return;
+    bossFrame->Unbind(wxEVT_ACTIVATE, focusEntryOnActivation);
+    bossFrame->panel->entry->SetFocus();
+}
+
+}  // namespace
+
 void MyConsoleFrame::OnPrintPreview(wxCommandEvent&) {
     wxPrintDialogData data(*g_printData);
     auto* preview = new wxPrintPreview(new ConsolePrintout("Console Printout", textToPrint),
@@ -180,13 +191,14 @@ void MyConsoleFrame::OnPrintPreview(wxCommandEvent&) {
     frame->SetSize(wxSize(600, 650));
     frame->Centre(wxBOTH);
     // The preview disables the console window while it is open, which takes the focus from the entry: once the
-    // preview has closed and the console is enabled again, the entry gets it back, as after every other dialog.
+    // preview has closed, the entry gets it back when the console window is active again, before it handles a
+    // key, as after every other dialog.
     frame->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
         event.Skip();
+        if (bossFrame == nullptr) return;
+        bossFrame->Bind(wxEVT_ACTIVATE, focusEntryOnActivation);
         wxTheApp->CallAfter([] {
-            if (bossFrame == nullptr) return;
-            bossFrame->Raise();
-            bossFrame->panel->entry->SetFocus();
+            if (bossFrame != nullptr && bossFrame->IsActive()) bossFrame->panel->entry->SetFocus();
         });
     });
     frame->Show(true);

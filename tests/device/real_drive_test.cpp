@@ -149,6 +149,23 @@ TEST_P(RealDriveTest, ARequestThatNeverEndsIsGivenUpOnTheTimeOutOrABreak) {
     }
 }
 
+// A command started alone (as the file transfers start theirs) has no cause line after it; what became of its
+// request, when it was given up, is said at once.
+TEST_P(RealDriveTest, AStartedCommandGivenUpSaysWhatBecameOfItsRequest) {
+    neverAnswers = true;
+    platform::setCalendarClockForTesting(tickingClock);
+    device::userBreakHook = breakPressed;
+    testing::internal::CaptureStderr();
+    cmd.start_read10(ibuf.data, 0, 1, 2048);
+    CmdRet r = tap->finish_command();
+    const std::string err = testing::internal::GetCapturedStderr();
+    device::userBreakHook = nullptr;
+    neverAnswers = false;
+    EXPECT_EQ(isAspi() ? r.targetStatus : r.status, isAspi() ? device::kAspiTimeout : 4) << "a failed request";
+    EXPECT_EQ(err, "Device command 28h: the drive was reset and holds no request\n");
+    EXPECT_EQ(cmd.tur().targetStatus, 0);
+}
+
 // A request that fails before a status names its cause on standard error, once, after its attempts; the status
 // stays the back-end's failure status.
 TEST_P(RealDriveTest, ATransportFailureSaysWhy) {

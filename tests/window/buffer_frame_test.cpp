@@ -49,17 +49,10 @@ protected:
 
     // Keys typed next go to the viewer.
     void focusViewer() {
-        for (int k = 0; k < 50 && activeWindow() != viewer; ++k) {
+        for (int k = 0; k < 50 && program->activeWindow() != viewer; ++k) {
             x.run("xdotool windowactivate --sync " + viewer + " >/dev/null 2>&1");
-            if (activeWindow() != viewer) pause(100);
+            if (program->activeWindow() != viewer) pause(100);
         }
-        pause(300);
-    }
-
-    std::string activeWindow() {
-        std::string id = x.run("xdotool getactivewindow 2>/dev/null");
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        return id;
     }
 
     std::string viewerTitle() {
@@ -75,29 +68,17 @@ protected:
         return title;
     }
 
-    // Waits until a dialog has taken the focus from the viewer (keys typed before would edit the buffer).
-    void waitForDialog() {
-        for (int k = 0; k < 100; ++k) {
-            const std::string active = activeWindow();
-            if (!active.empty() && active != viewer) break;
-            pause(100);
-        }
-        pause(300);
-    }
-
     // Answers the file selector that is coming up with a whole path.
-    void answerFile(const std::string& path, bool open) {
-        waitForDialog();
-        answerFileDialog(*program, path, open);
-    }
+    void answerFile(const std::string& path, bool open) { answerFileDialog(*program, path, open); }
 
-    // Opens a dialog of the viewer with a key and types an answer into its entry.
+    // Opens a dialog of the viewer with a key, types an answer into its entry and waits until it has closed.
     void answerDialog(const std::string& key, const std::string& text) {
         program->keys(key);
-        waitForDialog();
+        const std::string dialog = program->waitForDialog();
+        ASSERT_FALSE(dialog.empty()) << key;
         program->type(text);
         program->keys("Return");
-        pause(500);
+        EXPECT_TRUE(program->waitWhileActive(dialog));
     }
 
     // Runs a line in the console and waits for its echo and what follows it.
@@ -109,8 +90,7 @@ protected:
 
     // Answers the File Size dialog with a length.
     void answerLength(const std::string& length) {
-        pause(1000);
-        waitForDialog();
+        ASSERT_FALSE(program->waitForDialog().empty());
         program->keys("ctrl+a");
         program->type(length);
         program->keys("Tab space");
@@ -120,21 +100,12 @@ protected:
         program->logText();
         program->enter("q");
         EXPECT_EQ(program->waitForExit(), 0) << program->err();
-        expectNoAssertion();
     }
 
-    // Copy Ascii from the Edit menu; the clipboard's text.
     // Copy Ascii from the Edit menu; the clipboard's text once it is `expected`, or as it is after a few seconds.
     std::string copyAscii(const std::string& expected) {
-        pause(500);  // the keys before have been handled
-        program->keys("alt+e");
-        pause(800);
-        program->keys("Down Down");
-        pause(300);
-        program->keys("Return");
-        std::string text;
-        for (int k = 0; k < 25 && (text = program->clipboard()) != expected; ++k) pause(200);
-        return text;
+        choose(*program, "e", 2);
+        return program->waitForClipboard(expected);
     }
 
     std::string viewer;
@@ -146,8 +117,7 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
 
     focusViewer();
     program->keys("ctrl+s");
-    waitForDialog();
-    pause(1000);
+    ASSERT_FALSE(program->waitForDialog().empty());
     program->keys("Escape");
     std::string log = program->waitForLog("File not saved.");
     EXPECT_NE(log.find(": File not saved.\n"), std::string::npos) << log;
@@ -161,12 +131,10 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
     EXPECT_EQ(dir.read("x.txt"), "61 62 63 64 65 66 67 68 69 6a 6b 6c 6d 6e 6f 70 \n71 72 73 74 ");
 
     focusViewer();
-    pause(500);
     choose(*program, "f", 0);
     answerFile(dir.file("x.bin"), false);
     answerLength("0x14");
-    for (int k = 0; k < 50 && dir.read("x.bin").empty(); ++k) pause(100);
-    EXPECT_EQ(dir.read("x.bin"), "abcdefghijklmnopqrst");
+    EXPECT_EQ(program->waitForFile(dir.file("x.bin"), "abcdefghijklmnopqrst"), "abcdefghijklmnopqrst");
 
     // Every file is read as hex text: a raw file of the bytes 41 42 gives the one byte 0xAB.
     focusViewer();
@@ -192,9 +160,9 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
     focusViewer();
     program->keys("ctrl+s");
     answerFile(dir.file("capacity.bin"), false);
-    pause(1000);
+    ASSERT_FALSE(program->waitForDialog().empty());
     program->keys("Tab space");
-    for (int k = 0; k < 50 && dir.read("capacity.bin").empty(); ++k) pause(100);
+    for (int k = 0; k < 100 && dir.read("capacity.bin").size() < 8; ++k) pause(100);
     EXPECT_EQ(dir.read("capacity.bin").size(), 8u);
 
     // The length -1 is refused with its box and nothing is written.
@@ -202,11 +170,10 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
     program->keys("ctrl+s");
     answerFile(dir.file("none.bin"), false);
     answerLength("0xffffffff");
-    EXPECT_FALSE(window("^Input error$").empty());
-    pause(500);
+    ASSERT_FALSE(program->waitForActiveTitle("Input error").empty());
     program->keys("Tab ctrl+a ctrl+c");  // the box's text is selectable
-    pause(300);
-    EXPECT_EQ(program->clipboard(), "Length 0xffffffff (-1) is out of range!");
+    EXPECT_EQ(program->waitForClipboard("Length 0xffffffff (-1) is out of range!"),
+              "Length 0xffffffff (-1) is out of range!");
     program->keys("Escape");
     log = program->waitForLog("File save canceled.");
     EXPECT_NE(log.find(": File save canceled.\n"), std::string::npos) << log;
@@ -224,10 +191,7 @@ TEST_F(BufferViewer, ViewAsListsTheViewScriptsAndRunsTheChosenOne) {
     openViewer();
     focusViewer();
     // Opening any menu of the viewer brings View As up to date with the folder.
-    program->keys("alt+f");
-    pause(800);
-    program->keys("Escape");
-    pause(800);
+    program->keys("alt+f Escape");
     choose(*program, "v", 0);
     const std::string log = program->waitForLog("view a ran");
     EXPECT_NE(log.find("view a ran\n"), std::string::npos) << log;
@@ -238,17 +202,16 @@ TEST_F(BufferViewer, ViewAsListsTheViewScriptsAndRunsTheChosenOne) {
 TEST_F(BufferViewer, ACloseFromTheWindowManagerLeavesTheViewerAndItsExitEndsTheProgramCleanly) {
     openViewer();
     ASSERT_TRUE(windowtest::askWindowToClose(x.display(), viewer));
-    pause(1000);
-    EXPECT_EQ(window("^Read Buffer$"), viewer);
-    EXPECT_EQ(viewerTitle(), "Read Buffer");
-    // The console goes on and refreshes the viewer after each line.
+    // The console goes on and refreshes the viewer after each line; by then the request has been handled, as
+    // it came before the line's keys.
     const std::string log = run("1+2", "3\n");
     EXPECT_NE(log.find(" > 1+2\n3\n"), std::string::npos) << log;
+    EXPECT_EQ(window("^Read Buffer$"), viewer);
+    EXPECT_EQ(viewerTitle(), "Read Buffer");
     // The viewer's Exit ends the program.
     focusViewer();
     program->keys("alt+x");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
-    expectNoAssertion();
 }
 
 TEST_F(BufferViewer, SwitchingBuffersKeepsEachOnesCursorAndSelection) {

@@ -21,23 +21,27 @@ namespace windowtest {
 inline void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Opens a menu by its mnemonic, moves down to an item and chooses it (the first item is highlighted on opening).
+// The keys go in one run: the toolkit hands each key to the menu once the one before has opened it.
 inline void choose(WindowProgram& program, const std::string& menu, int down) {
-    program.keys("alt+" + menu);
-    pause(300);
-    for (int k = 0; k < down; ++k) program.keys("Down");
-    pause(200);
-    program.keys("Return");
+    std::string keys = "alt+" + menu;
+    for (int k = 0; k < down; ++k) keys += " Down";
+    program.keys(keys + " Return");
 }
 
-// Answers a GTK file dialog with a whole path, once it has come up (a loaded machine is slow to show it).
+// Answers a GTK file dialog with a whole path once it has come up, and waits until it has closed. The dialog
+// completes a typed path as it comes, and a Return that meets the completion is taken by it: Return is pressed
+// again while the dialog is still open and active (a Return after it has closed would go to the window below).
 inline void answerFileDialog(WindowProgram& program, const std::string& path, bool open) {
-    program.waitForOtherWindow();
-    pause(1500);
+    const std::string dialog = program.waitForFileDialog();
+    ASSERT_FALSE(dialog.empty()) << "no file dialog came up";
     program.keys(open ? "ctrl+l" : "ctrl+a");
-    pause(300);
     program.type(path);
-    pause(300);
-    program.keys("Return");
+    for (int attempt = 0; attempt < 20 && !program.waitWhileActive(dialog, 0); ++attempt) {
+        program.keys("Return");
+        if (program.waitWhileActive(dialog, 1)) return;
+    }
+    if (program.waitWhileActive(dialog, 0)) return;
+    ADD_FAILURE() << "the file dialog did not take " << path;
 }
 
 class ConsoleWindow : public ::testing::Test {
@@ -72,9 +76,17 @@ protected:
         ASSERT_TRUE(program->waitForWindow()) << program->err();
     }
 
-    void expectNoAssertion() {
-        EXPECT_EQ(program->err().find("assertion failed"), std::string::npos) << program->err();
+    // The window library's and GTK's complaints on standard error fail every test.
+    void TearDown() override {
+        if (program) expectNoComplaint(program->err());
     }
+
+    static void expectNoComplaint(const std::string& err) {
+        for (const char* complaint : {"assertion failed", "-CRITICAL **"})
+            EXPECT_EQ(err.find(complaint), std::string::npos) << err;
+    }
+
+    void expectNoAssertion() { expectNoComplaint(program->err()); }
 
     XSession x;
     testsupport::TempDir dir;

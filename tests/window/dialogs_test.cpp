@@ -16,28 +16,16 @@ namespace {
 using windowtest::answerFileDialog;
 using windowtest::ConsoleWindow;
 using windowtest::pause;
-using windowtest::XSession;
-
-// Waits until the active window has the name; its id, or empty after the time-out. The message boxes have no
-// title to look for: the toolkit leaves the default caption "Message" off.
-std::string waitForActiveWindow(const XSession& x, const std::string& name, int seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    do {
-        std::string id = x.run("xdotool getactivewindow 2>/dev/null");
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        if (!id.empty() && x.run("xdotool getwindowname " + id + " 2>/dev/null") == name + "\n") return id;
-        pause(100);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return "";
-}
+using windowtest::waitForActiveTitle;
 
 class Dialogs : public ConsoleWindow {
 protected:
     // Types a line that opens a dialog, waits for the dialog and answers it with the keys.
     void answer(const std::string& line, const std::string& title, const std::string& keys) {
         program->enter(line);
-        ASSERT_FALSE(waitForActiveWindow(x, title).empty()) << line;
-        pause(500);
+        // The message boxes have no title to look for: the toolkit leaves the default caption "Message" off.
+        ASSERT_FALSE((title.empty() ? program->waitForDialog() : program->waitForActiveTitle(title)).empty())
+            << line;
         program->keys(keys);
     }
 };
@@ -74,7 +62,6 @@ TEST_F(Dialogs, NumberPromptAndMessageBoxesGiveTheValueOfEachButton) {
     program->waitForLog(" > getbufcursor()\n0\n");
     x.run("xdotool search --onlyvisible --name '^Read Buffer$' windowactivate --sync mousemove --window %1 200 150 "
           "click 1 key Down");
-    pause(300);
     program->logText();  // the console window in front again, the caret at the entry's end
     program->enter("getbufcursor() > 0");
     log = program->waitForLog(" > getbufcursor() > 0\n1\n");
@@ -83,7 +70,6 @@ TEST_F(Dialogs, NumberPromptAndMessageBoxesGiveTheValueOfEachButton) {
 
     program->enter("q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
-    expectNoAssertion();
 }
 
 TEST_F(Dialogs, ShowDialogShowsItsTableUnderItsTitleAndSavesItExactly) {
@@ -94,9 +80,7 @@ TEST_F(Dialogs, ShowDialogShowsItsTableUnderItsTitleAndSavesItExactly) {
     answer("showdialog(\"T\", l)", "T", "Tab space");
     const std::string saved = dir.file("table.txt");
     answerFileDialog(*program, saved, false);
-    for (int k = 0; k < 50 && !std::filesystem::exists(saved); ++k) pause(100);
-    pause(300);
-    EXPECT_EQ(dir.read("table.txt"), "   a  2\nlong  2\n");
+    EXPECT_EQ(program->waitForFile(saved, "   a  2\nlong  2\n"), "   a  2\nlong  2\n");
     // The dialog stays open after saving; ESC closes it and the call gives 0.
     program->keys("Escape");
     // The status message of the save comes before the result.
@@ -106,10 +90,9 @@ TEST_F(Dialogs, ShowDialogShowsItsTableUnderItsTitleAndSavesItExactly) {
 
     program->enter("q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
-    expectNoAssertion();
 }
 
-TEST_F(Dialogs, AboutBoxShowsTheRevisionAndItsLinkOpensTheAddressOnce) {
+TEST_F(Dialogs, AboutBoxShowsTheRevisionAndItsLinkOpensTheAddressOnceOrShowsIt) {
     // A stand-in for the desktop's opener records what it is asked to open; the desktop knows no browser (the
     // data folders hold only the MIME database, which the toolkit needs to read its images).
     std::filesystem::create_directories(dir.file("bin"));
@@ -130,27 +113,33 @@ TEST_F(Dialogs, AboutBoxShowsTheRevisionAndItsLinkOpensTheAddressOnce) {
     program->waitForLog(" Device set to 0, 0, 0\n");
 
     program->keys("alt+a");
-    const std::string box = waitForActiveWindow(x, "About Tolvo");
+    const std::string box = program->waitForActiveTitle("About Tolvo");
     ASSERT_FALSE(box.empty());
-    pause(800);
     const std::string shot = std::string(TOLVO_ARTEFACT_DIR) + "/about_box.png";
     program->screenshot(shot);
     std::printf("screenshot of the About box: %s\n", shot.c_str());
 
-    // Pressing the button opens nothing; its release over the label opens the address.
-    x.run("xdotool mousemove --window " + box + " 70 118 mousedown 1");
-    pause(500);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("opened.txt")));
-    x.run("xdotool mouseup 1");
-    for (int k = 0; k < 50 && dir.read("opened.txt").empty(); ++k) pause(100);
-    pause(500);
-    EXPECT_EQ(dir.read("opened.txt"), "https://quendel.example/tolvo/\n");
+    // Pressing the button and releasing it over the label opens the address, once: the press opens nothing.
+    x.run("xdotool mousemove --window " + box + " 70 118 mousedown 1 mouseup 1");
+    const std::string opened = "https://quendel.example/tolvo/\n";
+    EXPECT_EQ(program->waitForFile(dir.file("opened.txt"), opened), opened);
 
+    // With no opener at all the link's error box shows the address, whose text can be copied.
+    std::filesystem::remove(opener);
+    x.run("xdotool mousemove --window " + box + " 70 118 click 1");
+    ASSERT_TRUE(program->waitWhileActive(box));
+    ASSERT_FALSE(program->waitForDialog().empty());
+    program->keys("Tab ctrl+a ctrl+c");
+    const std::string error = "Error loading the web browser.\nA default web browser may not be installed or "
+                              "properly setup.\n\nThe link's address:\nhttps://quendel.example/tolvo/";
+    EXPECT_EQ(program->waitForClipboard(error), error);
     program->keys("Return");
-    pause(500);
+    ASSERT_FALSE(program->waitForActiveTitle("About Tolvo").empty());
+    program->keys("Return");
+    ASSERT_TRUE(program->waitForConsole());
     program->enter("q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
-    expectNoAssertion();
+    EXPECT_EQ(dir.read("opened.txt"), opened);
 }
 
 TEST_F(Dialogs, AStatementRunShowsItsDialogAndEndsWithTheAnswer) {
@@ -159,14 +148,13 @@ TEST_F(Dialogs, AStatementRunShowsItsDialogAndEndsWithTheAnswer) {
           "LSAN_OPTIONS=suppressions=" TOLVO_LSAN_SUPPRESSIONS ":print_suppressions=0 ./tolvo -e "
           "'var n = inputnumber(\"How many?\"); println(n); exit(n);' > e.out 2> e.err; echo $? > e.rc) "
           ">/dev/null 2>&1 &");
-    ASSERT_FALSE(waitForActiveWindow(x, "User Data Input...", 60).empty()) << dir.read("e.err");
-    pause(500);
+    ASSERT_FALSE(waitForActiveTitle(x, "User Data Input...", 60).empty()) << dir.read("e.err");
     x.run("xdotool type --delay 30 42x");
     x.run("xdotool key Return");
     for (int k = 0; k < 300 && dir.read("e.rc").empty(); ++k) pause(100);
     EXPECT_EQ(dir.read("e.rc"), "42\n") << dir.read("e.err");
     EXPECT_EQ(dir.read("e.out"), "42\n\n *** User Break: 42\n");
-    EXPECT_EQ(dir.read("e.err").find("assertion failed"), std::string::npos) << dir.read("e.err");
+    expectNoComplaint(dir.read("e.err"));
 }
 
 }  // namespace

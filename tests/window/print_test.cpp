@@ -1,5 +1,6 @@
 // Printing the console's log: the preview of a 150-line log, a print to a PDF file through the toolkit's own
-// print dialog, whose pages are read back with poppler's tools, and the page and print setup dialogs.
+// print dialog, whose pages are read back with poppler's tools, and the page and print setup dialogs. The tests
+// need poppler's pdfinfo and pdftotext.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,74 +27,103 @@ std::string waitForWindow(const windowtest::XSession& x, const std::string& name
     return "";
 }
 
-TEST_F(ConsoleWindow, PreviewsAndPrintsTheLogWithAHeaderOnEveryPage) {
+// The page count the preview shows: its last page's number, read from the page field after the "last page"
+// button (the toolbar's buttons and field at their places in the frame); "" when it cannot be read.
+std::string previewPageCount(const windowtest::XSession& x, const windowtest::WindowProgram& program,
+                             const std::string& preview) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        x.run("printf none | xclip -selection clipboard >/dev/null 2>&1");
+        x.run("xdotool mousemove --window " + preview + " 340 22 click 1 mousemove --window " + preview +
+              " 188 22 click 1 key ctrl+a ctrl+c");
+        const std::string count = program.waitForClipboardChange("none", 2);
+        if (!count.empty() && count.find_first_not_of("0123456789") == std::string::npos) return count;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return "";
+}
+
+TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWithAHeaderOnEveryPage) {
     open();
     program->waitForLog(" Device set to 0, 0, 0\n");
-    // Log > Clear, then 150 lines and the echoed statement.
+    // Log > Clear, then 150 lines and the result.
     choose(*program, "l", 0);
-    program->enter("var k = 0; while (k < 150) { println(k); k++; }");
-    program->waitForLog("\n149\n");
+    program->enter("var i = 1; while (i <= 150) { println(\"line \", i); i++; }");
+    program->waitForLog("\nline 150\n150\n");
 
-    // Log > Print Preview: page 1 of 3 with its header, kept as a screenshot.
+    // Log > Print Preview, kept as a screenshot; its page count is read from its toolbar.
     choose(*program, "l", 2);
     const std::string preview = waitForWindow(x, "Print Preview");
     ASSERT_FALSE(preview.empty()) << program->err();
-    pause(1500);
+    x.run("xdotool windowactivate --sync " + preview);
+    const std::string previewPages = previewPageCount(x, *program, preview);
+    EXPECT_FALSE(previewPages.empty());
     const std::string shot = std::string(TOLVO_ARTEFACT_DIR) + "/print_preview.png";
     program->screenshot(shot);
     std::printf("screenshot of the print preview: %s\n", shot.c_str());
     EXPECT_TRUE(std::filesystem::exists(shot));
     x.run("xdotool windowactivate --sync " + preview + " key alt+F4");
-    for (int k = 0; k < 50 && !waitForWindow(x, "Print Preview", 0).empty(); ++k) pause(100);
-    // Reading the log brings the console window back to the front.
-    program->logText();
+    // Once the preview has closed, typed keys reach the entry again.
+    ASSERT_TRUE(program->waitForConsole());
+    program->enter("6 * 7");
+    std::string log = program->waitForLog(" > 6 * 7\n42\n");
+    EXPECT_NE(log.find(" > 6 * 7\n42\n"), std::string::npos) << log;
 
     // Log > Print: the toolkit's dialog; its "Print to File" printer writes ~/output.pdf (the working folder is
-    // the program's home).
+    // the program's home). The one printer's row is 82, 66 into the dialog; it is chosen again while the dialog
+    // is still filling its list.
     choose(*program, "l", 1);
     const std::string dialog = waitForWindow(x, "Print");
     ASSERT_FALSE(dialog.empty()) << program->err();
-    pause(1500);
-    // The one printer's row, 82, 66 into the dialog.
     int left = 0, top = 0;
     std::sscanf(x.run("xdotool getwindowgeometry " + dialog + " | sed -n 's/.*Position: *//p'").c_str(), "%d,%d",
                 &left, &top);
-    x.run("xdotool mousemove " + std::to_string(left + 82) + " " + std::to_string(top + 66) + " click 1");
-    pause(1000);
-    program->keys("alt+p");
-    const std::string pdf = dir.file("output.pdf");
-    for (int k = 0; k < 200 && !std::filesystem::exists(pdf); ++k) pause(100);
-    pause(2000);
-    ASSERT_TRUE(std::filesystem::exists(pdf)) << program->err();
-
-    if (x.run("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null && echo yes") == "yes\n") {
-        EXPECT_NE(x.run("pdfinfo '" + pdf + "'").find("Pages:           3\n"), std::string::npos);
-        const std::string first = x.run("pdftotext -f 1 -l 1 '" + pdf + "' -");
-        EXPECT_EQ(first.rfind("PAGE 1\nLog Data\n", 0), 0u) << first;
-        EXPECT_NE(first.find("> var k = 0;"), std::string::npos) << first;
-        const std::string third = x.run("pdftotext -f 3 -l 3 '" + pdf + "' -");
-        EXPECT_EQ(third.rfind("PAGE 3\nLog Data\n", 0), 0u) << third;
-        EXPECT_NE(third.find("149"), std::string::npos) << third;
-    } else {
-        std::printf("pdftotext or pdfinfo missing: the printed pages are not read back\n");
+    for (int attempt = 0; attempt < 10 && !waitForWindow(x, "Print", 0).empty(); ++attempt) {
+        x.run("xdotool mousemove " + std::to_string(left + 82) + " " + std::to_string(top + 66) +
+              " click 1 key alt+p");
+        program->waitWhileActive(dialog, 2);
     }
+    // The file is whole once poppler reads it.
+    const std::string pdf = dir.file("output.pdf");
+    std::string info;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = -1;
+    do {
+        info = x.run("pdfinfo '" + pdf + "' 2>/dev/null", &status);
+        if (status == 0) break;
+        pause(100);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(status, 0) << program->err();
+
+    // Every line reached a page, and the preview has the print's pages.
+    EXPECT_NE(info.find("Pages:           " + previewPages + "\n"), std::string::npos) << info;
+    const std::string first = x.run("pdftotext -f 1 -l 1 '" + pdf + "' -");
+    EXPECT_EQ(first.rfind("PAGE 1\nLog Data\n", 0), 0u) << first;
+    EXPECT_NE(first.find("> var i = 1;"), std::string::npos) << first;
+    const std::string last = x.run("pdftotext -f " + previewPages + " -l " + previewPages + " '" + pdf + "' -");
+    EXPECT_EQ(last.rfind("PAGE " + previewPages + "\nLog Data\n", 0), 0u) << last;
+    const std::string all = x.run("pdftotext '" + pdf + "' -");
+    for (const std::string line : {"line 1\n", "line 75\n", "line 149\n"})
+        EXPECT_NE(all.find(line), std::string::npos) << line;
+    EXPECT_NE(last.find("line 150\n150\n"), std::string::npos) << last;
 
     // File > Page Setup and File > Print Setup open the toolkit's dialogs; cancelled, the window goes on.
     for (const auto& [item, title] : {std::pair{4, "Page Setup"}, std::pair{5, "Print"}}) {
         program->logText();
         choose(*program, "f", item);
-        EXPECT_FALSE(waitForWindow(x, title).empty()) << title;
-        pause(1000);
-        program->keys("Escape");
-        pause(1000);
+        const std::string id = waitForWindow(x, title);
+        EXPECT_FALSE(id.empty()) << title;
+        for (int attempt = 0; attempt < 10 && !waitForWindow(x, title, 0).empty(); ++attempt) {
+            x.run("xdotool windowactivate --sync " + id + " key Escape");
+            program->waitWhileActive(id, 2);
+        }
     }
-    program->enter("6 * 7");
-    const std::string log = program->waitForLog(" > 6 * 7\n42\n");
-    EXPECT_NE(log.find(" > 6 * 7\n42\n"), std::string::npos) << log;
+    program->logText();
+    program->enter("6 * 8");
+    log = program->waitForLog(" > 6 * 8\n48\n");
+    EXPECT_NE(log.find(" > 6 * 8\n48\n"), std::string::npos) << log;
 
     program->enter("q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
-    expectNoAssertion();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The console window end to end: typed lines and their results in the log, quitting and exit codes, script
 // files, user commands from the menu and the entry, the Target Device menu and the title, ESC, and the bytes
 // of a script's output.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,16 @@ TEST_F(ConsoleWindow, RunsTypedLinesScriptsAndBreaksAndQuitsWithThreeBlanksAndQ)
     EXPECT_EQ(program->waitForTitle("Tolvo Exerciser: Device 0.0.0 -- ("),
               "Tolvo Exerciser: Device 0.0.0 -- (TOLVO   VIRTUAL ) ");
     EXPECT_EQ(log.rfind("Tolvo exerciser program: Rev. 2.52\nRead buffer has 8388608 bytes\n", 0), 0u) << log;
+    // The windows open where they were placed: the viewer up and left of the console window, its edges showing.
+    int consoleX = 0, consoleY = 0, viewerX = 0, viewerY = 0;
+    std::sscanf(x.run("xdotool getwindowgeometry " + program->window() + " | sed -n 's/.*Position: *//p'").c_str(),
+                "%d,%d", &consoleX, &consoleY);
+    std::sscanf(x.run("xdotool search --onlyvisible --name '^Read Buffer$' getwindowgeometry %1 | sed -n "
+                      "'s/.*Position: *//p'")
+                    .c_str(),
+                "%d,%d", &viewerX, &viewerY);
+    EXPECT_GT(consoleX, viewerX + 50);
+    EXPECT_GT(consoleY, viewerY + 50);
 
     program->enter("1+1");
     log = program->waitForLog(" > 1+1\n2\n");
@@ -41,7 +52,7 @@ TEST_F(ConsoleWindow, RunsTypedLinesScriptsAndBreaksAndQuitsWithThreeBlanksAndQ)
 
     // ESC stops a looping statement; the window goes on.
     program->enter("var i = 0; while (1) { i++; }");
-    pause(1000);
+    program->waitForLog(" > var i = 0; while (1) { i++; }\n");
     program->keys("Escape");
     log = program->waitForLog("User Break: line 1\n");
     EXPECT_NE(log.find("User Break: line 1\n"), std::string::npos) << log;
@@ -56,7 +67,6 @@ TEST_F(ConsoleWindow, RunsTypedLinesScriptsAndBreaksAndQuitsWithThreeBlanksAndQ)
 
     program->enter("   q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
-    expectNoAssertion();
 }
 
 TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
@@ -72,7 +82,7 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
 
     // A command of one parameter asks for it; OK with none typed is an interface error, and the window goes on.
     program->keys("alt+u Down Down Return");
-    pause(1000);
+    ASSERT_FALSE(program->waitForActiveTitle("User Command Dialog").empty());
     program->keys("Tab space");
     log = program->waitForLog(" Program Interface error - Parameter count mismatch\n");
     EXPECT_NE(log.find(" > tu\n0\n Program Interface error - Parameter count mismatch\n"), std::string::npos)
@@ -86,13 +96,11 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
 
     program->enter("exit(3)");
     EXPECT_EQ(program->waitForExit(), 3) << program->err();
-    expectNoAssertion();
 }
 
 TEST_F(ConsoleWindow, EditAndFileCommandsWorkOnTheEntryAndTheLog) {
     open();
     // The fresh server's clipboard is empty (reading the log would fill it).
-    pause(1500);
     choose(*program, "e", 2);
     std::string log = program->waitForLog("Clipboard doesn't support requested format.\n");
     EXPECT_NE(log.find(" Device set to 0, 0, 0\nClipboard doesn't support requested format.\n"), std::string::npos)
@@ -102,13 +110,11 @@ TEST_F(ConsoleWindow, EditAndFileCommandsWorkOnTheEntryAndTheLog) {
     program->type("copy me");
     program->keys("ctrl+a");
     choose(*program, "e", 1);
-    pause(300);
-    EXPECT_EQ(program->clipboard(), "copy me");
+    EXPECT_EQ(program->waitForClipboard("copy me"), "copy me");
     choose(*program, "e", 2);
     program->keys("ctrl+a");
     choose(*program, "e", 0);
-    pause(300);
-    EXPECT_EQ(program->clipboard(), "copy mecopy me");
+    EXPECT_EQ(program->waitForClipboard("copy mecopy me"), "copy mecopy me");
 
     // Load the entry from a file (the accelerator, with the focus in the entry), run its first line, save the
     // entry and the log.
@@ -126,7 +132,7 @@ TEST_F(ConsoleWindow, EditAndFileCommandsWorkOnTheEntryAndTheLog) {
     answerFileDialog(*program, entrySaved, false);
     log = program->waitForLog("Successfully saved file " + entrySaved);
     EXPECT_NE(log.find("Successfully saved file " + entrySaved + " (file size = 26)\n"), std::string::npos) << log;
-    EXPECT_EQ(dir.read("entry.txt"), "print(\"loaded line\");\n1+2\n");
+    EXPECT_EQ(program->waitForFile(entrySaved, "print(\"loaded line\");\n1+2\n"), "print(\"loaded line\");\n1+2\n");
 
     const std::string logSaved = dir.file("log.txt");
     choose(*program, "f", 3);
@@ -147,7 +153,37 @@ TEST_F(ConsoleWindow, EditAndFileCommandsWorkOnTheEntryAndTheLog) {
 
     program->enter("q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
-    expectNoAssertion();
+}
+
+TEST_F(ConsoleWindow, CtrlKAndCtrlSClearAndSaveThePaneHoldingTheFocus) {
+    open();
+    program->waitForLog(" Device set to 0, 0, 0\n");
+    // In the entry: Ctrl-K clears the entry alone, Ctrl-S saves it.
+    program->type("not run");
+    program->keys("ctrl+k");
+    program->enter("1+1");
+    std::string log = program->waitForLog(" > 1+1\n2\n");
+    EXPECT_EQ(log.rfind("Tolvo exerciser program", 0), 0u) << log;
+    EXPECT_NE(log.find(" Device set to 0, 0, 0\n > 1+1\n2\n"), std::string::npos) << log;
+    const std::string entrySaved = dir.file("entry.txt");
+    program->keys("ctrl+s");
+    answerFileDialog(*program, entrySaved, false);
+    program->waitForLog("Successfully saved file " + entrySaved);
+    EXPECT_EQ(dir.read("entry.txt"), "1+1\n");
+
+    // In the log (Tab goes there): Ctrl-K clears the log, Ctrl-S saves it; the entry keeps its text.
+    program->keys("Tab ctrl+k ctrl+s");
+    const std::string logSaved = dir.file("log.txt");
+    answerFileDialog(*program, logSaved, false);
+    log = program->waitForLog("Successfully saved file " + logSaved);
+    EXPECT_EQ(log.rfind("Successfully saved file " + logSaved, 0), 0u) << log;
+    EXPECT_EQ(dir.read("log.txt"), "");
+    program->keys("ctrl+Home Return");
+    log = program->waitForLog(" > 1+1\n2\n");
+    EXPECT_NE(log.find(") > 1+1\n2\n"), std::string::npos) << log;
+
+    program->enter("q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
 }
 
 }  // namespace

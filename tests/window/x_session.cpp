@@ -56,11 +56,24 @@ std::string readAll(const std::string& path) {
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Checks the condition until it holds, every 50 ms; false when it still fails after the time-out (it is checked
+// once at least).
+template <class Condition>
+bool waitUntil(int seconds, Condition holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (holds()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        pause(50);
+    }
+}
+
 }  // namespace
 
 std::string missingTools() {
     std::string missing;
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xclip", "import"})
+    for (const char* tool :
+         {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import", "pdfinfo", "pdftotext"})
         if (!onPath(tool)) missing += std::string(missing.empty() ? "" : " ") + tool;
     return missing;
 }
@@ -84,8 +97,8 @@ bool XSession::start(std::string& error) {
         dup2(null, 1);
         dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -179,9 +192,7 @@ bool WindowProgram::waitForWindow(int seconds) {
     return false;
 }
 
-void WindowProgram::activate() const {
-    x_.run("xdotool windowactivate --sync " + window_ + " >/dev/null 2>&1");
-}
+void WindowProgram::activate() const { x_.run("xdotool windowactivate --sync " + window_ + " >/dev/null 2>&1"); }
 
 std::string WindowProgram::title() const {
     std::string name = x_.run("xdotool getwindowname " + window_);
@@ -198,13 +209,9 @@ std::string WindowProgram::waitForTitle(const std::string& prefix, int seconds) 
     return name;
 }
 
-void WindowProgram::keys(const std::string& names) const {
-    x_.run("xdotool key --delay 30 " + names);
-}
+void WindowProgram::keys(const std::string& names) const { x_.run("xdotool key --delay 30 " + names); }
 
-void WindowProgram::type(const std::string& text) const {
-    x_.run("xdotool type --delay 15 -- " + quoted(text));
-}
+void WindowProgram::type(const std::string& text) const { x_.run("xdotool type --delay 15 -- " + quoted(text)); }
 
 void WindowProgram::enter(const std::string& line) const {
     type(line);
@@ -215,9 +222,12 @@ std::string WindowProgram::logText() const {
     activate();
     // A click into the log (above the entry), select all, copy; then back to the end of the entry.
     x_.run("xdotool mousemove --window " + window_ + " 300 100 click 1");
+    // The clipboard holds a mark until the copy has replaced it; a log with nothing to copy leaves the mark.
+    const std::string mark = "(the log was not copied yet)";
+    x_.run("printf '" + mark + "' | xclip -selection clipboard >/dev/null 2>&1");
     x_.run("xdotool key --delay 30 ctrl+a ctrl+c");
-    pause(100);
-    const std::string text = clipboard();
+    std::string text = waitForClipboardChange(mark, 3);
+    if (text == mark) text.clear();
     x_.run("xdotool mousemove --window " + window_ + " 300 330 click 1");
     x_.run("xdotool key ctrl+End");
     return text;
@@ -243,6 +253,78 @@ bool WindowProgram::waitForOtherWindow(int seconds) const {
         pause(100);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
+}
+
+std::string WindowProgram::activeWindow() const {
+    std::string id = x_.run("xdotool getactivewindow 2>/dev/null");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+}
+
+std::string WindowProgram::waitForDialog(int seconds) const {
+    std::string id;
+    const bool up = waitUntil(seconds, [&] {
+        id = activeWindow();
+        if (id.empty() || id == window_) return false;
+        const std::string name = x_.run("xdotool getwindowname " + id + " 2>/dev/null");
+        return name != "Read Buffer\n" && name != "Write Buffer\n";
+    });
+    return up ? id : "";
+}
+
+std::string WindowProgram::waitForFileDialog(int seconds) const {
+    std::string id;
+    const bool up = waitUntil(seconds, [&] {
+        id = activeWindow();
+        return !id.empty() &&
+               x_.run("xprop -id " + id + " WM_WINDOW_ROLE 2>/dev/null").find("\"GtkFileChooserDialog\"") !=
+                   std::string::npos;
+    });
+    return up ? id : "";
+}
+
+std::string waitForActiveTitle(const XSession& x, const std::string& name, int seconds) {
+    std::string id;
+    const bool up = waitUntil(seconds, [&] {
+        id = x.run("xdotool getactivewindow 2>/dev/null");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        return !id.empty() && x.run("xdotool getwindowname " + id + " 2>/dev/null") == name + "\n";
+    });
+    return up ? id : "";
+}
+
+std::string WindowProgram::waitForActiveTitle(const std::string& name, int seconds) const {
+    return windowtest::waitForActiveTitle(x_, name, seconds);
+}
+
+bool WindowProgram::waitWhileActive(const std::string& window, int seconds) const {
+    // A closed dialog can stay the active window for the window manager while it is unmapped.
+    return waitUntil(seconds, [&] {
+        return activeWindow() != window ||
+               x_.run("xwininfo -id " + window + " 2>/dev/null").find("IsViewable") == std::string::npos;
+    });
+}
+
+bool WindowProgram::waitForConsole(int seconds) const {
+    return waitUntil(seconds, [&] { return activeWindow() == window_; });
+}
+
+std::string WindowProgram::waitForClipboard(const std::string& text, int seconds) const {
+    std::string now;
+    waitUntil(seconds, [&] { return (now = clipboard()) == text; });
+    return now;
+}
+
+std::string WindowProgram::waitForClipboardChange(const std::string& text, int seconds) const {
+    std::string now;
+    waitUntil(seconds, [&] { return (now = clipboard()) != text; });
+    return now;
+}
+
+std::string WindowProgram::waitForFile(const std::string& path, const std::string& text, int seconds) const {
+    std::string now;
+    waitUntil(seconds, [&] { return (now = readAll(path)) == text; });
+    return now;
 }
 
 std::string WindowProgram::clipboard() const { return x_.run("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }

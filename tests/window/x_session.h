@@ -32,6 +32,9 @@ private:
     std::string display_;
 };
 
+// Waits until the active window of the session has the name; its id, or "" after the time-out.
+std::string waitForActiveTitle(const XSession& x, const std::string& name, int seconds = 20);
+
 // The program in the X session: started with the given words in a working directory, its standard output and
 // error written to files there.
 class WindowProgram {
@@ -65,6 +68,28 @@ public:
     // Waits until a window other than the console window is active, as a dialog it opened is once it is up;
     // false after the time-out.
     bool waitForOtherWindow(int seconds = 10) const;
+    // The id of the active window, or "" when none is.
+    std::string activeWindow() const;
+    // Waits until a dialog is active: a window that is neither the console window nor the buffer viewer. Its
+    // id, or "" after the time-out.
+    std::string waitForDialog(int seconds = 20) const;
+    // Waits until a GTK file dialog is active; its id, or "" after the time-out.
+    std::string waitForFileDialog(int seconds = 20) const;
+    // Waits until the active window has the name; its id, or "" after the time-out.
+    std::string waitForActiveTitle(const std::string& name, int seconds = 20) const;
+    // Waits until the window is no longer the active one, as a dialog once it has closed (another window or
+    // none may then be active); false after the time-out.
+    bool waitWhileActive(const std::string& window, int seconds = 10) const;
+    // Waits until the console window is active again; false after the time-out.
+    bool waitForConsole(int seconds = 20) const;
+    // Waits until the clipboard holds the text; returns the clipboard as last read.
+    std::string waitForClipboard(const std::string& text, int seconds = 10) const;
+    // Waits until the clipboard holds something else than the text; the clipboard as last read.
+    std::string waitForClipboardChange(const std::string& text, int seconds) const;
+    // Waits until the file holds the text; returns the file's content as last read.
+    std::string waitForFile(const std::string& path, const std::string& text, int seconds = 20) const;
+    // The console window's id.
+    const std::string& window() const { return window_; }
     // Saves a picture of the whole screen.
     void screenshot(const std::string& path) const;
 
