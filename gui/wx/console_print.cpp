@@ -1,6 +1,6 @@
 // Printing the console window's entry or log: the printout, the page header, and the console window's print,
 // preview, print setup and page setup commands.
-#include "gui/console_print.h"
+#include "gui/wx/console_print.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,10 +12,10 @@
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
-#include "gui/console.h"
-#include "gui/gui.h"
-#include "gui/print_pages.h"
-#include "gui/text_bytes.h"
+#include "gui/logic/print_pages.h"
+#include "gui/wx/console.h"
+#include "gui/wx/gui.h"
+#include "gui/wx/text_bytes.h"
 
 // ---------------------------------------------------------------- the printout
 

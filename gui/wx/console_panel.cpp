@@ -1,6 +1,6 @@
 // The console panel with its two text controls, the entry's key handling, the log's batched output and the
 // window's commands on their text: clear, save, load, cut, copy and paste.
-#include "gui/console.h"
+#include "gui/wx/console.h"
 
 #include <cstdio>
 #include <deque>
@@ -14,9 +14,9 @@
 #include <wx/msgdlg.h>
 
 #include "gen/display.h"
-#include "gui/console_logic.h"
-#include "gui/gui.h"
-#include "gui/text_bytes.h"
+#include "gui/logic/console_logic.h"
+#include "gui/wx/gui.h"
+#include "gui/wx/text_bytes.h"
 #include "interp/zarn.h"
 #include "shell/shell.h"
 

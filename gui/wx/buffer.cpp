@@ -1,6 +1,6 @@
 // The buffer viewer's frame: construction and menus, the switch between the buffers, the View As menu of view
 // scripts, and the buffer files that the view loads and saves.
-#include "gui/buffer.h"
+#include "gui/wx/buffer.h"
 
 #include <cstdint>
 #include <string>
@@ -12,11 +12,11 @@
 #include <wx/msgdlg.h>
 
 #include "devcmds/devcmds.h"
-#include "gui/buffer_files.h"
-#include "gui/console_logic.h"
-#include "gui/dialogs.h"
-#include "gui/gui.h"
-#include "gui/text_bytes.h"
+#include "gui/logic/buffer_files.h"
+#include "gui/logic/console_logic.h"
+#include "gui/wx/dialogs.h"
+#include "gui/wx/gui.h"
+#include "gui/wx/text_bytes.h"
 #include "state/shell_state.h"
 #include "values/fileaccess.h"
 
