@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/console_logic.h"
+#include "gui/logic/console_logic.h"
 #include "gui/window_module.h"
 #include "values/longint.h"
 

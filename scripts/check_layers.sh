@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a library folder includes a header from a folder that is not below it: the order is the list
 # TOLVO_LIBRARY_DIRS of the top-level CMakeLists.txt, lowest first, and each folder may include only itself and
-# the folders listed before it.
+# the folders listed before it. Only gui/wx/ may use the window library: no other file of a library folder
+# includes a <wx/...> header or a header of gui/wx/, so the window-free logic, the executable's own files and the
+# libraries below stay free of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,4 +27,10 @@ for dir in "${layers[@]}"; do
   done < <(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"/]+/' --include='*.h' --include='*.cpp' "$dir" |
            sed -E 's/^([^:]+):([0-9]+):.*"([^"/]+)\/$/\1:\2:\3/')
 done
+
+while IFS=: read -r file line _; do
+  echo "$file:$line: only gui/wx/ may include the window library or its headers" >&2
+  status=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+(<wx/|"gui/wx/)' --include='*.h' --include='*.cpp' \
+           "${layers[@]}" | grep -v '^gui/wx/')
 exit $status

@@ -1,5 +1,5 @@
 // The buffer viewer's file work: loading hex text, saving raw and hex, the save length checks, the view scripts.
-#include "gui/buffer_files.h"
+#include "gui/logic/buffer_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // How a console printout divides its lines into pages.
-#include "gui/print_pages.h"
+#include "gui/logic/print_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Bytes crossing into the window library's strings and back.
-#include "gui/text_bytes.h"
+#include "gui/wx/text_bytes.h"
 
 #include <gtest/gtest.h>
 

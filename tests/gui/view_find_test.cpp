@@ -1,5 +1,5 @@
 // The buffer view's readings of Go to and Find texts, and its search.
-#include "gui/view_find.h"
+#include "gui/logic/view_find.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The console window's logic that needs no display.
-#include "gui/console_logic.h"
+#include "gui/logic/console_logic.h"
 
 #include <algorithm>
 #include <cstdio>

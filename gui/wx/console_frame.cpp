@@ -1,6 +1,6 @@
 // The console window: construction and menus, the command routine that runs each line, the User Cmds and
 // Target Device menus, the title and the window-level events.
-#include "gui/console.h"
+#include "gui/wx/console.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +16,14 @@
 
 #include "devcmds/devcmds.h"
 #include "gen/display.h"
-#include "gui/console_logic.h"
-#include "gui/dialogs.h"
-#include "gui/gui.h"
-#include "gui/text_bytes.h"
+#include "gui/logic/console_logic.h"
+#include "gui/wx/dialogs.h"
+#include "gui/wx/gui.h"
+#include "gui/wx/text_bytes.h"
 #include "shell/line_router.h"
 #include "shell/shell.h"
 
-#include "gui/wxtolvo.xpm"
+#include "gui/wx/wxtolvo.xpm"
 
 MyConsoleFrame* bossFrame = nullptr;
 Variant res(0);

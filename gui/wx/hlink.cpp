@@ -1,5 +1,5 @@
 // The hyperlink label of the About box.
-#include "gui/hlink.h"
+#include "gui/wx/hlink.h"
 
 #include <wx/colour.h>
 #include <wx/cursor.h>

@@ -1,5 +1,5 @@
 // How bytes cross into the window library and back: one character U+0000 to U+00FF for each byte.
-#include "gui/text_bytes.h"
+#include "gui/wx/text_bytes.h"
 
 namespace gui {
 

@@ -1,5 +1,5 @@
 // The modal dialogs: the number dialog, the user command dialog and the text dialog with its text pane.
-#include "gui/dialogs.h"
+#include "gui/wx/dialogs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include "gui/console_logic.h"
-#include "gui/text_bytes.h"
+#include "gui/logic/console_logic.h"
+#include "gui/wx/text_bytes.h"
 
 namespace {
 bool escapeReleasePending = false;

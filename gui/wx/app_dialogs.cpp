@@ -9,12 +9,12 @@
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
-#include "gui/buffer_view.h"
-#include "gui/console.h"
-#include "gui/dialogs.h"
-#include "gui/gui.h"
-#include "gui/hlink.h"
-#include "gui/text_bytes.h"
+#include "gui/wx/buffer_view.h"
+#include "gui/wx/console.h"
+#include "gui/wx/dialogs.h"
+#include "gui/wx/gui.h"
+#include "gui/wx/hlink.h"
+#include "gui/wx/text_bytes.h"
 
 namespace {
 

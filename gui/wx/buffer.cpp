@@ -1,22 +1,17 @@
-// The buffer viewer's frame: construction and menus, the switch between the buffers, the View As menu of view
-// scripts, and the buffer files that the view loads and saves.
-#include "gui/buffer.h"
+// The buffer viewer's frame: construction and menus, the switch between the buffers and the View As menu of view
+// scripts.
+#include "gui/wx/buffer.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include <wx/filedlg.h>
-#include <wx/log.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 
 #include "devcmds/devcmds.h"
-#include "gui/buffer_files.h"
-#include "gui/console_logic.h"
-#include "gui/dialogs.h"
-#include "gui/gui.h"
-#include "gui/text_bytes.h"
+#include "gui/logic/buffer_files.h"
+#include "gui/logic/console_logic.h"
+#include "gui/wx/gui.h"
+#include "gui/wx/text_bytes.h"
 #include "state/shell_state.h"
 #include "values/fileaccess.h"
 
@@ -42,10 +37,6 @@ enum MenuId : int {
     ID_FIRST_VIEW = 2000,
     ID_LAST_VIEW = 2999,
 };
-
-// A report of the buffer files, into the console window's log with the log's time stamp; the text is never a
-// format.
-void report(const std::string& text) { wxLogStatus("%s", gui::toWx(text)); }
 
 std::string viewsFolder() { return std::string(dataDir.getstr()) + "views"; }
 
@@ -210,57 +201,4 @@ void MyBufferFrame::OnClose(wxCloseEvent& event) {
         return;
     }
     Destroy();
-}
-
-// ---------------------------------------------------------------- the view's buffer files
-
-bool MyBufferView::LoadFile() {
-    const wxString name = wxFileSelector("Load File", ".", "", "dat",
-                                         "data files (*.dat)|*.dat|hex files (*.hex)|*.hex|binary files (*.bin)|*.bin",
-                                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, nullptr);
-    if (name.empty()) {
-        report("File not loaded.");
-        return false;
-    }
-    const gui::FileOutcome outcome = gui::loadViewFile(gui::fileNameBytes(name), context().viewBuffer->data, Extent());
-    if (outcome.done) Update();
-    report(outcome.report);
-    return outcome.done;
-}
-
-bool MyBufferView::SaveFile() {
-    const wxString name = wxFileSelector("Save File", ".", "", "dat",
-                                         "binary data files (*.dat)|*.dat|binary files (*.bin)|*.bin|hex data files "
-                                         "(*.hex)|*.hex|hex text files (*.txt)|*.txt",
-                                         wxFD_SAVE, nullptr);
-    if (name.empty()) {
-        report("File not saved.");
-        return false;
-    }
-    const std::string path = gui::fileNameBytes(name);
-    long length = 0;
-    {
-        NumberDlg dialog(this, wxID_ANY, "File Size", FilledLength(), wxPoint(100, 100), wxSize(250, 200),
-                         wxDEFAULT_DIALOG_STYLE);
-        if (dialog.ShowModal() != wxID_OK || dialog.GetVal(&length) != 0) {
-            report("File save canceled.");
-            return false;
-        }
-    }
-    const auto length32 = static_cast<std::int32_t>(length);
-    switch (gui::checkSaveLength(length32, Extent())) {
-        case gui::SaveLength::OutOfRange:
-            wxMessageBox(gui::toWx(gui::outOfRangeText(length32)), "Input error", wxOK | wxICON_ERROR, nullptr);
-            report("File save canceled.");
-            return false;
-        case gui::SaveLength::Canceled:
-            report("File save canceled.");
-            return false;
-        case gui::SaveLength::Write:
-            break;
-    }
-    const gui::FileOutcome outcome =
-        gui::saveViewFile(path, context().viewBuffer->data, length32, gui::savesAsHexText(path));
-    report(outcome.report);
-    return outcome.done;
 }

@@ -1,5 +1,5 @@
 // The buffer view's Go to and Find readings and its search.
-#include "gui/view_find.h"
+#include "gui/logic/view_find.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // How a console printout divides a text control's text into pages.
-#include "gui/print_pages.h"
+#include "gui/logic/print_pages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
-#include "gui/buffer.h"
+#include "gui/wx/buffer.h"
 
 class MyConsolePanel;
 

@@ -1,6 +1,6 @@
 // The window system of window mode: starting wxWidgets, the console window's creation, the event loop, the
 // user-break poll's yield and the application's event handlers.
-#include "gui/gui.h"
+#include "gui/wx/gui.h"
 
 #include <clocale>
 #include <cstdio>
@@ -13,9 +13,9 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "gui/console.h"
-#include "gui/dialogs.h"
-#include "gui/text_bytes.h"
+#include "gui/wx/console.h"
+#include "gui/wx/dialogs.h"
+#include "gui/wx/text_bytes.h"
 #include "interp/zarn.h"
 
 wxWindow* callerWindow = nullptr;

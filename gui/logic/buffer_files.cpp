@@ -1,5 +1,5 @@
 // The buffer viewer's load and save of buffer files, the checks of the save length and the view scripts' list.
-#include "gui/buffer_files.h"
+#include "gui/logic/buffer_files.h"
 
 #include <dirent.h>
 

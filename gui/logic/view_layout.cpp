@@ -1,5 +1,5 @@
 // The buffer view's layout, scrolling, cursor movement and hit test on given cell metrics.
-#include "gui/view_layout.h"
+#include "gui/logic/view_layout.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The buffer viewer's view: drawing, scrolling, keys, mouse, Go to, Find, the clipboard and the scratch pad.
-#include "gui/buffer_view.h"
+#include "gui/wx/buffer_view.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +10,10 @@
 
 #include "devcmds/devcmds.h"
 #include "gen/display.h"
-#include "gui/buffer.h"
-#include "gui/text_bytes.h"
-#include "gui/view_find.h"
-#include "gui/view_layout.h"
+#include "gui/logic/view_find.h"
+#include "gui/logic/view_layout.h"
+#include "gui/wx/buffer.h"
+#include "gui/wx/text_bytes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <wx/frame.h>
 
-#include "gui/buffer_view.h"
+#include "gui/wx/buffer_view.h"
 #include "values/varlist.h"
 
 class wxMenuEvent;
