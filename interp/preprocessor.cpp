@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "gen/saved_value.h"
 #include "interp/text_helpers.h"
 #include "interp/zarn.h"
 #include "values/scalar_read.h"
 #include "values/ascii.h"
+#include "values/fileaccess.h"
 
 namespace {
 
@@ -117,14 +119,8 @@ void includeFile(Engine& e, const char* p) {
 
     // The file is closed however the scan ends; after an error its include-stack entry stays for the report,
     // and the entry point of the run puts the stack back.
-    struct OpenInclude {
-        FILE* fp;
-        ~OpenInclude() {
-            std::fclose(fp);
-            --includeDepth;
-        }
-    } open{fp};
-    ++includeDepth;
+    const OwnedFile open(fp);
+    SavedValue<int> depth(includeDepth, includeDepth + 1);
 
     const int number = static_cast<int>(filenames.size());
     filenames.push_back(name);

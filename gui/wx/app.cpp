@@ -2,6 +2,7 @@
 // user-break poll's yield and the application's event handlers.
 #include "gui/wx/gui.h"
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -140,15 +141,20 @@ void runWindows() {
 
 bool yielding = false;
 constexpr int kKeyWaitMs = 10;  // the pause between two looks for a key that getch waits for
+constexpr auto kYieldBudget = std::chrono::milliseconds(4);  // the longest a yield handles events
 
-// Only events of the user interface and of user input: a timer or socket handler must not run inside a script.
-// The log gets the text kept back since the last yield first, so the window shows it with everything else.
+// The log gets the text kept back since the last yield first, so the window shows it with everything else; then
+// the window system's pending events are handled for a few milliseconds at most. The text view lays out every new
+// line of the log in its idle time, which would otherwise all be done inside the script's run: what is left of
+// it goes on at the next yield and once the line has ended. The program has no timer or socket handler that could
+// run here.
 void yieldToWindows() {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     if (yielding || loop == nullptr) return;
     yielding = true;
     gui::flushLog();
-    loop->YieldFor(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
+    const auto until = std::chrono::steady_clock::now() + kYieldBudget;
+    while (loop->Pending() && std::chrono::steady_clock::now() < until) loop->Dispatch();
     yielding = false;
 }
 

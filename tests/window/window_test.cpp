@@ -82,8 +82,14 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
 
     // A command of one parameter asks for it; OK with none typed is an interface error, and the window goes on.
     program->keys("alt+u Down Down Return");
-    ASSERT_FALSE(program->waitForActiveTitle("User Command Dialog").empty());
-    program->keys("Tab space");
+    const std::string dialog = program->waitForActiveTitle("User Command Dialog");
+    ASSERT_FALSE(dialog.empty());
+    // Tab to OK and press it; again while the dialog is still open (keys that came before it had set its focus
+    // went to its entry).
+    for (int attempt = 0; attempt < 5 && !program->waitWhileActive(dialog, 0); ++attempt) {
+        program->keys("Tab space");
+        if (program->waitWhileActive(dialog, 2)) break;
+    }
     log = program->waitForLog(" Program Interface error - Parameter count mismatch\n");
     EXPECT_NE(log.find(" > tu\n0\n Program Interface error - Parameter count mismatch\n"), std::string::npos)
         << log;
