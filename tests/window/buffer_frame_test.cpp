@@ -11,7 +11,8 @@ namespace {
 
 using windowtest::answerFileDialog;
 using windowtest::choose;
-using windowtest::pause;
+using windowtest::kPatience;
+using windowtest::waitUntil;
 
 // Copy Ascii's text for a stretch of at most one line at a position: the dump line with its CR LF.
 std::string dumpLine(unsigned position, const std::string& bytes) {
@@ -37,22 +38,14 @@ protected:
     }
 
     // The first visible window whose title matches the pattern, or "".
-    std::string window(const std::string& pattern) {
-        std::string id;
-        for (int k = 0; k < 50 && id.empty(); ++k) {
-            id = x.run("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | head -1");
-            while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-            if (id.empty()) pause(100);
-        }
-        return id;
-    }
+    std::string window(const std::string& pattern) { return windowtest::waitForVisibleWindow(x, pattern); }
 
     // Keys typed next go to the viewer.
     void focusViewer() {
-        for (int k = 0; k < 50 && program->activeWindow() != viewer; ++k) {
+        ASSERT_TRUE(waitUntil(kPatience, [&] {
             x.run("xdotool windowactivate --sync " + viewer + " >/dev/null 2>&1");
-            if (program->activeWindow() != viewer) pause(100);
-        }
+            return program->activeWindow() == viewer;
+        })) << "the viewer did not come to the front";
     }
 
     std::string viewerTitle() {
@@ -61,10 +54,10 @@ protected:
         return name;
     }
 
-    // The viewer's title once it reads `expected`, or as it reads after a few seconds.
+    // The viewer's title once it reads `expected`, or as it reads after the time-out.
     std::string waitForTitle(const std::string& expected) {
         std::string title;
-        for (int k = 0; k < 50 && (title = viewerTitle()) != expected; ++k) pause(100);
+        waitUntil(kPatience, [&] { return (title = viewerTitle()) == expected; });
         return title;
     }
 
@@ -76,9 +69,9 @@ protected:
         program->keys(key);
         const std::string dialog = program->waitForDialog();
         ASSERT_FALSE(dialog.empty()) << key;
-        program->type(text);
+        ASSERT_TRUE(program->typeIntoEntry("ctrl+a", text)) << key;
         program->keys("Return");
-        EXPECT_TRUE(program->waitWhileActive(dialog));
+        EXPECT_TRUE(program->waitUntilClosed(dialog));
     }
 
     // Runs a line in the console and waits for its echo and what follows it.
@@ -88,12 +81,13 @@ protected:
         return program->waitForLog(" > " + line + "\n" + result);
     }
 
-    // Answers the File Size dialog with a length.
+    // Answers the File Size dialog with a length: OK is next after the entry.
     void answerLength(const std::string& length) {
-        ASSERT_FALSE(program->waitForDialog().empty());
-        program->keys("ctrl+a");
-        program->type(length);
+        const std::string dialog = program->waitForDialog();
+        ASSERT_FALSE(dialog.empty());
+        ASSERT_TRUE(program->typeIntoEntry("ctrl+a", length));
         program->keys("Tab space");
+        EXPECT_TRUE(program->waitUntilClosed(dialog));
     }
 
     void quitCleanly() {
@@ -160,9 +154,12 @@ TEST_F(BufferViewer, SavesHexTextAndRawBytesAndLoadsHexTextUpToABadValue) {
     focusViewer();
     program->keys("ctrl+s");
     answerFile(dir.file("capacity.bin"), false);
-    ASSERT_FALSE(program->waitForDialog().empty());
+    const std::string sizeDialog = program->waitForDialog();
+    ASSERT_FALSE(sizeDialog.empty());
+    EXPECT_TRUE(waitUntil(kPatience, [&] { return program->focusedText() == "8"; }));
     program->keys("Tab space");
-    for (int k = 0; k < 100 && dir.read("capacity.bin").size() < 8; ++k) pause(100);
+    EXPECT_TRUE(program->waitUntilClosed(sizeDialog));
+    waitUntil(kPatience, [&] { return dir.read("capacity.bin").size() >= 8; });
     EXPECT_EQ(dir.read("capacity.bin").size(), 8u);
 
     // The length -1 is refused with its box and nothing is written.

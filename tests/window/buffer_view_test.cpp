@@ -10,19 +10,19 @@
 namespace {
 
 using windowtest::ConsoleWindow;
-using windowtest::pause;
+using windowtest::kPatience;
 
 class BufferView : public ConsoleWindow {
 protected:
     // Activates the viewer's window (above the console window); its X window id.
     std::string activateView() {
-        std::string id = x.run("xdotool search --onlyvisible --name '^(Read|Write) Buffer$' 2>/dev/null | head -1");
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        for (int k = 0; k < 50 && !id.empty() && program->activeWindow() != id; ++k) {
+        const std::string id = windowtest::waitForVisibleWindow(x, "^(Read|Write) Buffer$");
+        if (id.empty()) return id;
+        const bool active = windowtest::waitUntil(kPatience, [&] {
             x.run("xdotool windowactivate --sync " + id + " >/dev/null 2>&1");
-            if (program->activeWindow() != id) pause(100);
-        }
-        return id;
+            return program->activeWindow() == id;
+        });
+        return active ? id : "";
     }
 
     // Activates the viewer, where the view (its one control) has the focus, and puts the cursor on byte 0 with

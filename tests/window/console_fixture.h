@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,8 +16,6 @@
 
 namespace windowtest {
 
-inline void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // Opens a menu by its mnemonic, moves down to an item and chooses it (the first item is highlighted on opening).
 // The keys go in one run: the toolkit hands each key to the menu once the one before has opened it.
 inline void choose(WindowProgram& program, const std::string& menu, int down) {
@@ -28,20 +24,21 @@ inline void choose(WindowProgram& program, const std::string& menu, int down) {
     program.keys(keys + " Return");
 }
 
-// Answers a GTK file dialog with a whole path once it has come up, and waits until it has closed. The dialog
-// completes a typed path as it comes, and a Return that meets the completion is taken by it: Return is pressed
-// again while the dialog is still open and active (a Return after it has closed would go to the window below).
+// Answers a GTK file dialog with a whole path once it has come up, and waits until it has closed. The path goes
+// into the dialog's name entry (Alt-N) or its location entry (Ctrl-L), and is read back before Return: keys that
+// come before the dialog has put its focus on the entry go elsewhere. Return is pressed once: the dialog checks
+// the path in the background before it closes, a second Return would start that check again, and a Return after
+// it has closed would go to the window below.
 inline void answerFileDialog(WindowProgram& program, const std::string& path, bool open) {
     const std::string dialog = program.waitForFileDialog();
     ASSERT_FALSE(dialog.empty()) << "no file dialog came up";
-    program.keys(open ? "ctrl+l" : "ctrl+a");
-    program.type(path);
-    for (int attempt = 0; attempt < 20 && !program.waitWhileActive(dialog, 0); ++attempt) {
-        program.keys("Return");
-        if (program.waitWhileActive(dialog, 1)) return;
-    }
-    if (program.waitWhileActive(dialog, 0)) return;
-    ADD_FAILURE() << "the file dialog did not take " << path;
+    ASSERT_TRUE(program.typeIntoEntry(open ? "ctrl+l ctrl+a" : "alt+n ctrl+a", path))
+        << "the file dialog's entry did not take " << path;
+    program.keys("Return");
+    if (program.waitUntilClosed(dialog)) return;
+    const std::string shot = std::string(TOLVO_ARTEFACT_DIR) + "/file_dialog_left_open.png";
+    program.screenshot(shot);
+    ADD_FAILURE() << "the file dialog did not take " << path << "; the screen is in " << shot;
 }
 
 class ConsoleWindow : public ::testing::Test {

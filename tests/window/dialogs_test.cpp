@@ -1,7 +1,6 @@
 // The dialog built-ins and the About box, driven in the real program: the number prompt and the message boxes
 // answered by each of their buttons, the viewer's cursor, the table dialog saved to a file, the link of the About box, and a -e run
 // that shows a dialog.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +14,7 @@ namespace {
 
 using windowtest::answerFileDialog;
 using windowtest::ConsoleWindow;
-using windowtest::pause;
+using windowtest::kPatience;
 using windowtest::waitForActiveTitle;
 
 class Dialogs : public ConsoleWindow {
@@ -82,6 +81,7 @@ TEST_F(Dialogs, ShowDialogShowsItsTableUnderItsTitleAndSavesItExactly) {
     answerFileDialog(*program, saved, false);
     EXPECT_EQ(program->waitForFile(saved, "   a  2\nlong  2\n"), "   a  2\nlong  2\n");
     // The dialog stays open after saving; ESC closes it and the call gives 0.
+    ASSERT_FALSE(program->waitForActiveTitle("T").empty());
     program->keys("Escape");
     // The status message of the save comes before the result.
     std::string log = program->waitForLog(" File saved.\n0\n");
@@ -148,10 +148,10 @@ TEST_F(Dialogs, AStatementRunShowsItsDialogAndEndsWithTheAnswer) {
           "LSAN_OPTIONS=suppressions=" TOLVO_LSAN_SUPPRESSIONS ":print_suppressions=0 ./tolvo -e "
           "'var n = inputnumber(\"How many?\"); println(n); exit(n);' > e.out 2> e.err; echo $? > e.rc) "
           ">/dev/null 2>&1 &");
-    ASSERT_FALSE(waitForActiveTitle(x, "User Data Input...", 60).empty()) << dir.read("e.err");
-    x.run("xdotool type --delay 30 42x");
+    ASSERT_FALSE(waitForActiveTitle(x, "User Data Input...").empty()) << dir.read("e.err");
+    ASSERT_TRUE(windowtest::typeIntoFocusedEntry(x, "ctrl+a", "42x"));
     x.run("xdotool key Return");
-    for (int k = 0; k < 300 && dir.read("e.rc").empty(); ++k) pause(100);
+    windowtest::waitUntil(kPatience, [&] { return !dir.read("e.rc").empty(); });
     EXPECT_EQ(dir.read("e.rc"), "42\n") << dir.read("e.err");
     EXPECT_EQ(dir.read("e.out"), "42\n\n *** User Break: 42\n");
     expectNoComplaint(dir.read("e.err"));

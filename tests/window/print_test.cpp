@@ -1,7 +1,6 @@
 // Printing the console's log: the preview of a 150-line log, a print to a PDF file through the toolkit's own
 // print dialog, whose pages are read back with poppler's tools, and the page and print setup dialogs. The tests
 // need poppler's pdfinfo and pdftotext.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,33 +12,29 @@ namespace {
 
 using windowtest::choose;
 using windowtest::ConsoleWindow;
-using windowtest::pause;
+using windowtest::kPatience;
+using windowtest::waitUntil;
 
 // The id of the visible window with exactly this name, waiting for it; empty after the time-out.
-std::string waitForWindow(const windowtest::XSession& x, const std::string& name, int seconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    do {
-        std::string id = x.run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -1");
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        if (!id.empty()) return id;
-        pause(200);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return "";
+std::string waitForWindow(const windowtest::XSession& x, const std::string& name, int seconds = kPatience) {
+    return windowtest::waitForVisibleWindow(x, "^" + name + "$", seconds);
 }
 
 // The page count the preview shows: its last page's number, read from the page field after the "last page"
-// button (the toolbar's buttons and field at their places in the frame); "" when it cannot be read.
+// button (the toolbar's buttons and field at their places in the frame); "" when it cannot be read. The clicks
+// and the copy are made again until the field gives a number: the toolbar may not take them while the preview
+// is still drawing its first page.
 std::string previewPageCount(const windowtest::XSession& x, const windowtest::WindowProgram& program,
                              const std::string& preview) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
+    std::string count;
+    waitUntil(kPatience, [&] {
         x.run("printf none | xclip -selection clipboard >/dev/null 2>&1");
         x.run("xdotool mousemove --window " + preview + " 340 22 click 1 mousemove --window " + preview +
               " 188 22 click 1 key ctrl+a ctrl+c");
-        const std::string count = program.waitForClipboardChange("none", 2);
-        if (!count.empty() && count.find_first_not_of("0123456789") == std::string::npos) return count;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return "";
+        count = program.waitForClipboardChange("none", 10);
+        return !count.empty() && count.find_first_not_of("0123456789") == std::string::npos;
+    });
+    return count.find_first_not_of("0123456789") == std::string::npos ? count : "";
 }
 
 TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWithAHeaderOnEveryPage) {
@@ -69,29 +64,29 @@ TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWithAHeaderOnEveryPage) 
     EXPECT_NE(log.find(" > 6 * 7\n42\n"), std::string::npos) << log;
 
     // Log > Print: the toolkit's dialog; its "Print to File" printer writes ~/output.pdf (the working folder is
-    // the program's home). The one printer's row is 82, 66 into the dialog; it is chosen again while the dialog
-    // is still filling its list.
+    // the program's home). The one printer's row is 82, 66 into the dialog; it is chosen again, and Print
+    // pressed again, for as long as the dialog stays open: the dialog fills its list of printers in the
+    // background and takes neither before the row is there. Once it has closed, a click goes to the log
+    // below and Alt-P to no menu.
     choose(*program, "l", 1);
     const std::string dialog = waitForWindow(x, "Print");
     ASSERT_FALSE(dialog.empty()) << program->err();
     int left = 0, top = 0;
     std::sscanf(x.run("xdotool getwindowgeometry " + dialog + " | sed -n 's/.*Position: *//p'").c_str(), "%d,%d",
                 &left, &top);
-    for (int attempt = 0; attempt < 10 && !waitForWindow(x, "Print", 0).empty(); ++attempt) {
+    EXPECT_TRUE(waitUntil(kPatience, [&] {
         x.run("xdotool mousemove " + std::to_string(left + 82) + " " + std::to_string(top + 66) +
               " click 1 key alt+p");
-        program->waitWhileActive(dialog, 2);
-    }
+        return program->waitUntilClosed(dialog, 5);
+    })) << "the print dialog did not print";
     // The file is whole once poppler reads it.
     const std::string pdf = dir.file("output.pdf");
     std::string info;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = -1;
-    do {
+    waitUntil(kPatience, [&] {
         info = x.run("pdfinfo '" + pdf + "' 2>/dev/null", &status);
-        if (status == 0) break;
-        pause(100);
-    } while (std::chrono::steady_clock::now() < deadline);
+        return status == 0;
+    });
     ASSERT_EQ(status, 0) << program->err();
 
     // Every line reached a page, and the preview has the print's pages.
@@ -106,16 +101,18 @@ TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWithAHeaderOnEveryPage) 
         EXPECT_NE(all.find(line), std::string::npos) << line;
     EXPECT_NE(last.find("line 150\n150\n"), std::string::npos) << last;
 
-    // File > Page Setup and File > Print Setup open the toolkit's dialogs; cancelled, the window goes on.
+    // File > Page Setup and File > Print Setup open the toolkit's dialogs; cancelled, the window goes on. ESC
+    // goes again to a dialog that is still open (one still filling itself may not take it); the activation
+    // waits only while the dialog is still there.
     for (const auto& [item, title] : {std::pair{4, "Page Setup"}, std::pair{5, "Print"}}) {
         program->logText();
         choose(*program, "f", item);
         const std::string id = waitForWindow(x, title);
-        EXPECT_FALSE(id.empty()) << title;
-        for (int attempt = 0; attempt < 10 && !waitForWindow(x, title, 0).empty(); ++attempt) {
-            x.run("xdotool windowactivate --sync " + id + " key Escape");
-            program->waitWhileActive(id, 2);
-        }
+        ASSERT_FALSE(id.empty()) << title;
+        EXPECT_TRUE(waitUntil(kPatience, [&] {
+            x.run("timeout 20 xdotool windowactivate --sync " + id + " key Escape");
+            return program->waitUntilClosed(id, 5);
+        })) << title;
     }
     program->logText();
     program->enter("6 * 8");

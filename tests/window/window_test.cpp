@@ -12,7 +12,6 @@ namespace {
 using windowtest::answerFileDialog;
 using windowtest::choose;
 using windowtest::ConsoleWindow;
-using windowtest::pause;
 
 TEST_F(ConsoleWindow, RunsTypedLinesScriptsAndBreaksAndQuitsWithThreeBlanksAndQ) {
     open();
@@ -84,12 +83,11 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
     program->keys("alt+u Down Down Return");
     const std::string dialog = program->waitForActiveTitle("User Command Dialog");
     ASSERT_FALSE(dialog.empty());
-    // Tab to OK and press it; again while the dialog is still open (keys that came before it had set its focus
-    // went to its entry).
-    for (int attempt = 0; attempt < 5 && !program->waitWhileActive(dialog, 0); ++attempt) {
-        program->keys("Tab space");
-        if (program->waitWhileActive(dialog, 2)) break;
-    }
+    // The entry offers the command's name, and is read back once it has the focus (keys that come before the
+    // dialog has set it go elsewhere); then Tab to OK and press it.
+    EXPECT_TRUE(windowtest::waitUntil(windowtest::kPatience, [&] { return program->focusedText() == "rd1 "; }));
+    program->keys("Tab space");
+    EXPECT_TRUE(program->waitUntilClosed(dialog));
     log = program->waitForLog(" Program Interface error - Parameter count mismatch\n");
     EXPECT_NE(log.find(" > tu\n0\n Program Interface error - Parameter count mismatch\n"), std::string::npos)
         << log;
@@ -97,7 +95,7 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
 
     // Target Device: the second unit; the title follows.
     program->keys("alt+t Down Return");
-    const std::string title = program->waitForTitle("Tolvo Exerciser: Device 1.0.0 -- (", 5);
+    const std::string title = program->waitForTitle("Tolvo Exerciser: Device 1.0.0 -- (");
     EXPECT_EQ(title.rfind("Tolvo Exerciser: Device 1.0.0 -- (", 0), 0u) << title;
 
     program->enter("exit(3)");

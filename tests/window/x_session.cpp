@@ -54,18 +54,22 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+std::string trimmed(std::string id) {
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+}
 
-// Checks the condition until it holds, every 50 ms; false when it still fails after the time-out (it is checked
-// once at least).
-template <class Condition>
-bool waitUntil(int seconds, Condition holds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        if (holds()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        pause(50);
-    }
+std::string activeWindowOf(const XSession& x) { return trimmed(x.run("xdotool getactivewindow 2>/dev/null")); }
+
+// The text of the focused control, copied through the clipboard (select all, copy), or "" when nothing was
+// copied in the time. The clipboard holds a mark until the copy has replaced it: a control with nothing to copy
+// leaves the mark.
+std::string copyFocusedText(const XSession& x, int seconds) {
+    const std::string mark = "(the text was not copied yet)";
+    x.run("printf '%s' " + quoted(mark) + " | xclip -selection clipboard >/dev/null 2>&1");
+    x.run("xdotool key --delay 30 ctrl+a ctrl+c");
+    std::string copied;
+    return waitUntil(seconds, [&] { return (copied = clipboard(x)) != mark; }) ? copied : "";
 }
 
 }  // namespace
@@ -123,10 +127,10 @@ bool XSession::start(std::string& error) {
         _exit(127);
     }
     // The window manager is ready once it has claimed the root window's supporting-WM property.
-    for (int k = 0; k < 100; ++k) {
-        if (run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos) return true;
-        pause(50);
-    }
+    if (waitUntil(kPatience, [&] {
+            return run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+        }))
+        return true;
     error = "openbox did not start";
     return false;
 }
@@ -178,18 +182,14 @@ WindowProgram::~WindowProgram() {
 }
 
 bool WindowProgram::waitForWindow(int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline && running()) {
-        std::string id = x_.run("xdotool search --onlyvisible --name '^Tolvo Exerciser' 2>/dev/null | head -1");
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        if (!id.empty()) {
-            window_ = id;
-            activate();
-            return true;
-        }
-        pause(100);
-    }
-    return false;
+    const bool up = waitUntil(seconds, [&] {
+        if (!running()) return true;
+        window_ = trimmed(x_.run("xdotool search --onlyvisible --name '^Tolvo Exerciser' 2>/dev/null | head -1"));
+        return !window_.empty();
+    });
+    if (!up || window_.empty()) return false;
+    activate();
+    return true;
 }
 
 void WindowProgram::activate() const { x_.run("xdotool windowactivate --sync " + window_ + " >/dev/null 2>&1"); }
@@ -201,11 +201,8 @@ std::string WindowProgram::title() const {
 }
 
 std::string WindowProgram::waitForTitle(const std::string& prefix, int seconds) const {
-    std::string name = title();
-    for (int k = 0; k < seconds * 10 && name.rfind(prefix, 0) != 0; ++k) {
-        pause(100);
-        name = title();
-    }
+    std::string name;
+    waitUntil(seconds, [&] { return (name = title()).rfind(prefix, 0) == 0; });
     return name;
 }
 
@@ -222,52 +219,32 @@ std::string WindowProgram::logText() const {
     activate();
     // A click into the log (above the entry), select all, copy; then back to the end of the entry.
     x_.run("xdotool mousemove --window " + window_ + " 300 100 click 1");
-    // The clipboard holds a mark until the copy has replaced it; a log with nothing to copy leaves the mark.
-    const std::string mark = "(the log was not copied yet)";
-    x_.run("printf '" + mark + "' | xclip -selection clipboard >/dev/null 2>&1");
-    x_.run("xdotool key --delay 30 ctrl+a ctrl+c");
-    std::string text = waitForClipboardChange(mark, 3);
-    if (text == mark) text.clear();
+    // An empty log is read once the copy has had its time.
+    const std::string text = copyFocusedText(x_, 10);
     x_.run("xdotool mousemove --window " + window_ + " 300 330 click 1");
     x_.run("xdotool key ctrl+End");
     return text;
 }
 
+std::string WindowProgram::focusedText() const { return copyFocusedText(x_, 10); }
+
 std::string WindowProgram::waitForLog(const std::string& text, int seconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::string log;
-    do {
-        log = logText();
-        if (log.find(text) != std::string::npos) break;
-        pause(200);
-    } while (std::chrono::steady_clock::now() < deadline);
+    waitUntil(seconds, [&] { return (log = logText()).find(text) != std::string::npos; });
     return log;
 }
 
-bool WindowProgram::waitForOtherWindow(int seconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    do {
-        std::string id = x_.run("xdotool getactivewindow 2>/dev/null");
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        if (!id.empty() && id != window_) return true;
-        pause(100);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
+std::string WindowProgram::activeWindow() const { return activeWindowOf(x_); }
 
-std::string WindowProgram::activeWindow() const {
-    std::string id = x_.run("xdotool getactivewindow 2>/dev/null");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    return id;
-}
-
+// A closed dialog can stay the active window for the window manager while it is unmapped: the waits for a dialog
+// take an active window only once it is viewable.
 std::string WindowProgram::waitForDialog(int seconds) const {
     std::string id;
     const bool up = waitUntil(seconds, [&] {
         id = activeWindow();
         if (id.empty() || id == window_) return false;
         const std::string name = x_.run("xdotool getwindowname " + id + " 2>/dev/null");
-        return name != "Read Buffer\n" && name != "Write Buffer\n";
+        return name != "Read Buffer\n" && name != "Write Buffer\n" && isViewable(x_, id);
     });
     return up ? id : "";
 }
@@ -278,7 +255,8 @@ std::string WindowProgram::waitForFileDialog(int seconds) const {
         id = activeWindow();
         return !id.empty() &&
                x_.run("xprop -id " + id + " WM_WINDOW_ROLE 2>/dev/null").find("\"GtkFileChooserDialog\"") !=
-                   std::string::npos;
+                   std::string::npos &&
+               isViewable(x_, id);
     });
     return up ? id : "";
 }
@@ -286,11 +264,36 @@ std::string WindowProgram::waitForFileDialog(int seconds) const {
 std::string waitForActiveTitle(const XSession& x, const std::string& name, int seconds) {
     std::string id;
     const bool up = waitUntil(seconds, [&] {
-        id = x.run("xdotool getactivewindow 2>/dev/null");
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        return !id.empty() && x.run("xdotool getwindowname " + id + " 2>/dev/null") == name + "\n";
+        id = activeWindowOf(x);
+        return !id.empty() && x.run("xdotool getwindowname " + id + " 2>/dev/null") == name + "\n" &&
+               isViewable(x, id);
     });
     return up ? id : "";
+}
+
+std::string waitForVisibleWindow(const XSession& x, const std::string& pattern, int seconds) {
+    std::string id;
+    waitUntil(seconds, [&] {
+        id = trimmed(x.run("xdotool search --onlyvisible --name " + quoted(pattern) + " 2>/dev/null | head -1"));
+        return !id.empty();
+    });
+    return id;
+}
+
+bool isViewable(const XSession& x, const std::string& window) {
+    return x.run("xwininfo -id " + window + " 2>/dev/null").find("IsViewable") != std::string::npos;
+}
+
+std::string clipboard(const XSession& x) { return x.run("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
+
+bool typeIntoFocusedEntry(const XSession& x, const std::string& selectKeys, const std::string& text, int seconds) {
+    // A copy that comes late is of keys typed the same way: the control holds the text all the same once the
+    // keys still on their way have been handled, and they are handled before any key sent after them.
+    return waitUntil(seconds, [&] {
+        x.run("xdotool key --delay 30 " + selectKeys);
+        x.run("xdotool type --delay 15 -- " + quoted(text));
+        return copyFocusedText(x, 10) == text;
+    });
 }
 
 std::string WindowProgram::waitForActiveTitle(const std::string& name, int seconds) const {
@@ -298,11 +301,11 @@ std::string WindowProgram::waitForActiveTitle(const std::string& name, int secon
 }
 
 bool WindowProgram::waitWhileActive(const std::string& window, int seconds) const {
-    // A closed dialog can stay the active window for the window manager while it is unmapped.
-    return waitUntil(seconds, [&] {
-        return activeWindow() != window ||
-               x_.run("xwininfo -id " + window + " 2>/dev/null").find("IsViewable") == std::string::npos;
-    });
+    return waitUntil(seconds, [&] { return activeWindow() != window || !isViewable(x_, window); });
+}
+
+bool WindowProgram::waitUntilClosed(const std::string& window, int seconds) const {
+    return waitUntil(seconds, [&] { return !isViewable(x_, window); });
 }
 
 bool WindowProgram::waitForConsole(int seconds) const {
@@ -327,7 +330,7 @@ std::string WindowProgram::waitForFile(const std::string& path, const std::strin
     return now;
 }
 
-std::string WindowProgram::clipboard() const { return x_.run("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
+std::string WindowProgram::clipboard() const { return windowtest::clipboard(x_); }
 
 void WindowProgram::screenshot(const std::string& path) const { x_.run("import -window root " + quoted(path)); }
 
@@ -343,8 +346,7 @@ bool WindowProgram::running() {
 }
 
 int WindowProgram::waitForExit(int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (running() && std::chrono::steady_clock::now() < deadline) pause(50);
+    waitUntil(seconds, [&] { return !running(); });
     return running() ? -1 : exitCode_;
 }
 

@@ -2,12 +2,30 @@
 // driven with xdotool and read back through the clipboard with xclip.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace windowtest {
+
+// The bound of every wait on the windows, in seconds. A wait ends when its condition holds; the bound only ends a
+// hang, and is long enough that a machine busy with other builds never reaches it.
+constexpr int kPatience = 120;
+
+// Checks the condition until it holds, every 50 ms; false when it still fails after the time-out (it is checked
+// once at least).
+template <class Condition>
+bool waitUntil(int seconds, Condition holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (holds()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
 
 // The X tools a window test needs that are not on the PATH, blank-separated; empty when all are there.
 std::string missingTools();
@@ -33,7 +51,24 @@ private:
 };
 
 // Waits until the active window of the session has the name; its id, or "" after the time-out.
-std::string waitForActiveTitle(const XSession& x, const std::string& name, int seconds = 20);
+std::string waitForActiveTitle(const XSession& x, const std::string& name, int seconds = kPatience);
+
+// The id of the first visible window whose name matches the pattern (an extended regular expression), waiting
+// for it; "" after the time-out.
+std::string waitForVisibleWindow(const XSession& x, const std::string& pattern, int seconds = kPatience);
+
+// Whether the window (an X window id) is mapped and viewable.
+bool isViewable(const XSession& x, const std::string& window);
+
+// The clipboard's text.
+std::string clipboard(const XSession& x);
+
+// Makes sure that the focused text control of the active window holds the text: selects its text with the
+// keys, types the text over it and copies it back through the clipboard, again until the copy is the text
+// (keys typed before the window's own focus has settled may have gone to another control). The text is left
+// selected; false when the control still holds something else after the time-out.
+bool typeIntoFocusedEntry(const XSession& x, const std::string& selectKeys, const std::string& text,
+                          int seconds = kPatience);
 
 // The program in the X session: started with the given words in a working directory, its standard output and
 // error written to files there.
@@ -46,12 +81,12 @@ public:
     WindowProgram& operator=(const WindowProgram&) = delete;
 
     // Waits until the console window is mapped and activates it; false after the time-out.
-    bool waitForWindow(int seconds = 60);
+    bool waitForWindow(int seconds = kPatience);
     // The console window's title.
     std::string title() const;
     // Waits until the title starts with the prefix (the window sets it when idle, after the device is chosen);
     // returns the title as last read.
-    std::string waitForTitle(const std::string& prefix, int seconds = 20) const;
+    std::string waitForTitle(const std::string& prefix, int seconds = kPatience) const;
     // Sends keys (xdotool key names) or types text to the focused control, as a user at the keyboard does (the
     // window was activated when it came up, and is again by logText; a menu or a dialog may be open).
     void keys(const std::string& names) const;
@@ -62,39 +97,44 @@ public:
     // the focus returns to the entry's end.
     std::string logText() const;
     // Waits until the log holds the text; returns the log as last read.
-    std::string waitForLog(const std::string& text, int seconds = 20) const;
+    std::string waitForLog(const std::string& text, int seconds = kPatience) const;
     // The clipboard's text.
     std::string clipboard() const;
-    // Waits until a window other than the console window is active, as a dialog it opened is once it is up;
-    // false after the time-out.
-    bool waitForOtherWindow(int seconds = 10) const;
     // The id of the active window, or "" when none is.
     std::string activeWindow() const;
-    // Waits until a dialog is active: a window that is neither the console window nor the buffer viewer. Its
-    // id, or "" after the time-out.
-    std::string waitForDialog(int seconds = 20) const;
-    // Waits until a GTK file dialog is active; its id, or "" after the time-out.
-    std::string waitForFileDialog(int seconds = 20) const;
+    // Waits until a dialog is active and viewable: a window that is neither the console window nor the buffer
+    // viewer. Its id, or "" after the time-out.
+    std::string waitForDialog(int seconds = kPatience) const;
+    // Waits until a GTK file dialog is active and viewable; its id, or "" after the time-out.
+    std::string waitForFileDialog(int seconds = kPatience) const;
     // Waits until the active window has the name; its id, or "" after the time-out.
-    std::string waitForActiveTitle(const std::string& name, int seconds = 20) const;
+    std::string waitForActiveTitle(const std::string& name, int seconds = kPatience) const;
     // Waits until the window is no longer the active one, as a dialog once it has closed (another window or
     // none may then be active); false after the time-out.
-    bool waitWhileActive(const std::string& window, int seconds = 10) const;
+    bool waitWhileActive(const std::string& window, int seconds = kPatience) const;
+    // Waits until the window is no longer viewable: closed, hidden or destroyed; false after the time-out.
+    bool waitUntilClosed(const std::string& window, int seconds = kPatience) const;
     // Waits until the console window is active again; false after the time-out.
-    bool waitForConsole(int seconds = 20) const;
+    bool waitForConsole(int seconds = kPatience) const;
+    // The text of the focused control, copied through the clipboard; "" when it has none.
+    std::string focusedText() const;
+    // Makes sure the focused text control holds the text (see typeIntoFocusedEntry).
+    bool typeIntoEntry(const std::string& selectKeys, const std::string& text) const {
+        return typeIntoFocusedEntry(x_, selectKeys, text);
+    }
     // Waits until the clipboard holds the text; returns the clipboard as last read.
-    std::string waitForClipboard(const std::string& text, int seconds = 10) const;
+    std::string waitForClipboard(const std::string& text, int seconds = kPatience) const;
     // Waits until the clipboard holds something else than the text; the clipboard as last read.
     std::string waitForClipboardChange(const std::string& text, int seconds) const;
     // Waits until the file holds the text; returns the file's content as last read.
-    std::string waitForFile(const std::string& path, const std::string& text, int seconds = 20) const;
+    std::string waitForFile(const std::string& path, const std::string& text, int seconds = kPatience) const;
     // The console window's id.
     const std::string& window() const { return window_; }
     // Saves a picture of the whole screen.
     void screenshot(const std::string& path) const;
 
     // Waits for the program to end; its exit code, or -1 after the time-out or a signal.
-    int waitForExit(int seconds = 30);
+    int waitForExit(int seconds = kPatience);
     bool running();
     std::string out() const;  // standard output so far
     std::string err() const;  // standard error so far
