@@ -42,10 +42,7 @@ protected:
 
     // Keys typed next go to the viewer.
     void focusViewer() {
-        ASSERT_TRUE(waitUntil(kPatience, [&] {
-            x.run("xdotool windowactivate --sync " + viewer + " >/dev/null 2>&1");
-            return program->activeWindow() == viewer;
-        })) << "the viewer did not come to the front";
+        ASSERT_TRUE(windowtest::activateWindow(x, viewer)) << "the viewer did not come to the front";
     }
 
     std::string viewerTitle() {
@@ -72,6 +69,7 @@ protected:
         ASSERT_TRUE(program->typeIntoEntry("ctrl+a", text)) << key;
         program->keys("Return");
         EXPECT_TRUE(program->waitUntilClosed(dialog));
+        focusViewer();  // the keys that follow are the viewer's
     }
 
     // Runs a line in the console and waits for its echo and what follows it.

@@ -10,7 +10,6 @@
 namespace {
 
 using windowtest::ConsoleWindow;
-using windowtest::kPatience;
 
 class BufferView : public ConsoleWindow {
 protected:
@@ -18,11 +17,7 @@ protected:
     std::string activateView() {
         const std::string id = windowtest::waitForVisibleWindow(x, "^(Read|Write) Buffer$");
         if (id.empty()) return id;
-        const bool active = windowtest::waitUntil(kPatience, [&] {
-            x.run("xdotool windowactivate --sync " + id + " >/dev/null 2>&1");
-            return program->activeWindow() == id;
-        });
-        return active ? id : "";
+        return windowtest::activateWindow(x, id) ? id : "";
     }
 
     // Activates the viewer, where the view (its one control) has the focus, and puts the cursor on byte 0 with

@@ -49,14 +49,15 @@ TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWithAHeaderOnEveryPage) 
     choose(*program, "l", 2);
     const std::string preview = waitForWindow(x, "Print Preview");
     ASSERT_FALSE(preview.empty()) << program->err();
-    x.run("xdotool windowactivate --sync " + preview);
+    ASSERT_TRUE(windowtest::activateWindow(x, preview));
     const std::string previewPages = previewPageCount(x, *program, preview);
     EXPECT_FALSE(previewPages.empty());
     const std::string shot = std::string(TOLVO_ARTEFACT_DIR) + "/print_preview.png";
     program->screenshot(shot);
     std::printf("screenshot of the print preview: %s\n", shot.c_str());
     EXPECT_TRUE(std::filesystem::exists(shot));
-    x.run("xdotool windowactivate --sync " + preview + " key alt+F4");
+    ASSERT_TRUE(windowtest::activateWindow(x, preview));
+    program->keys("alt+F4");
     // Once the preview has closed, typed keys reach the entry again.
     ASSERT_TRUE(program->waitForConsole());
     program->enter("6 * 7");

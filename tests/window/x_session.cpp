@@ -192,7 +192,7 @@ bool WindowProgram::waitForWindow(int seconds) {
     return true;
 }
 
-void WindowProgram::activate() const { x_.run("xdotool windowactivate --sync " + window_ + " >/dev/null 2>&1"); }
+void WindowProgram::activate() const { activateWindow(x_, window_); }
 
 std::string WindowProgram::title() const {
     std::string name = x_.run("xdotool getwindowname " + window_);
@@ -278,6 +278,13 @@ std::string waitForVisibleWindow(const XSession& x, const std::string& pattern, 
         return !id.empty();
     });
     return id;
+}
+
+bool activateWindow(const XSession& x, const std::string& window, int seconds) {
+    return waitUntil(seconds, [&] {
+        x.run("timeout 20 xdotool windowactivate --sync " + window + " >/dev/null 2>&1");
+        return activeWindowOf(x) == window;
+    });
 }
 
 bool isViewable(const XSession& x, const std::string& window) {

@@ -57,6 +57,10 @@ std::string waitForActiveTitle(const XSession& x, const std::string& name, int s
 // for it; "" after the time-out.
 std::string waitForVisibleWindow(const XSession& x, const std::string& pattern, int seconds = kPatience);
 
+// Brings the window to the front and waits until it is the active one; false after the time-out. The request
+// is made again while it has not taken: a window manager may refuse one that comes too early.
+bool activateWindow(const XSession& x, const std::string& window, int seconds = kPatience);
+
 // Whether the window (an X window id) is mapped and viewable.
 bool isViewable(const XSession& x, const std::string& window);
 
