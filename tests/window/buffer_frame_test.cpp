@@ -186,7 +186,10 @@ TEST_F(BufferViewer, ViewAsListsTheViewScriptsAndRunsTheChosenOne) {
     openViewer();
     focusViewer();
     // Opening any menu of the viewer brings View As up to date with the folder.
-    program->keys("alt+f Escape");
+    program->keys("alt+f");
+    ASSERT_TRUE(program->waitForMenu());
+    program->keys("Escape");
+    ASSERT_TRUE(program->waitForMenu(false));
     choose(*program, "v", 0);
     const std::string log = program->waitForLog("view a ran");
     EXPECT_NE(log.find("view a ran\n"), std::string::npos) << log;

@@ -17,11 +17,14 @@
 namespace windowtest {
 
 // Opens a menu by its mnemonic, moves down to an item and chooses it (the first item is highlighted on opening).
-// The keys go in one run: the toolkit hands each key to the menu once the one before has opened it.
+// The item's keys go once the menu is open: on a busy machine the keys that came before the menu had taken the
+// keyboard were lost.
 inline void choose(WindowProgram& program, const std::string& menu, int down) {
-    std::string keys = "alt+" + menu;
-    for (int k = 0; k < down; ++k) keys += " Down";
-    program.keys(keys + " Return");
+    program.keys("alt+" + menu);
+    ASSERT_TRUE(program.waitForMenu()) << "the menu " << menu << " did not open";
+    std::string keys;
+    for (int k = 0; k < down; ++k) keys += "Down ";
+    program.keys(keys + "Return");
 }
 
 // Answers a GTK file dialog with a whole path once it has come up, and waits until it has closed. The path goes

@@ -72,7 +72,7 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
     open("virtual,virtual:cdrom");
     program->waitForLog(" Device set to 0, 0, 0\n");
     // User Cmds: "Load User Command file", a separator, then one item a command.
-    program->keys("alt+u Down Return");
+    choose(*program, "u", 1);
     std::string log = program->waitForLog(" Device set to 0, 0, 0\n0\n");
     EXPECT_NE(log.find(" Device set to 0, 0, 0\n0\n"), std::string::npos) << log;
     program->enter("tu");
@@ -80,7 +80,7 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
     EXPECT_NE(log.find(" > tu\n0\n"), std::string::npos) << log;
 
     // A command of one parameter asks for it; OK with none typed is an interface error, and the window goes on.
-    program->keys("alt+u Down Down Return");
+    choose(*program, "u", 2);
     const std::string dialog = program->waitForActiveTitle("User Command Dialog");
     ASSERT_FALSE(dialog.empty());
     // The entry offers the command's name, and is read back once it has the focus (keys that come before the
@@ -94,7 +94,7 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
     EXPECT_EQ(program->out(), "");
 
     // Target Device: the second unit; the title follows.
-    program->keys("alt+t Down Return");
+    choose(*program, "t", 1);
     const std::string title = program->waitForTitle("Tolvo Exerciser: Device 1.0.0 -- (");
     EXPECT_EQ(title.rfind("Tolvo Exerciser: Device 1.0.0 -- (", 0), 0u) << title;
 

@@ -1,6 +1,8 @@
 // A private X server with a window manager for window tests, and the program running in it.
 #include "x_session.h"
 
+#include "menu_popup.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -317,6 +319,10 @@ bool WindowProgram::waitUntilClosed(const std::string& window, int seconds) cons
 
 bool WindowProgram::waitForConsole(int seconds) const {
     return waitUntil(seconds, [&] { return activeWindow() == window_; });
+}
+
+bool WindowProgram::waitForMenu(bool open, int seconds) const {
+    return waitUntil(seconds, [&] { return menuIsOpen(x_.display()) == open; });
 }
 
 std::string WindowProgram::waitForClipboard(const std::string& text, int seconds) const {

@@ -120,6 +120,8 @@ public:
     bool waitUntilClosed(const std::string& window, int seconds = kPatience) const;
     // Waits until the console window is active again; false after the time-out.
     bool waitForConsole(int seconds = kPatience) const;
+    // Waits until a menu is open (or, with false, until none is); false after the time-out.
+    bool waitForMenu(bool open = true, int seconds = kPatience) const;
     // The text of the focused control, copied through the clipboard; "" when it has none.
     std::string focusedText() const;
     // Makes sure the focused text control holds the text (see typeIntoFocusedEntry).

@@ -1,0 +1,51 @@
+// An open menu is a viewable override-redirect window on the root, typed as a drop-down or popup menu: keys meant
+// for its items are sent once it is there, since those that come before its keyboard grab can be lost.
+#include "menu_popup.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace windowtest {
+
+namespace {
+
+bool isMenu(Display* x, Window window, Atom type, Atom dropDown, Atom popup) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x, window, &attributes)) return false;
+    if (attributes.map_state != IsViewable || !attributes.override_redirect) return false;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, type, 0, 16, False, XA_ATOM, &actual, &format, &count, &after, &data) !=
+            Success ||
+        data == nullptr)
+        return false;
+    bool menu = false;
+    const Atom* types = reinterpret_cast<const Atom*>(data);
+    for (unsigned long k = 0; k < count && format == 32; ++k) menu = menu || types[k] == dropDown || types[k] == popup;
+    XFree(data);
+    return menu;
+}
+
+}  // namespace
+
+bool menuIsOpen(const std::string& display) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) return false;
+    const Atom type = XInternAtom(x, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dropDown = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
+    const Atom popup = XInternAtom(x, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    bool open = false;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+        for (unsigned int k = 0; k < count && !open; ++k) open = isMenu(x, children[k], type, dropDown, popup);
+        if (children != nullptr) XFree(children);
+    }
+    XCloseDisplay(x);
+    return open;
+}
+
+}  // namespace windowtest
