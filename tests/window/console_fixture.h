@@ -29,16 +29,26 @@ inline void choose(WindowProgram& program, const std::string& menu, int down) {
 
 // Answers a GTK file dialog with a whole path once it has come up, and waits until it has closed. The path goes
 // into the dialog's name entry (Alt-N) or its location entry (Ctrl-L), and is read back before Return: keys that
-// come before the dialog has put its focus on the entry go elsewhere. Return is pressed once: the dialog checks
-// the path in the background before it closes, a second Return would start that check again, and a Return after
-// it has closed would go to the window below.
+// come before the dialog has put its focus on the entry go elsewhere.
+//
+// On a busy machine the dialog can drop that Return and stay open. It is never pressed again: the dialog checks
+// the path in the background before it closes, a second Return would start that check again, and one that comes
+// after it has closed would go to the window below. Instead the dialog's accept button (Save or Open, in its lower
+// right corner) is clicked while the dialog stays open, at growing intervals; a click there after the dialog has
+// closed meets the bare desktop, which no other window of the program covers.
 inline void answerFileDialog(WindowProgram& program, const std::string& path, bool open) {
     const std::string dialog = program.waitForFileDialog();
     ASSERT_FALSE(dialog.empty()) << "no file dialog came up";
     ASSERT_TRUE(program.typeIntoEntry(open ? "ctrl+l ctrl+a" : "alt+n ctrl+a", path))
         << "the file dialog's entry did not take " << path;
     program.keys("Return");
-    if (program.waitUntilClosed(dialog)) return;
+    int interval = 0;
+    if (waitUntil(kPatience, [&] {
+            if (program.waitUntilClosed(dialog, interval += 5)) return true;
+            program.clickFromCorner(dialog, 50, 28);
+            return false;
+        }))
+        return;
     const std::string shot = std::string(TOLVO_ARTEFACT_DIR) + "/file_dialog_left_open.png";
     program.screenshot(shot);
     ADD_FAILURE() << "the file dialog did not take " << path << "; the screen is in " << shot;

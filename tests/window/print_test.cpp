@@ -20,21 +20,21 @@ std::string waitForWindow(const windowtest::XSession& x, const std::string& name
     return windowtest::waitForVisibleWindow(x, "^" + name + "$", seconds);
 }
 
-// The page count the preview shows: its last page's number, read from the page field after the "last page"
-// button (the toolbar's buttons and field at their places in the frame); "" when it cannot be read. The clicks
-// and the copy are made again until the field gives a number: the toolbar may not take them while the preview
-// is still drawing its first page.
+// The page count the preview of a log of more than one page shows: its last page's number, read from the page
+// field after the "last page" button (the toolbar's buttons and field at their places in the frame); "" when it
+// cannot be read. The clicks and the copy are made again until the field has left page 1: a click that comes
+// while the preview is still laying out its toolbar is lost.
 std::string previewPageCount(const windowtest::XSession& x, const windowtest::WindowProgram& program,
                              const std::string& preview) {
     std::string count;
-    waitUntil(kPatience, [&] {
+    const bool read = waitUntil(kPatience, [&] {
         x.run("printf none | xclip -selection clipboard >/dev/null 2>&1");
         x.run("xdotool mousemove --window " + preview + " 340 22 click 1 mousemove --window " + preview +
               " 188 22 click 1 key ctrl+a ctrl+c");
         count = program.waitForClipboardChange("none", 10);
-        return !count.empty() && count.find_first_not_of("0123456789") == std::string::npos;
+        return !count.empty() && count.find_first_not_of("0123456789") == std::string::npos && count != "1";
     });
-    return count.find_first_not_of("0123456789") == std::string::npos ? count : "";
+    return read ? count : "";
 }
 
 TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWithAHeaderOnEveryPage) {

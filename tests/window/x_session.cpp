@@ -345,6 +345,15 @@ std::string WindowProgram::waitForFile(const std::string& path, const std::strin
 
 std::string WindowProgram::clipboard() const { return windowtest::clipboard(x_); }
 
+void WindowProgram::clickFromCorner(const std::string& window, int left, int up) const {
+    int width = 0, height = 0;
+    if (std::sscanf(x_.run("xdotool getwindowgeometry " + window + " 2>/dev/null | sed -n 's/.*Geometry: *//p'").c_str(),
+                    "%dx%d", &width, &height) != 2)
+        return;
+    x_.run("xdotool mousemove --window " + window + " " + std::to_string(width - left) + " " +
+           std::to_string(height - up) + " click 1 >/dev/null 2>&1");
+}
+
 void WindowProgram::screenshot(const std::string& path) const { x_.run("import -window root " + quoted(path)); }
 
 bool WindowProgram::running() {

@@ -134,6 +134,8 @@ public:
     std::string waitForClipboardChange(const std::string& text, int seconds) const;
     // Waits until the file holds the text; returns the file's content as last read.
     std::string waitForFile(const std::string& path, const std::string& text, int seconds = kPatience) const;
+    // Clicks the point of the window that lies the given distances left of and above its lower right corner.
+    void clickFromCorner(const std::string& window, int left, int up) const;
     // The console window's id.
     const std::string& window() const { return window_; }
     // Saves a picture of the whole screen.
