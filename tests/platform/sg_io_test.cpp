@@ -470,7 +470,7 @@ TEST_F(SgIoBlockingTest, OneCallAnswersTheRequest) {
         EXPECT_EQ(cdbSeen(), (std::vector<std::uint8_t>{r.cdb, r.cdb + 10})) << c.name;
         EXPECT_EQ(r.dataTransferLength, c.moved) << c.name;
         if (c.moved > 0) EXPECT_EQ(buffer[c.moved - 1], 0x5A) << c.name;
-        if (c.length < sizeof buffer) EXPECT_EQ(buffer[c.length], 0xEE) << c.name << ": nothing past the caller's length";
+        if (c.length < sizeof buffer) EXPECT_EQ(buffer[c.length], 0xEE) << c.name << ": nothing past the length";
         EXPECT_EQ(r.scsiStatus, c.refusal != 0 ? 0 : c.status) << c.name;
         EXPECT_EQ(r.sense[12], c.sense ? 0x24 : 0) << c.name;
         if (!c.ok) {
