@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "console_fixture.h"
@@ -40,10 +39,6 @@ struct Terminal {
         }
     }
     // The bytes typed and not read by anyone yet.
-    int pending() const {
-        int count = -1;
-        return ioctl(slave, FIONREAD, &count) == 0 ? count : -1;
-    }
     std::string readPending() const {
         std::string got;
         char chunk[256];
@@ -80,7 +75,6 @@ TEST_F(ConsoleWindow, StartedFromATerminalItReadsNothingThereAndGetchTakesTheEnt
     program->enter("q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
     // Every byte typed into the terminal is still there for the shell.
-    EXPECT_EQ(terminal.pending(), 5);
     EXPECT_EQ(terminal.readPending(), "zq\nw\n");
 }
 
