@@ -81,6 +81,19 @@ protected:
         return r;
     }
 
+    // The cause of a request 2048 bytes above a limit of 64 KiB, sent as it is and refused by the system.
+    std::string refusedAboveTheLimit() {
+        std::vector<std::uint8_t> big(65536 + 2048);
+        platform::PassThroughRecord r = record(0, true);
+        r.dataBuffer = big.data();
+        r.dataTransferLength = static_cast<std::uint32_t>(big.size());
+        answer.reply = Reply::Refuse;
+        fakesg::driver().refuseErrno = EINVAL;
+        EXPECT_FALSE(platform::passThrough(handle, r));
+        EXPECT_EQ(seen().dxfer_len, big.size());
+        return platform::lastFailure();
+    }
+
     static const sg_io_hdr_t& seen() { return fakesg::driver().written.back(); }
     static const std::vector<std::uint8_t>& cdbSeen() { return fakesg::driver().cdbs.back(); }
 
@@ -399,17 +412,9 @@ TEST_F(SgIoTest, ALargerRequestThanTheDeviceTakesIsSentAsItIsAndSaysWhy) {
     EXPECT_EQ(platform::maxTransferLength(virtualDrive), 0u);
     platform::closeDevice(virtualDrive);
 
-    std::vector<std::uint8_t> big(65536 + 2048);
-    platform::PassThroughRecord r = record(0, true);
-    r.dataBuffer = big.data();
-    r.dataTransferLength = static_cast<std::uint32_t>(big.size());
-    answer.reply = Reply::Refuse;
-    fakesg::driver().refuseErrno = EINVAL;
-    EXPECT_FALSE(platform::passThrough(handle, r));
-    EXPECT_EQ(seen().dxfer_len, big.size());
-    EXPECT_EQ(platform::lastFailure(), "the sg driver refused the request: Invalid argument (errno 22); the request of "
-                                       "67584 bytes is larger than the 65536 bytes the device takes in one request");
-    r = record(2048, true);
+    EXPECT_EQ(refusedAboveTheLimit(), "the sg driver refused the request: Invalid argument (errno 22); the request of "
+                                      "67584 bytes is larger than the 65536 bytes the device takes in one request");
+    platform::PassThroughRecord r = record(2048, true);
     EXPECT_FALSE(platform::passThrough(handle, r));
     EXPECT_EQ(platform::lastFailure(), "the sg driver refused the request: Invalid argument (errno 22)");
 }
@@ -485,20 +490,12 @@ TEST_F(SgIoBlockingTest, OneCallAnswersTheRequest) {
 
 // A block node tells its limit in 512-byte sectors; a refused larger request names it.
 TEST_F(SgIoBlockingTest, ARefusedRequestAboveTheLimitNamesIt) {
-    fakesg::driver().blockNode = true;
     fakesg::driver().maxTransfer = 65536;
     ASSERT_TRUE(platform::configureDevices("/dev/sr7"));
     handle = platform::openDevice("/dev/sr7");
     EXPECT_EQ(platform::maxTransferLength(handle), 65536u);
-    std::vector<std::uint8_t> big(65536 + 2048);
-    platform::PassThroughRecord r = record(0, true);
-    r.dataBuffer = big.data();
-    r.dataTransferLength = static_cast<std::uint32_t>(big.size());
-    answer.reply = Reply::Refuse;
-    fakesg::driver().refuseErrno = EINVAL;
-    EXPECT_FALSE(platform::passThrough(handle, r));
-    EXPECT_EQ(platform::lastFailure(), "SG_IO: Invalid argument (errno 22); the request of 67584 bytes is larger "
-                                       "than the 65536 bytes the device takes in one request");
+    EXPECT_EQ(refusedAboveTheLimit(), "SG_IO: Invalid argument (errno 22); the request of 67584 bytes is larger than "
+                                      "the 65536 bytes the device takes in one request");
 }
 
 // The first optical drive or SCSI generic node this process may open.
