@@ -194,7 +194,11 @@ Variant Zarn::Engine::interpret(SiMode mode) {
         }
     }
     settleResult(*this);
-    return copyOf(result);
+    Variant value = copyOf(result);
+    // The line's statements are done: what the eval texts among them kept may now take over the older kept
+    // variables they hide, which a failure of the line had to leave in place.
+    if (keeps) takeOverHiddenVariables(static_cast<int>(mark), around);
+    return value;
 }
 
 int Zarn::addargs(std::vector<DataVar>& arguments) {

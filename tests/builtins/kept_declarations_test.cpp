@@ -36,6 +36,22 @@ TEST_F(KeptDeclarations, EvalTextsInALoopKeepOneSymbolEach) {
     EXPECT_LE(symboltable.size(), symbols + 4);
 }
 
+TEST_F(KeptDeclarations, ConsoleLinesOfEvalTextsKeepOneSymbolEach) {
+    line("eval(\"var cq = 0;\")");
+    const std::size_t symbols = symboltable.size();
+    for (int i = 0; i < 20000; ++i) line("eval(\"var cq = " + std::to_string(i) + ";\")");
+    // Two evals of one line, and a line that declares the name itself before its eval does.
+    line("eval(\"var cq = 1;\"); eval(\"var cq = 2;\")");
+    line("var cq = 3; eval(\"var cq = cq + 1;\")");
+    EXPECT_EQ(symboltable.size(), symbols);
+    EXPECT_EQ(run("println(cq);"), "4\n");
+
+    // A pointer to the older variable keeps its value; the eval's own variable is then kept beside it.
+    line("var cp = &cq");
+    line("eval(\"var cq = 5;\")");
+    EXPECT_EQ(run("println(*cp, \" \", cq);"), "4 5\n");
+}
+
 TEST_F(KeptDeclarations, APointerTakenEarlierKeepsItsValue) {
     EXPECT_EQ(line("var pv = 1"), "");
     EXPECT_EQ(line("var pp = &pv"), "");

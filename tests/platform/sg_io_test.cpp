@@ -51,12 +51,14 @@ Reply respond(sg_io_hdr_t& header) {
 
 class SgIoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { openNode("/dev/sg7", false); }
+    void openNode(const char* path, bool blockNode) {
         answer = Answer{};
         fakesg::install();
         fakesg::driver().respond = respond;
-        ASSERT_TRUE(platform::configureDevices("/dev/sg7"));
-        handle = platform::openDevice("/dev/sg7");
+        fakesg::driver().blockNode = blockNode;
+        ASSERT_TRUE(platform::configureDevices(path));
+        handle = platform::openDevice(path);
         ASSERT_NE(handle, platform::kInvalidHandle);
         (void)platform::takeAbandonReport();
     }
@@ -77,6 +79,19 @@ protected:
         r.dataBuffer = length ? buffer : nullptr;
         r.timeOutValue = 3600;
         return r;
+    }
+
+    // The cause of a request 2048 bytes above a limit of 64 KiB, sent as it is and refused by the system.
+    std::string refusedAboveTheLimit() {
+        std::vector<std::uint8_t> big(65536 + 2048);
+        platform::PassThroughRecord r = record(0, true);
+        r.dataBuffer = big.data();
+        r.dataTransferLength = static_cast<std::uint32_t>(big.size());
+        answer.reply = Reply::Refuse;
+        fakesg::driver().refuseErrno = EINVAL;
+        EXPECT_FALSE(platform::passThrough(handle, r));
+        EXPECT_EQ(seen().dxfer_len, big.size());
+        return platform::lastFailure();
     }
 
     static const sg_io_hdr_t& seen() { return fakesg::driver().written.back(); }
@@ -397,19 +412,90 @@ TEST_F(SgIoTest, ALargerRequestThanTheDeviceTakesIsSentAsItIsAndSaysWhy) {
     EXPECT_EQ(platform::maxTransferLength(virtualDrive), 0u);
     platform::closeDevice(virtualDrive);
 
-    std::vector<std::uint8_t> big(65536 + 2048);
-    platform::PassThroughRecord r = record(0, true);
-    r.dataBuffer = big.data();
-    r.dataTransferLength = static_cast<std::uint32_t>(big.size());
-    answer.reply = Reply::Refuse;
-    fakesg::driver().refuseErrno = EINVAL;
-    EXPECT_FALSE(platform::passThrough(handle, r));
-    EXPECT_EQ(seen().dxfer_len, big.size());
-    EXPECT_EQ(platform::lastFailure(), "the sg driver refused the request: Invalid argument (errno 22); the request of "
-                                       "67584 bytes is larger than the 65536 bytes the device takes in one request");
-    r = record(2048, true);
+    EXPECT_EQ(refusedAboveTheLimit(), "the sg driver refused the request: Invalid argument (errno 22); the request of "
+                                      "67584 bytes is larger than the 65536 bytes the device takes in one request");
+    platform::PassThroughRecord r = record(2048, true);
     EXPECT_FALSE(platform::passThrough(handle, r));
     EXPECT_EQ(platform::lastFailure(), "the sg driver refused the request: Invalid argument (errno 22)");
+}
+
+// A node without an sg node beside it takes one blocking SG_IO call per request, repeated when a signal
+// interrupts it; its answer, or the failure of the call, is what the request gives.
+class SgIoBlockingTest : public SgIoTest {
+protected:
+    void SetUp() override { openNode("/dev/sr7", true); }
+};
+
+TEST_F(SgIoBlockingTest, OneCallAnswersTheRequest) {
+    const std::vector<std::uint8_t> sense = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24};
+    struct Case {
+        const char* name;
+        std::uint32_t length;
+        std::uint8_t status;
+        std::uint16_t hostStatus, driverStatus;
+        int residual;
+        bool sense;
+        int interrupts;
+        int refusal;  // errno of a refused call, 0 when the call succeeds
+        bool ok;
+        int lastError;
+        const char* failure;
+        std::uint32_t moved;
+    };
+    const Case cases[] = {
+        {"full answer", 2048, 0, 0, 0, 0, false, 0, 0, true, 0, "", 2048},
+        {"odd length through the layer's buffer", 6, 0, 0, 0, 11, false, 0, 0, true, 0, "", 5},
+        {"check condition with sense", 2048, 0x02, 0, 0x08, 2048, true, 0, 0, true, 0, "", 0},
+        {"interrupted twice", 2048, 0, 0, 0, 0, false, 2, 0, true, 0, "", 2048},
+        {"call refused", 2048, 0, 0, 0, 0, false, 0, ENOTTY, false, ENOTTY,
+         "SG_IO: Inappropriate ioctl for device (errno 25)", 0},
+        {"no connection", 2048, 0, 0x01, 0, 0, false, 0, 0, false, EIO,
+         "the kernel failed the request: host status 0x01, driver status 0x00", 2048},
+        {"driver time-out", 2048, 0, 0, 0x06, 0, false, 0, 0, false, ETIMEDOUT,
+         "the kernel timed the request out: host status 0x00, driver status 0x06", 2048},
+    };
+    for (const Case& c : cases) {
+        fakesg::Driver& driver = fakesg::driver();
+        const int calls = driver.blockingCalls;
+        answer.status = c.status;
+        answer.hostStatus = c.hostStatus;
+        answer.driverStatus = c.driverStatus;
+        answer.residual = c.residual;
+        answer.sense = c.sense ? sense : std::vector<std::uint8_t>{};
+        answer.reply = c.refusal != 0 ? Reply::Refuse : Reply::Answer;
+        answer.fill = 0x5A;
+        driver.refuseErrno = c.refusal;
+        driver.blockingEintr = c.interrupts;
+        std::memset(buffer, 0xEE, sizeof buffer);
+        platform::PassThroughRecord r = record(c.length, true);
+        // The call has ended before the wait begins: a break finds nothing to give up.
+        EXPECT_EQ(platform::passThrough(handle, r, [] { return true; }), c.ok) << c.name;
+        EXPECT_EQ(driver.blockingCalls, calls + 1 + c.interrupts) << c.name;
+        EXPECT_EQ(seen().dxfer_len, c.length < 16 ? 16u : c.length) << c.name;
+        EXPECT_EQ(cdbSeen(), (std::vector<std::uint8_t>{r.cdb, r.cdb + 10})) << c.name;
+        EXPECT_EQ(r.dataTransferLength, c.moved) << c.name;
+        if (c.moved > 0) EXPECT_EQ(buffer[c.moved - 1], 0x5A) << c.name;
+        if (c.length < sizeof buffer) EXPECT_EQ(buffer[c.length], 0xEE) << c.name << ": nothing past the length";
+        EXPECT_EQ(r.scsiStatus, c.refusal != 0 ? 0 : c.status) << c.name;
+        EXPECT_EQ(r.sense[12], c.sense ? 0x24 : 0) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(platform::lastError(), c.lastError) << c.name;
+            EXPECT_EQ(platform::lastFailure(), c.failure) << c.name;
+        }
+    }
+    EXPECT_EQ(fakesg::driver().writes + fakesg::driver().polls + fakesg::driver().reads, 0)
+        << "nothing goes the sg driver's way";
+    EXPECT_TRUE(fakesg::driver().resets.empty());
+}
+
+// A block node tells its limit in 512-byte sectors; a refused larger request names it.
+TEST_F(SgIoBlockingTest, ARefusedRequestAboveTheLimitNamesIt) {
+    fakesg::driver().maxTransfer = 65536;
+    ASSERT_TRUE(platform::configureDevices("/dev/sr7"));
+    handle = platform::openDevice("/dev/sr7");
+    EXPECT_EQ(platform::maxTransferLength(handle), 65536u);
+    EXPECT_EQ(refusedAboveTheLimit(), "SG_IO: Invalid argument (errno 22); the request of 67584 bytes is larger than "
+                                      "the 65536 bytes the device takes in one request");
 }
 
 // The first optical drive or SCSI generic node this process may open.

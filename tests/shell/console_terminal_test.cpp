@@ -120,21 +120,48 @@ TEST_F(Terminal, EscStopsARunningScript) {
     EXPECT_EQ(session->exitCode(), 4);
 }
 
-TEST_F(Terminal, KeysTypedAfterEscReachTheNextPromptOnlyOnceItIsShown) {
-    // ESC at the prompt drops the line; a line typed as soon as the next prompt is shown arrives whole.
-    start();
-    session->send("abc\x1b");
-    ASSERT_TRUE(session->waitFor("\n ? ")) << session->screen();
-    EXPECT_NE(enter("println(2)" + kEnter).find("println(2)\n2\n"), std::string::npos) << session->screen();
-
-    // Keys typed while a script runs, also those that follow the ESC that stops it, are swallowed.
+// However ESC came, a line typed the moment the next prompt shows arrives whole: its echo and its value, and
+// nothing else, stand between that prompt and the one after it. Keys typed while a script runs, also those that
+// follow the ESC that stops it, are swallowed; keys typed at the prompt just behind an ESC are kept.
+TEST_F(Terminal, ALineTypedAsSoonAsThePromptShowsAfterEscArrivesWhole) {
     dir.write("spin.zs", "print(\"spinning\");\nwhile (1) {\n}\n");
-    session->send("spin" + kEnter);
-    ASSERT_TRUE(session->waitFor("spinning")) << session->screen();
-    session->send("typed\x1bjunk");
-    ASSERT_TRUE(session->waitFor("User Break: line ")) << session->screen();
-    ASSERT_TRUE(session->waitFor("\n ? ")) << session->screen();
-    EXPECT_NE(enter("println(3)" + kEnter).find("println(3)\n3\n"), std::string::npos) << session->screen();
+    struct Case {
+        const char* name;
+        std::string keys;       // typed at the prompt
+        std::string running;    // shown once a script runs, before the ESC is typed; empty: no script
+        std::string esc;        // typed then
+        bool lineWithTheEsc;    // the line is typed together with the ESC, before the prompt shows again
+    };
+    const Case cases[] = {
+        {"ESC at an empty prompt", "", "", "\x1b", false},
+        {"ESC as the last key of a line", "abc", "", "\x1b", false},
+        {"a line right behind ESC", "abc", "", "\x1b", true},
+        {"ESC stopping a script", "spin" + kEnter, "spinning", "\x1b", false},
+        {"keys around the ESC that stops a script", "spin" + kEnter, "spinning", "typed\x1bjunk\x1b", false},
+        {"ESC stopping a statement", "var i = 0; while (1) i++;" + kEnter, "while (1) i++;\n", "\x1b", false},
+    };
+    start();
+    int n = 10;
+    for (const Case& c : cases) {
+        for (int round = 0; round < 3; ++round, ++n) {
+            const std::string line = "println(" + std::to_string(n) + ")";
+            session->send(c.keys);
+            if (!c.running.empty()) ASSERT_TRUE(session->waitFor(c.running)) << c.name << session->screen();
+            if (c.lineWithTheEsc) {
+                session->send(c.esc + line + kEnter);
+                ASSERT_TRUE(session->waitFor("\n ? ")) << c.name << session->screen();
+                ASSERT_TRUE(session->waitFor("\n ? ")) << c.name << session->screen();
+                EXPECT_EQ(session->lastChunk(), line + "\n" + std::to_string(n) + "\n\n ? ") << c.name;
+                continue;
+            }
+            session->send(c.esc);
+            if (!c.running.empty()) ASSERT_TRUE(session->waitFor("User Break: line ")) << c.name << session->screen();
+            ASSERT_TRUE(session->waitFor("\n ? ")) << c.name << session->screen();
+            EXPECT_EQ(enter(line + kEnter), line + "\n" + std::to_string(n) + "\n\n ? ") << c.name;
+        }
+    }
+    session->send("quit" + kEnter);
+    EXPECT_EQ(session->exitCode(), 0);
 }
 
 // A built-in that sends a long series of commands stops at ESC as a script does, and the drive answers next.

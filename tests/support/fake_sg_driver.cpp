@@ -93,8 +93,9 @@ int fakeFstat(int fd, struct stat* info) {
         return -1;
     }
     *info = {};
-    info->st_mode = S_IFCHR | 0660;
-    info->st_rdev = makedev(21, 250);
+    // A device number no machine's sysfs knows, so that a block node finds no sg node beside it.
+    info->st_mode = (d().blockNode ? S_IFBLK : S_IFCHR) | 0660;
+    info->st_rdev = makedev(d().blockNode ? 11 : 21, 250);
     return 0;
 }
 
@@ -120,7 +121,11 @@ int fakeIoctl(int fd, unsigned long request, void* argument) {
     case SCSI_IOCTL_GET_IDLUN: std::memset(argument, 0, 2 * sizeof(int)); return 0;
     case BLKSECTGET:
         if (d().maxTransfer <= 0) return fail(ENOTTY);
-        *static_cast<int*>(argument) = d().maxTransfer;
+        // A block node answers in 512-byte sectors, as an unsigned short; an sg node in bytes, as an int.
+        if (d().blockNode)
+            *static_cast<unsigned short*>(argument) = static_cast<unsigned short>(d().maxTransfer / 512);
+        else
+            *static_cast<int*>(argument) = d().maxTransfer;
         return 0;
     case SG_SCSI_RESET: {
         const int value = *static_cast<int*>(argument);
@@ -137,7 +142,10 @@ int fakeIoctl(int fd, unsigned long request, void* argument) {
     }
     case SG_IO: {
         ++d().blockingCalls;
+        if (takeOne(d().blockingEintr)) return fail(EINTR);
         auto* header = static_cast<sg_io_hdr_t*>(argument);
+        d().written.push_back(*header);
+        d().cdbs.emplace_back(header->cmdp, header->cmdp + header->cmd_len);
         if (answer(*header) == Reply::Refuse) return fail(d().refuseErrno);
         return 0;
     }

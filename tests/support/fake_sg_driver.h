@@ -30,16 +30,18 @@ struct Driver {
     int refuseErrno = EINVAL;
     int pollsBeforeAnswer = 3;
     int maxTransfer = 0;        // what BLKSECTGET answers, in bytes; 0: the ioctl fails
+    // Nodes open as a CD-ROM block node with no sg node beside it, whose requests take the blocking SG_IO call.
+    bool blockNode = false;
     int resetErrno[2] = {0, 0};  // of the device and the target reset: 0 succeeds and breaks off every request
 
     // Failures of the next calls of a kind, taken one per call.
-    int writeEintr = 0, pollEintr = 0, readEintr = 0, readEagain = 0;
+    int writeEintr = 0, pollEintr = 0, readEintr = 0, readEagain = 0, blockingEintr = 0;
     int shortRead = -1;          // the next read gives this many bytes of the answer
     int readErrno = 0;           // the next read fails with this
     bool failOpen = false, failDuplicate = false, failDup3 = false;
 
     // What the layer did.
-    std::vector<sg_io_hdr_t> written;          // every request written, as written
+    std::vector<sg_io_hdr_t> written;          // every request written or sent through SG_IO, as it went out
     std::vector<std::vector<std::uint8_t>> cdbs;
     std::vector<int> resets;                   // the SG_SCSI_RESET values asked for
     int writes = 0, reads = 0, polls = 0, opens = 0;

@@ -75,14 +75,15 @@ protected:
                   "rd1 : 0x28, 0, a, a, a, a, 0, 0, 1, 0 : r 2048 // read one block\n");
     }
 
-    // Starts the program in the X server and waits for its window.
-    void open(const std::string& devices = "virtual") {
+    // Starts the program in the X server, from the terminal when one is given, and waits for its window.
+    void open(const std::string& devices = "virtual", int terminal = -1) {
         program = std::make_unique<WindowProgram>(
             x, exe, dir.path(),
             std::vector<std::pair<std::string, std::string>>{
                 {"TOLVO_DEVICES", devices},
                 {"ZPATH", dir.file("scripts")},
-                {"LSAN_OPTIONS", "suppressions=" TOLVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}});
+                {"LSAN_OPTIONS", "suppressions=" TOLVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}},
+            terminal);
         ASSERT_TRUE(program->waitForWindow()) << program->err();
     }
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -150,12 +151,13 @@ std::string XSession::run(const std::string& command, int* status) const {
 }
 
 WindowProgram::WindowProgram(const XSession& x, const std::string& exe, const std::string& workDir,
-                             const std::vector<std::pair<std::string, std::string>>& env)
+                             const std::vector<std::pair<std::string, std::string>>& env, int terminal)
     : x_(x), workDir_(workDir) {
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(workDir.c_str()) != 0) _exit(126);
-        int in = open("/dev/null", O_RDONLY);
+        if (terminal >= 0 && (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0)) _exit(125);
+        int in = terminal >= 0 ? terminal : open("/dev/null", O_RDONLY);
         int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);

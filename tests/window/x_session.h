@@ -75,11 +75,12 @@ bool typeIntoFocusedEntry(const XSession& x, const std::string& selectKeys, cons
                           int seconds = kPatience);
 
 // The program in the X session: started with the given words in a working directory, its standard output and
-// error written to files there.
+// error written to files there. Its standard input is /dev/null, or the terminal given (the slave side of a
+// pseudo-terminal), which then is also its controlling terminal, as when it is started from a shell.
 class WindowProgram {
 public:
     WindowProgram(const XSession& x, const std::string& exe, const std::string& workDir,
-                  const std::vector<std::pair<std::string, std::string>>& env = {});
+                  const std::vector<std::pair<std::string, std::string>>& env = {}, int terminal = -1);
     ~WindowProgram();  // kills the program when it is still running
     WindowProgram(const WindowProgram&) = delete;
     WindowProgram& operator=(const WindowProgram&) = delete;
