@@ -1,18 +1,19 @@
 // A dialog whose text is wider than its given size grows until the text fits, and never shrinks below that size:
 // the User Command dialog, whose prompt was cut off at its right edge, and the About box, whose text fits.
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console_fixture.h"
 
 namespace {
 
+using windowtest::choose;
 using windowtest::ConsoleWindow;
+using windowtest::kPatience;
+using windowtest::waitUntil;
 
 // A window's picture as the X server shows it, read from a binary PPM.
 struct Picture {
@@ -59,17 +60,29 @@ std::vector<int> numbersAfter(const std::string& report, const std::string& name
 // they cannot be read).
 std::vector<int> waitForOuterSize(const windowtest::XSession& x, const std::string& window, int width, int height) {
     std::vector<int> outer;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);;) {
+    waitUntil(kPatience, [&] {
         const std::vector<int> frame = numbersAfter(x.run("xprop -id " + window + " _NET_FRAME_EXTENTS"), "= ");
         const std::vector<int> size = numbersAfter(x.run("xdotool getwindowgeometry " + window), "Geometry: ");
         outer.clear();
         if (frame.size() == 4 && size.size() == 2)
             outer = {frame[0] + size[0] + frame[1], frame[2] + size[1] + frame[3]};
-        if ((outer.size() == 2 && outer[0] >= width && outer[1] >= height) ||
-            std::chrono::steady_clock::now() > until)
-            return outer;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return outer.size() == 2 && outer[0] >= width && outer[1] >= height;
+    });
+    return outer;
+}
+
+// The picture of the dialog once it shows ink above its entry (the prompt): a picture taken before the dialog
+// has drawn itself is blank.
+Picture waitForPrompt(const windowtest::XSession& x, const std::string& window) {
+    Picture shown;
+    waitUntil(kPatience, [&] {
+        shown = picture(x, window);
+        for (int y = 0; y < 44 && y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                if (shown.ink(x, y)) return true;
+        return false;
+    });
+    return shown;
 }
 
 TEST_F(ConsoleWindow, UserCommandDialogGrowsToShowItsWholePromptAndKeepsItsGivenSize) {
@@ -79,7 +92,7 @@ TEST_F(ConsoleWindow, UserCommandDialogGrowsToShowItsWholePromptAndKeepsItsGiven
     constexpr int kGivenWidth = 250, kGivenHeight = 200;
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE("opening " + std::to_string(opening));
-        program->keys("alt+u Down Down Return");
+        choose(*program, "u", 2);
         const std::string dialog = program->waitForActiveTitle("User Command Dialog");
         ASSERT_FALSE(dialog.empty());
 
@@ -92,7 +105,7 @@ TEST_F(ConsoleWindow, UserCommandDialogGrowsToShowItsWholePromptAndKeepsItsGiven
 
         // The prompt's lines lie above the entry: their text ends as far inside the right edge as it starts
         // inside the left one.
-        const Picture shown = picture(x, dialog);
+        const Picture shown = waitForPrompt(x, dialog);
         ASSERT_GT(shown.width, 0) << "no picture of the dialog";
         int left = shown.width, right = -1;
         for (int y = 0; y < 44 && y < shown.height; ++y)
