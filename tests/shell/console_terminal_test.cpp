@@ -164,6 +164,22 @@ TEST_F(Terminal, ALineTypedAsSoonAsThePromptShowsAfterEscArrivesWhole) {
     EXPECT_EQ(session->exitCode(), 0);
 }
 
+// A key pressed at help's page prompt is taken whole, also an extended key: nothing of it reaches the next page or
+// the prompt after help.
+TEST_F(Terminal, HelpTakesAWholeKeyAtItsPagePrompt) {
+    std::string tips;
+    for (int i = 1; i <= 60; ++i) tips += "tip " + std::to_string(i) + "\n";
+    dir.write("tolvotips.txt", tips);
+    start();
+    session->send("help()" + kEnter);
+    for (const std::string& key : {kUp, std::string("x")}) {
+        ASSERT_TRUE(session->waitFor("--- press a key to continue.\n")) << session->screen();
+        session->send(key);
+    }
+    ASSERT_TRUE(session->waitFor("tip 60\n0\n ? ")) << session->screen();
+    EXPECT_EQ(enter("7" + kEnter), "7\n7\n ? ");
+}
+
 // A built-in that sends a long series of commands stops at ESC as a script does, and the drive answers next.
 TEST_F(Terminal, EscStopsASeriesOfDeviceCommands) {
     start();
