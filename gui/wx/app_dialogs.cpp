@@ -65,6 +65,7 @@ void MyAppOnAbout(wxWindow* parent) {
                          wxPoint(30, 10));
         new HLink(box, wxID_ANY, "Quendel web site", kMakerAddress, wxPoint(50, 110), wxDefaultSize, 0);
         new wxButton(box, wxID_OK, "OK", wxPoint(200, 160));
+        growToFit(*box);
     }
     box->ShowModal();
     box->Destroy();

@@ -53,6 +53,23 @@ void growToFit(wxDialog& dialog) {
                             child->GetPosition().y + shown.GetHeight() + kMargin));
     }
     if (needed != given) dialog.SetClientSize(needed);
+
+    // The outer size counts a frame that the window library guesses until the window manager has told it: for
+    // the first dialog of a run, from the frames of the windows shown before it, which differ from a dialog's.
+    // Told once the dialog shows, the library keeps the client size, so the dialog comes out smaller than
+    // given. The first time it is smaller it gets its outer size back, once only, so that a window manager that
+    // will not give that size cannot start a loop of resizes; after the event, as a size set while the toolkit
+    // lays the window out is lost.
+    dialog.Bind(wxEVT_SIZE, [&dialog, wanted = dialog.GetSize(), mended = false](wxSizeEvent& event) mutable {
+        event.Skip();
+        const wxSize now = dialog.GetSize();
+        if (mended || !dialog.IsShown() ||
+            (now.GetWidth() >= wanted.GetWidth() && now.GetHeight() >= wanted.GetHeight()))
+            return;
+        mended = true;
+        const wxSize size(std::max(now.GetWidth(), wanted.GetWidth()), std::max(now.GetHeight(), wanted.GetHeight()));
+        dialog.CallAfter([&dialog, size] { dialog.SetSize(size); });
+    });
 }
 
 // ---------------------------------------------------------------- the number dialog

@@ -22,7 +22,8 @@ void passEscapeStillHeld();
 bool takeEscapeRelease();
 
 // Grows a dialog whose controls, at their given positions and in the size their text needs, reach past its
-// client area, so that no text is cut off; never shrinks it and moves no control.
+// client area, so that no text is cut off; never shrinks it and moves no control. Once shown, the dialog keeps
+// that outer size also when the window manager's frame turns out other than the window library guessed.
 void growToFit(wxDialog& dialog);
 
 // Asks for one number, offered in decimal; decimal digits or "0x" and hexadecimal digits are accepted.

@@ -1,9 +1,11 @@
 // A dialog whose text is wider than its given size grows until the text fits, and never shrinks below that size:
-// the User Command dialog, whose prompt was cut off at its right edge.
+// the User Command dialog, whose prompt was cut off at its right edge, and the About box, whose text fits.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console_fixture.h"
@@ -52,6 +54,24 @@ std::vector<int> numbersAfter(const std::string& report, const std::string& name
     return numbers;
 }
 
+// Waits until a window with the frame the window manager puts around it is at least as wide and as high as
+// given, which a dialog may reach only just after it shows; its outer width and height as last read (empty when
+// they cannot be read).
+std::vector<int> waitForOuterSize(const windowtest::XSession& x, const std::string& window, int width, int height) {
+    std::vector<int> outer;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);;) {
+        const std::vector<int> frame = numbersAfter(x.run("xprop -id " + window + " _NET_FRAME_EXTENTS"), "= ");
+        const std::vector<int> size = numbersAfter(x.run("xdotool getwindowgeometry " + window), "Geometry: ");
+        outer.clear();
+        if (frame.size() == 4 && size.size() == 2)
+            outer = {frame[0] + size[0] + frame[1], frame[2] + size[1] + frame[3]};
+        if ((outer.size() == 2 && outer[0] >= width && outer[1] >= height) ||
+            std::chrono::steady_clock::now() > until)
+            return outer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 TEST_F(ConsoleWindow, UserCommandDialogGrowsToShowItsWholePromptAndKeepsItsGivenSize) {
     open();
     program->waitForLog(" Device set to 0, 0, 0\n");
@@ -62,6 +82,13 @@ TEST_F(ConsoleWindow, UserCommandDialogGrowsToShowItsWholePromptAndKeepsItsGiven
         program->keys("alt+u Down Down Return");
         const std::string dialog = program->waitForActiveTitle("User Command Dialog");
         ASSERT_FALSE(dialog.empty());
+
+        // With its frame the dialog is as wide as given at least, and as high, also the first of a run, which is
+        // laid out before the window manager has told the frame's size.
+        const std::vector<int> outer = waitForOuterSize(x, dialog, kGivenWidth, kGivenHeight);
+        ASSERT_EQ(outer.size(), 2u);
+        EXPECT_GE(outer[0], kGivenWidth);
+        EXPECT_GE(outer[1], kGivenHeight);
 
         // The prompt's lines lie above the entry: their text ends as far inside the right edge as it starts
         // inside the left one.
@@ -78,19 +105,22 @@ TEST_F(ConsoleWindow, UserCommandDialogGrowsToShowItsWholePromptAndKeepsItsGiven
         EXPECT_GE(left, 6);  // where the prompt was put
         EXPECT_GE(shown.width - 1 - right, left) << "the prompt reaches to " << right << " of " << shown.width;
 
-        // With its frame the dialog is as wide as given at least, and as high. The first dialog of a run is laid
-        // out before the window manager has told the frame's size, which the toolkit then guesses: its height
-        // is checked from the second on.
-        const std::vector<int> frame = numbersAfter(x.run("xprop -id " + dialog + " _NET_FRAME_EXTENTS"), "= ");
-        ASSERT_EQ(frame.size(), 4u);
-        const std::vector<int> size = numbersAfter(x.run("xdotool getwindowgeometry " + dialog), "Geometry: ");
-        ASSERT_EQ(size.size(), 2u);
-        EXPECT_GE(frame[0] + size[0] + frame[1], kGivenWidth);
-        if (opening > 1) EXPECT_GE(frame[2] + size[1] + frame[3], kGivenHeight);
-
         program->keys("Escape");
         ASSERT_TRUE(program->waitForConsole());
     }
+    program->enter("q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
+}
+
+// The About box, the first dialog of the run here, keeps its given 400 x 240 with its frame.
+TEST_F(ConsoleWindow, AboutBoxKeepsItsGivenSize) {
+    open();
+    program->keys("alt+a");
+    const std::string box = program->waitForActiveTitle("About Tolvo");
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(waitForOuterSize(x, box, 400, 240), (std::vector<int>{400, 240}));
+    program->keys("Return");
+    ASSERT_TRUE(program->waitForConsole());
     program->enter("q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
 }
