@@ -15,15 +15,41 @@ bool isEndMarker(int code) { return code == TK_STATEMENTS_END || code == TK_INTE
 // value, so that both branches are consumed once and no value error can arise.
 bool condition(Zarn::Engine& e, Variant const& v) { return e.quietDepth == 0 && conditionHolds(v); }
 
-// Notes the statement at the cursor, which starts with a name: whether it is one call, name '(' ... ')' and its
-// end, and whether its value is replaced unread. That holds for the unbraced body of a for or while loop, which
-// the loop passes over once more when it ends (so the last value is that pass's), and for a statement followed
-// by an expression statement.
+// The ')' that closes the '(' at `open`, looked for before `end`; `end` when there is none.
+Token const* closingParen(Token const* open, Token const* end) {
+    int depth = 0;
+    for (Token const* t = open; t < end; ++t) {
+        if (t->code == '(') ++depth;
+        else if (t->code == ')' && --depth == 0) return t;
+    }
+    return end;
+}
+
+// True when the statement at t (past any newlines) stores the run's result whatever happens: an expression
+// statement that starts with a name, or a for or while loop whose body is one, since the loop passes over its body
+// once more when it ends.
+bool replacesResult(Token const* t, Token const* end) {
+    while (t < end && t->code == TK_NEWLINE) ++t;
+    if (t >= end) return false;
+    if (t->code == TK_IDENT) return true;
+    if ((t->code != TK_FOR && t->code != TK_WHILE) || t + 1 >= end || t[1].code != '(') return false;
+    t = closingParen(t + 1, end);
+    if (t >= end) return false;
+    for (++t; t < end && t->code == TK_NEWLINE; ++t) {
+    }
+    return t < end && t->code == TK_IDENT;
+}
+
+// Notes the statement at the cursor, which starts with a name: whether it is one call, name '(' ... ')', or a plain
+// assignment of one call, name '=' name '(' ... ')', and its end, and whether its value is replaced unread. That
+// holds for the unbraced body of a for or while loop, which the loop passes over once more when it ends (so the
+// last value is that pass's), and for a statement followed by one that stores the result (replacesResult).
 void noteStatement(Zarn::Engine& e) {
     Token const* t = e.cur;
     Token const* end = e.rangeEnd;
     e.statementHead = t;
     e.statementIsCall = false;
+    e.assignedCall = nullptr;
     e.statementValueDropped = t == e.loopBodyStatement;
     int depth = 0;
     for (; t < end; ++t) {
@@ -34,20 +60,13 @@ void noteStatement(Zarn::Engine& e) {
         if (depth < 0) return;
     }
     if (t >= end) return;
-    e.statementIsCall = e.cur[1].code == '(' && t[-1].code == ')';
-    if (e.statementIsCall) {
-        // The call's own parentheses must span the statement.
-        int d = 0;
-        Token const* close = e.cur + 1;
-        for (; close < t; ++close) {
-            if (close->code == '(') ++d;
-            else if (close->code == ')' && --d == 0) break;
-        }
-        e.statementIsCall = close == t - 1;
-    }
-    for (++t; t < end && t->code == TK_NEWLINE; ++t) {
-    }
-    if (t < end && t->code == TK_IDENT) e.statementValueDropped = true;
+    Token const* head = e.cur;
+    // The call's own parentheses must span the statement.
+    e.statementIsCall = head[1].code == '(' && t[-1].code == ')' && closingParen(head + 1, t) == t - 1;
+    if (t - head >= 5 && head[1].code == '=' && head[2].code == TK_IDENT && head[3].code == '(' &&
+        closingParen(head + 3, t) == t - 1)
+        e.assignedCall = head + 2;
+    if (replacesResult(t + 1, end)) e.statementValueDropped = true;
 }
 
 // Stores a statement's value as the run's result. A scalar another value holds is copied into the result's own
@@ -196,6 +215,7 @@ void Zarn::Engine::skip_statements() {
             // Nobody reads the step's value.
             e.statementHead = e.cur;
             e.statementIsCall = false;
+            e.assignedCall = nullptr;
             e.statementValueDropped = true;
             readValue(e, PT_SCALAR);
             need(e, ')');

@@ -111,6 +111,10 @@ public:
     Token const* statementHead = nullptr;
     bool statementIsCall = false;
     bool statementValueDropped = false;
+    // The name token of the call that makes up the whole right side of the running statement when that is a plain
+    // assignment, name '=' name '(' ... ')': the statement stores its own value, so the call's value goes straight
+    // to the assignment and is not also kept as the run's result.
+    Token const* assignedCall = nullptr;
     // The first token of an unbraced body of a for or while loop that was run.
     Token const* loopBodyStatement = nullptr;
 
