@@ -127,10 +127,10 @@ TEST_F(Terminal, ALineTypedAsSoonAsThePromptShowsAfterEscArrivesWhole) {
     dir.write("spin.zs", "print(\"spinning\");\nwhile (1) {\n}\n");
     struct Case {
         const char* name;
-        std::string keys;       // typed at the prompt
-        std::string running;    // shown once a script runs, before the ESC is typed; empty: no script
-        std::string esc;        // typed then
-        bool lineWithTheEsc;    // the line is typed together with the ESC, before the prompt shows again
+        std::string keys;     // typed at the prompt
+        std::string running;  // shown once a script runs, before the ESC is typed; empty: no script
+        std::string esc;      // typed then
+        bool lineWithTheEsc;  // the line is typed together with the ESC, before the prompt shows again
     };
     const Case cases[] = {
         {"ESC at an empty prompt", "", "", "\x1b", false},
