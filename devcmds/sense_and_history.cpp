@@ -102,7 +102,12 @@ Variant bi_Help(Stak*, int) {
     while (std::fgets(line, sizeof line, file.get()) != nullptr) {
         if (printed > 0 && printed % kLinesPerPage == 0) {
             display("--- press a key to continue.\n");
-            if (waitForKey && platform::getKey() == 0) platform::getKey();
+            // An extended key comes as two codes, 0 or 0xE0 and its own: both are read, so that none is left
+            // for the next page or the next prompt.
+            if (waitForKey) {
+                const int key = platform::getKey();
+                if (key == 0 || key == 0xE0) platform::getKey();
+            }
         }
         display("%s", line);
         ++printed;

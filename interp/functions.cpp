@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -397,8 +398,8 @@ struct BuiltinCall {
 };
 
 // Runs a built-in function's handler on the arguments read for it and gives the value its call has.
-[[gnu::noinline]] Variant callBuiltin(Zarn::Engine& e, Stak& args, BuiltinCall const& call, bool storedByStatement,
-                                      bool dropped) {
+[[gnu::noinline]] Variant callBuiltin(Zarn::Engine& e, Stak& args, BuiltinCall const& call, bool wholeStatement,
+                                      bool dropped, bool inStoringStatement) {
     int returnType = call.returnType;
     int count = call.count;
     int n = static_cast<int>(args.size());
@@ -408,9 +409,12 @@ struct BuiltinCall {
         SavedValue<bool> unused(builtinResultUnused, dropped);
         return call.handler(&args, call.selector);
     }();
-    // A whole statement, or the assignment whose right side the call is, stores the value as the result itself.
-    if (storedByStatement) return convertResult(r, returnType);
-    moveInto(e.result, convertResult(r, returnType));
+    // A whole statement stores the value as the result itself, at once.
+    if (wholeStatement) return convertResult(r, returnType);
+    Variant value = convertResult(r, returnType);
+    // A list or hash within a statement that stores its own value is not copied to be kept as the result as well.
+    if (inStoringStatement && !isScalarType(typeOf(value))) return value;
+    moveInto(e.result, std::move(value));
     e.resultIsZero = false;
     return resultView(e.result);
 }
@@ -421,9 +425,9 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     // The name token is the one just read; a call that makes up a whole statement is known by it.
     bool wholeStatement = statementIsCall && statementHead == cur - 1;
     bool dropped = wholeStatement && statementValueDropped;
-    bool rightSide = assignedCall == cur - 1;
+    bool inStoringStatement = std::less_equal<Token const*>()(storingStatement, cur - 1) &&
+                              std::less<Token const*>()(cur - 1, storingStatementEnd);
     statementHead = nullptr;
-    assignedCall = nullptr;
     resultIsZero = true;
     // The call keeps its own copy of the symbol's kind and types; the parameter set is read in place, as only a
     // declaration gives a symbol one and the symbol of a function being called stays while its arguments are read.
@@ -448,7 +452,7 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     Stak& args = *arguments;
     readArguments(*this, args, params, noArgumentList, script);
 
-    if (!script) return callBuiltin(*this, args, builtin, wholeStatement || rightSide, dropped);
+    if (!script) return callBuiltin(*this, args, builtin, wholeStatement, dropped, inStoringStatement);
 
     // The body is run where the symbol keeps it: a symbol never moves, and the function's own symbol
     // lies below the scope of the call, so nothing the body does can remove or change it (a
@@ -456,8 +460,8 @@ Variant Zarn::Engine::function(Symbol& symbol) {
     runBody(*this, symbol, args);
     returnFlag = breakFlag = continueFlag = false;
     settleResult(*this);
-    if (rightSide && !isScalarType(typeOf(result))) {
-        // A list or hash goes to the assignment as it is; the assignment stores the result anew.
+    if (inStoringStatement && !isScalarType(typeOf(result))) {
+        // A list or hash goes to the expression as it is; the statement stores the result anew.
         Variant value(std::move(result));
         resultIsZero = true;
         return value;

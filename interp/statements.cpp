@@ -40,16 +40,17 @@ bool replacesResult(Token const* t, Token const* end) {
     return t < end && t->code == TK_IDENT;
 }
 
-// Notes the statement at the cursor, which starts with a name: whether it is one call, name '(' ... ')', or a plain
-// assignment of one call, name '=' name '(' ... ')', and its end, and whether its value is replaced unread. That
-// holds for the unbraced body of a for or while loop, which the loop passes over once more when it ends (so the
-// last value is that pass's), and for a statement followed by one that stores the result (replacesResult).
+// Notes the statement at the cursor, which starts with a name: whether it is one call, name '(' ... ')' and its
+// end, and whether its value is replaced unread. That holds for the unbraced body of a for or while loop, which
+// the loop passes over once more when it ends (so the last value is that pass's), and for a statement followed
+// by one that stores the result (replacesResult).
 void noteStatement(Zarn::Engine& e) {
     Token const* t = e.cur;
     Token const* end = e.rangeEnd;
     e.statementHead = t;
     e.statementIsCall = false;
-    e.assignedCall = nullptr;
+    e.storingStatement = t;
+    e.storingStatementEnd = t;
     e.statementValueDropped = t == e.loopBodyStatement;
     int depth = 0;
     for (; t < end; ++t) {
@@ -60,12 +61,9 @@ void noteStatement(Zarn::Engine& e) {
         if (depth < 0) return;
     }
     if (t >= end) return;
-    Token const* head = e.cur;
+    e.storingStatementEnd = t;
     // The call's own parentheses must span the statement.
-    e.statementIsCall = head[1].code == '(' && t[-1].code == ')' && closingParen(head + 1, t) == t - 1;
-    if (t - head >= 5 && head[1].code == '=' && head[2].code == TK_IDENT && head[3].code == '(' &&
-        closingParen(head + 3, t) == t - 1)
-        e.assignedCall = head + 2;
+    e.statementIsCall = e.cur[1].code == '(' && t[-1].code == ')' && closingParen(e.cur + 1, t) == t - 1;
     if (replacesResult(t + 1, end)) e.statementValueDropped = true;
 }
 
@@ -215,7 +213,6 @@ void Zarn::Engine::skip_statements() {
             // Nobody reads the step's value.
             e.statementHead = e.cur;
             e.statementIsCall = false;
-            e.assignedCall = nullptr;
             e.statementValueDropped = true;
             readValue(e, PT_SCALAR);
             need(e, ')');

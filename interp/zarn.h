@@ -111,10 +111,11 @@ public:
     Token const* statementHead = nullptr;
     bool statementIsCall = false;
     bool statementValueDropped = false;
-    // The name token of the call that makes up the whole right side of the running statement when that is a plain
-    // assignment, name '=' name '(' ... ')': the statement stores its own value, so the call's value goes straight
-    // to the assignment and is not also kept as the run's result.
-    Token const* assignedCall = nullptr;
+    // The tokens of the running statement that starts with a name, from that name to its end. Such a statement
+    // stores its own value as the result, or has it replaced unread, so a call inside it need not keep a list or
+    // hash it gives as the run's result too.
+    Token const* storingStatement = nullptr;
+    Token const* storingStatementEnd = nullptr;
     // The first token of an unbraced body of a for or while loop that was run.
     Token const* loopBodyStatement = nullptr;
 

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio_ext.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -217,7 +218,9 @@ int getKey() {
 }
 
 void discardTypedKeys() {
-    if (bufferedInput() || !stdinIsTerminal() || inBackground()) return;
+    if (!stdinIsTerminal() || inBackground()) return;
+    // On a terminal the C library's buffer holds nothing but typed keys.
+    __fpurge(stdin);
     tcflush(STDIN_FILENO, TCIFLUSH);
     inputBytes.clear();
     pendingCode = -1;

@@ -320,8 +320,9 @@ bool keyPending();
 // the end of input, and on every call after it.
 int getKey();
 
-// Drops the keys typed at the terminal and not read yet: those the terminal holds and those read but not given
-// yet. Does nothing off a terminal (piped input must reach the program whole) and in a background job.
+// Drops the keys typed at the terminal and not read yet: those the terminal holds, those read but not given yet,
+// and what a reader of standard input (getchar, fgets) took from the terminal into the C library's buffer and
+// left there. Does nothing off a terminal (piped input must reach the program whole) and in a background job.
 void discardTypedKeys();
 
 // Raw terminal mode while the line editor reads: no line buffering, no echo,

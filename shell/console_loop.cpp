@@ -11,6 +11,7 @@
 #include "builtins/system_builtins.h"
 #include "devcmds/devcmds.h"
 #include "gen/display.h"
+#include "platform/platform.h"
 #include "shell/line_router.h"
 #include "values/fileaccess.h"
 #include "values/file_save.h"
@@ -104,11 +105,16 @@ int GetUserInput(RoutedLine& line) {
 
 void interact() {
     Variant result(0);
+    bool lineRan = false;
     while (!bDone) {
         scripting = false;
+        // Keys typed while a line ran are swallowed, as the break poll swallows those it sees: the prompt starts
+        // empty, and nothing of a line typed before it is shown runs, whole or in part.
+        if (lineRan) platform::discardTypedKeys();
         try {
             RoutedLine line;
             const int kind = GetUserInput(line);
+            lineRan = true;
             if (kind == kInputEnded) {
                 // The end of input ends the loop as quit does, also when a script has given the name quit to
                 // something else: no further line can come.

@@ -122,7 +122,7 @@ TEST(ValueScripts, CallsMadeWholeStatementsKeepTheirValueAsTheResult) {
         {"{ func f() { list l = {1}; push(&l, 2); length(l); } println(f()); }", "2\n"},
         {"{ func f() { list l = {5}; push(&l, 6); if (0) { } } println(f()); }", "56\n"},
     });
-    // A statement that assigns one call has the assigned value; a loop whose body starts with a name replaces it
+    // A statement that assigns a call has the assigned value; a loop whose body starts with a name replaces it
     // with the value of its last pass over the body, a braced body or a do loop does not.
     expectOutputs({
         {"{ func f() { hash h; list k; h[\"a\"] = 1; h[\"b\"] = 2; k = keys(h); } println(f()); }", "ab\n"},
@@ -132,6 +132,8 @@ TEST(ValueScripts, CallsMadeWholeStatementsKeepTheirValueAsTheResult) {
         {"{ func f() { list k; var i = 0; k = mklist(3); while (i < 2) i++; } println(f()); }", "0\n"},
         {"{ func f() { list k; var i = 0; k = mklist(3); for (i = 0; i < 2; i++) { } } println(f()); }", "3\n"},
         {"{ func f() { list k; var i = 0; k = mklist(3); do i++; while (i < 2); } println(f()); }", "1\n"},
+        // A call in a loop's head still leaves its value as the result.
+        {"{ func f() { list k; for (k = mklist(5); 0;) ; } println(f()); }", "5\n"},
     });
 }
 

@@ -412,8 +412,9 @@ TEST_F(SgIoTest, ALargerRequestThanTheDeviceTakesIsSentAsItIsAndSaysWhy) {
     EXPECT_EQ(platform::maxTransferLength(virtualDrive), 0u);
     platform::closeDevice(virtualDrive);
 
-    EXPECT_EQ(refusedAboveTheLimit(), "the sg driver refused the request: Invalid argument (errno 22); the request of "
-                                      "67584 bytes is larger than the 65536 bytes the device takes in one request");
+    EXPECT_EQ(refusedAboveTheLimit(),
+              "the sg driver refused the request: Invalid argument (errno 22); the request of "
+              "67584 bytes is larger than the 65536 bytes the device takes in one request");
     platform::PassThroughRecord r = record(2048, true);
     EXPECT_FALSE(platform::passThrough(handle, r));
     EXPECT_EQ(platform::lastFailure(), "the sg driver refused the request: Invalid argument (errno 22)");
@@ -494,8 +495,9 @@ TEST_F(SgIoBlockingTest, ARefusedRequestAboveTheLimitNamesIt) {
     ASSERT_TRUE(platform::configureDevices("/dev/sr7"));
     handle = platform::openDevice("/dev/sr7");
     EXPECT_EQ(platform::maxTransferLength(handle), 65536u);
-    EXPECT_EQ(refusedAboveTheLimit(), "SG_IO: Invalid argument (errno 22); the request of 67584 bytes is larger than "
-                                      "the 65536 bytes the device takes in one request");
+    EXPECT_EQ(refusedAboveTheLimit(),
+              "SG_IO: Invalid argument (errno 22); the request of 67584 bytes is larger than "
+              "the 65536 bytes the device takes in one request");
 }
 
 // The first optical drive or SCSI generic node this process may open.

@@ -127,10 +127,10 @@ TEST_F(Terminal, ALineTypedAsSoonAsThePromptShowsAfterEscArrivesWhole) {
     dir.write("spin.zs", "print(\"spinning\");\nwhile (1) {\n}\n");
     struct Case {
         const char* name;
-        std::string keys;       // typed at the prompt
-        std::string running;    // shown once a script runs, before the ESC is typed; empty: no script
-        std::string esc;        // typed then
-        bool lineWithTheEsc;    // the line is typed together with the ESC, before the prompt shows again
+        std::string keys;     // typed at the prompt
+        std::string running;  // shown once a script runs, before the ESC is typed; empty: no script
+        std::string esc;      // typed then
+        bool lineWithTheEsc;  // the line is typed together with the ESC, before the prompt shows again
     };
     const Case cases[] = {
         {"ESC at an empty prompt", "", "", "\x1b", false},
@@ -162,6 +162,41 @@ TEST_F(Terminal, ALineTypedAsSoonAsThePromptShowsAfterEscArrivesWhole) {
     }
     session->send("quit" + kEnter);
     EXPECT_EQ(session->exitCode(), 0);
+}
+
+// Keys typed while a line runs never reach the next prompt, also those a reader of standard input took from the
+// terminal and left unread, and those typed in a pause of the break poll: nothing of them runs as a line.
+TEST_F(Terminal, KeysTypedWhileALineRunsAreSwallowed) {
+    start();
+    session->send("println(getch())" + kEnter);
+    ASSERT_TRUE(session->waitFor("println(getch())\n")) << session->screen();
+    // getch takes a key of the line the terminal gives (the first, or the second when the break poll came first);
+    // the rest of the line was typed while the line ran.
+    session->send("abc" + kEnter);
+    ASSERT_TRUE(session->waitFor("\n ? ")) << session->screen();
+    EXPECT_EQ(enter("7" + kEnter), "7\n7\n ? ");
+    // A second line typed behind the first, before its prompt is shown.
+    for (int round = 0; round < 5; ++round) {
+        session->send("println(1)" + kEnter + "println(2)" + kEnter);
+        ASSERT_TRUE(session->waitFor("println(1)\n1\n\n ? ")) << session->screen();
+        EXPECT_EQ(enter("8" + kEnter), "8\n8\n ? ") << round;
+    }
+}
+
+// A key pressed at help's page prompt is taken whole, also an extended key: nothing of it reaches the next page or
+// the prompt after help.
+TEST_F(Terminal, HelpTakesAWholeKeyAtItsPagePrompt) {
+    std::string tips;
+    for (int i = 1; i <= 60; ++i) tips += "tip " + std::to_string(i) + "\n";
+    dir.write("tolvotips.txt", tips);
+    start();
+    session->send("help()" + kEnter);
+    for (const std::string& key : {kUp, std::string("x")}) {
+        ASSERT_TRUE(session->waitFor("--- press a key to continue.\n")) << session->screen();
+        session->send(key);
+    }
+    ASSERT_TRUE(session->waitFor("tip 60\n0\n ? ")) << session->screen();
+    EXPECT_EQ(enter("7" + kEnter), "7\n7\n ? ");
 }
 
 // A built-in that sends a long series of commands stops at ESC as a script does, and the drive answers next.
