@@ -188,6 +188,11 @@ TextOutDlg::TextOutDlg(wxWindow* parent, wxString title, wxString text)
     closeOnEscape(*this);
     okButton->SetFocus();
     okButton->SetDefault();
+    // The keyboard order is that of creation: OK, "Save in File", the pane. The window library hands it to the
+    // toolkit only at its first idle time, and until then Tab follows the toolkit's own order, which goes by
+    // position (the pane first). Keys typed as soon as the dialog shows, before that idle time, would move
+    // from OK to the pane; it is handed over now.
+    OnInternalIdle();
 }
 
 TextOutDlg::~TextOutDlg() {
