@@ -106,7 +106,7 @@ Variant bi_Help(Stak*, int) {
             // for the next page or the next prompt.
             if (waitForKey) {
                 const int key = platform::getKey();
-                if (key == 0 || key == 0xE0) platform::getKey();
+                if (platform::isKeyPrefix(key)) platform::getKey();
             }
         }
         display("%s", line);

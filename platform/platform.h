@@ -277,6 +277,9 @@ struct PcKey {
     int code;
 };
 
+// Whether a code getKey gave is the prefix of an extended key, whose second code follows.
+inline constexpr bool isKeyPrefix(int code) { return code == 0 || code == 0xE0; }
+
 // The extended keys getKey reports.
 namespace keys {
 inline constexpr PcKey kUp{0xE0, 0x48}, kDown{0xE0, 0x50}, kRight{0xE0, 0x4D}, kLeft{0xE0, 0x4B};

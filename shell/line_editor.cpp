@@ -350,7 +350,7 @@ int inchardos() {
     int (*source)() = keySource ? keySource : platform::getKey;
     int c = source();
     if (c < 0) return kEndOfInput;
-    if (c == 0xE0 || c == 0) {
+    if (platform::isKeyPrefix(c)) {
         int second = source();
         if (second < 0) return kEndOfInput;
         return extended(c, second);
