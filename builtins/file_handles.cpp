@@ -297,8 +297,8 @@ Variant bi_filerd(Stak* argp, int) {
     Stak& args = *argp;
     std::string name = arg::text(args[0]);
     bool text = args.size() == 2 && arg::int32(args[1]) == 0;
-    // A FIFO that no writer holds is not waited for: it is a file not found.
-    std::FILE* stream = refuseDirectory(openInputFile(name.c_str(), "rb"));
+    // A FIFO that no writer holds is not waited for, and a directory is not read: both are a file not found.
+    std::FILE* stream = openInputFile(name.c_str(), "rb");
     if (stream == nullptr) arg::fail("file not found");
     std::string content;
     const bool whole = readToEnd(stream, text, content);

@@ -20,7 +20,7 @@ FILE* openFile(const char* path, const char* mode);
 // Opens a file for reading as openFile does, except that a FIFO is opened without waiting for a writer: a FIFO
 // that no writer holds and that holds no bytes cannot be opened (null, errno ENXIO); one with a writer is read to
 // its end as a file. An unnamed pipe (a /dev/fd name) is read as it is, however empty. Other files open as openFile
-// opens them.
+// opens them, but a directory is refused (null, errno EISDIR).
 FILE* openInputFile(const char* path, const char* mode);
 // Closes a file opened by openFile (or any other); 0 on success, EOF on failure or for a null file.
 int closeFile(FILE* f);

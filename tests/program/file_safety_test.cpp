@@ -77,26 +77,46 @@ TEST(FileSafety, SavesOnAFullDiskFailAndKeepTheOldFiles) {
         EXPECT_EQ(*name == 'd' ? disk.read(name).substr(0, 4) : disk.read(name), "old\n") << name;
 }
 
+namespace {
+
+// Each whole-file load of `name` in `dir`, and what it gives for a file it cannot open.
+void expectLoadsFailAsUnopenable(const testsupport::TempDir& dir, const std::string& name) {
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"loadrd(\"" + name + "\")", "0\n"},
+        {"hexloadrd(\"" + name + "\")", "Incorrect File Name or Directory Path: " + name + "\n0\n"},
+        {"getfile(\"" + name + "\")", "\nVariable error: file not found\n0\n"},
+        {"loadhistory(\"" + name + "\")", "\aCannot open " + name + " \n0\n"},
+        {"loadcmds(\"" + name + "\")", " Program Interface error - File not found: " + name + "\n0\n"},
+    };
+    ProgramOptions options;
+    options.input = inputOf(lines);
+    options.workDir = dir.path();
+    options.timeoutSeconds = 30;
+    const auto run = runProgram({"-c", "-q"}, options);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.out, transcript(lines));
+}
+
+}  // namespace
+
+// A directory opens for reading on Linux and then fails every read: no load takes it for an empty file (a
+// history or command list of nothing, reported as loaded).
+TEST(FileSafety, LoadsOfADirectoryFailAsForAFileTheyCannotOpen) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
+    expectLoadsFailAsUnopenable(dir, "sub");
+}
+
 // A FIFO that no program writes to is not waited for: each whole-file load fails as for a file it cannot open.
 // One that a program writes to is read to its end.
 TEST(FileSafety, LoadsOfAFifoWithoutAWriterFailAtOnce) {
     testsupport::TempDir dir;
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::vector<std::pair<std::string, std::string>> lines = {
-        {"loadrd(\"fifo\")", "0\n"},
-        {"hexloadrd(\"fifo\")", "Incorrect File Name or Directory Path: fifo\n0\n"},
-        {"getfile(\"fifo\")", "\nVariable error: file not found\n0\n"},
-        {"loadhistory(\"fifo\")", "\aCannot open fifo \n0\n"},
-        {"loadcmds(\"fifo\")", " Program Interface error - File not found: fifo\n0\n"},
-    };
+    expectLoadsFailAsUnopenable(dir, "fifo");
     ProgramOptions options;
-    options.input = inputOf(lines);
     options.workDir = dir.path();
     options.timeoutSeconds = 30;
-    auto run = runProgram({"-c", "-q"}, options);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.out, transcript(lines));
 
     // A writer that waits for the reader and then sends two bytes.
     const pid_t writer = ::fork();
@@ -105,7 +125,7 @@ TEST(FileSafety, LoadsOfAFifoWithoutAWriterFailAtOnce) {
         ::_exit(fd >= 0 && ::write(fd, "41 42", 5) == 5 ? 0 : 1);
     }
     options.input = "hexloadrd(\"fifo\"); getrd(0, 2)\n";
-    run = runProgram({"-c", "-q"}, options);
+    const auto run = runProgram({"-c", "-q"}, options);
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     EXPECT_EQ(run.out, " ? hexloadrd(\"fifo\"); getrd(0, 2)\nAB\n ?  Quitting...\n");
