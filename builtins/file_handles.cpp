@@ -164,6 +164,9 @@ Variant bi_fopen(Stak* argp, int) {
     Stak& args = *argp;
     std::string name = arg::text(args[0]);
     std::string mode = arg::text(args[1]);
+    // A mode with a coded character set (",ccs=...") would open a wide-character stream, which the byte
+    // transfers of the handle built-ins must not touch: such a mode is refused as one the system rejects.
+    if (mode.find(',') != std::string::npos) return Variant(-1);
     std::FILE* stream = openScriptFile(name.c_str(), mode.c_str());
     if (stream == nullptr) return Variant(-1);
     filePointers.push_back({stream, mode.find('b') == std::string::npos});

@@ -33,6 +33,7 @@ TEST_F(FileHandles, HandlesCountUpAndAreNeverReused) {
     ASSERT_GE(first, 0);
     EXPECT_EQ(open("missing", "rb"), -1);
     EXPECT_EQ(open("a", "z"), -1) << "a mode the system rejects";
+    EXPECT_EQ(open("a", "r,ccs=UTF-8"), -1) << "a wide-character stream";
     EXPECT_EQ(open(".", "r"), -1) << "a directory is no file to read";
     int second = open("a", "rb");
     EXPECT_EQ(second, first + 1);
