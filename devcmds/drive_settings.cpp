@@ -1,4 +1,7 @@
 // Mode pages, format and buffer capacities, read-ahead and speed: msns, msel, rdfmtcap, rdbufcap, setra, sp.
+#include <cstdint>
+
+#include "devcmds/block_fields.h"
 #include "devcmds/command_fields.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handlers.h"
@@ -22,7 +25,7 @@ Variant bi_ModeSense(Stak* args, int) {
 
 // msel(length[, save]): MODE SELECT(10) of the parameter list at the start of the write buffer.
 Variant bi_ModeSelect(Stak* args, int) {
-    const int length = devcmds::intArg((*args)[0]);
+    const int length = devcmds::countFieldArg((*args)[0], 2);
     const bool save = devcmds::optionalInt(args, 1, 0) != 0;
     // The builder clears the list's mode data length, the first two bytes, before sending.
     if (obuf.space < 2) interfaceError("No room in the write buffer for a mode parameter list");
@@ -49,8 +52,8 @@ Variant bi_RdBufCap(Stak* args, int) {
 
 // setra(trigger, readAhead): SET READ AHEAD.
 Variant bi_SetRA(Stak* args, int) {
-    const unsigned trigger = static_cast<unsigned>(devcmds::intArg((*args)[0]));
-    const unsigned ahead = static_cast<unsigned>(devcmds::intArg((*args)[1]));
+    const std::uint32_t trigger = devcmds::addressArg((*args)[0]);
+    const std::uint32_t ahead = devcmds::addressArg((*args)[1]);
     CDB cdb;
     cdb[0] = 0xA7;
     devcmds::putField(cdb, 2, 4, trigger);

@@ -61,11 +61,15 @@ TEST_F(DiscCdbTest, EveryCallSendsItsCdbAndLength) {
         {"readcd(0, 1, 1, 0x10, 2)", cdb({0xBE, 0x04, 0, 0, 0, 0, 0, 0, 1, 0x10, 2}, 12), 2368},
         {"readcd(0, 1, 1, 0x12, 4)", cdb({0xBE, 0x04, 0, 0, 0, 0, 0, 0, 1, 0x12, 4}, 12), 2352 + 294 + 96},
         {"readcd(0, 3, 5)", cdb({0xBE, 0x14, 0, 0, 0, 0, 0, 0, 3, 0x10}, 12), 3 * 2328},
+        {"readcd(-150, 0)", cdb({0xBE, 0, 0xFF, 0xFF, 0xFF, 0x6A, 0, 0, 0, 0x10}, 12), 0},
+        {"readcd(4294967295, 2, 2, 255 - 0x80 - 6)", cdb({0xBE, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 2, 0x79}, 12),
+         2 * (2048 + 8 + 4)},
         {"readcd_msf(0, 2, 0, 0, 3)", cdb({0xB9, 0, 0, 0, 2, 0, 0, 3, 1, 0x10}, 12), 76 * 2352},
         {"readcd_msf(0, 2, 0, 0, 3, 0, 2)", cdb({0xB9, 0x08, 0, 0, 2, 0, 0, 3, 0, 0x10}, 12), 75 * 2048},
         {"readcd_msf(1, 0, 0, 1, 0, 1, 3, 0x10, 2)", cdb({0xB9, 0x0C, 0, 1, 0, 0, 1, 0, 1, 0x10, 2}, 12), 2336 + 16},
         // Audio play.
         {"playcd(100, 75)", cdb({0x45, 0, 0, 0, 0, 100, 0, 0, 75}, 10), 0},
+        {"playcd(-150, 65535)", cdb({0x45, 0, 0xFF, 0xFF, 0xFF, 0x6A, 0, 0xFF, 0xFF}, 10), 0},
         {"playcd_msf(0, 2, 0, 5, 0, 0)", cdb({0x47, 0, 0, 0, 2, 0, 5, 0, 0}, 10), 0},
         // Track and disc information.
         {"rti(1)", cdb({0x52, 1, 0, 0, 0, 1, 0, 0xFF, 0xFE}, 10), 65534},
@@ -74,11 +78,14 @@ TEST_F(DiscCdbTest, EveryCallSendsItsCdbAndLength) {
         {"rdi()", cdb({0x51, 0, 0, 0, 0, 0, 0, 0xFF, 0xFE}, 10), 65534},
         // Recording.
         {"closetrack(1)", cdb({0x5B, 0, 1, 0, 0, 1}, 10), 0},
+        {"closetrack(65535)", cdb({0x5B, 0, 1, 0, 0xFF, 0xFF}, 10), 0},
+        {"reservetrack(4294967295)", cdb({0x53, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, 10), 0},
+        {"blank(7, 4294967295)", cdb({0xA1, 0x07, 0xFF, 0xFF, 0xFF, 0xFF}, 12), 0},
         {"closesession()", cdb({0x5B, 0, 2}, 10), 0},
         {"reservetrack(1000)", cdb({0x53, 0, 0, 0, 0, 0, 0, 0x03, 0xE8}, 10), 0},
         {"blank(1)", cdb({0xA1, 0x01}, 12), 0},
         {"blank(1, 0, 1)", cdb({0xA1, 0x11}, 12), 0},
-        {"erase(9, 300)", cdb({0xA1, 0x01, 0, 0, 0x01, 0x2C}, 12), 0},
+        {"erase(1, 300)", cdb({0xA1, 0x01, 0, 0, 0x01, 0x2C}, 12), 0},
         // READ DISC STRUCTURE: what follows the format depends on it.
         {"rdstruct()", cdb({0xAD, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFE}, 12), 65534},
         {"rdstruct(0, 1)", cdb({0xAD, 0, 0, 0, 0, 0, 1, 0, 0xFF, 0xFE}, 12), 65534},
@@ -148,6 +155,29 @@ TEST_F(DiscCdbTest, RefusedCallsSendNothing) {
         {"wrdrivebuf(0, -1)", "", "Negative drive buffer length"},
         {"rddrivebuf(0, -5, 0)", "", "Negative drive buffer length"},
         {"msel(-2)", "", "MODE SELECT: negative data length -2"},
+        // A block address, a count or a byte that does not fit its field is refused as typed, never cut.
+        {"readcd(4294967306)", "", "cdb value overflow: 4294967306"},
+        {"readcd(0 - 2147483649)", "", "cdb value overflow: -2147483649"},
+        {"readcd(0, 16777217)", "", "cdb value overflow: 16777217"},
+        {"readcd(0, 1, 0, 0x110)", "", "cdb value overflow: 272"},
+        {"readcd_msf(0, 2, 0, 256, 3)", "", "cdb value overflow: 256"},
+        {"readcd_msf(0, -1, 0, 0, 3)", "", "cdb value overflow: -1"},
+        {"playcd(4294967296, 1)", "", "cdb value overflow: 4294967296"},
+        {"playcd(0, 65536)", "", "cdb value overflow: 65536"},
+        {"playcd_msf(0, 2, 0, 5, 0, 256)", "", "cdb value overflow: 256"},
+        {"rti(4294967297, 0)", "", "cdb value overflow: 4294967297"},
+        {"closetrack(65537)", "", "cdb value overflow: 65537"},
+        {"closetrack(-1)", "", "cdb value overflow: -1"},
+        {"reservetrack(4294967297)", "", "cdb value overflow: 4294967297"},
+        {"reservetrack(-1)", "", "cdb value overflow: -1"},
+        {"blank(8)", "", "cdb value overflow: 8"},  // cut to three bits it would be a full blank
+        {"erase(9, 300)", "", "cdb value overflow: 9"},
+        {"blank(1, 4294967296)", "", "cdb value overflow: 4294967296"},
+        {"setra(4294967297, 0)", "", "cdb value overflow: 4294967297"},
+        {"setra(0, 0 - 2147483649)", "", "cdb value overflow: -2147483649"},
+        {"rdstruct(5, 4294967296)", "", "cdb value overflow: 4294967296"},
+        {"rdstruct(6, 4294967296)", "", "cdb value overflow: 4294967296"},
+        {"msel(65536)", "", "cdb value overflow: 65536"},
     };
     for (const Refusal& c : cases) {
         run("sp(8);");
