@@ -19,8 +19,11 @@ Variant bi_ModeSense(Stak* args, int) {
     const int page = devcmds::intArg((*args)[0]) & 0x3F;
     const int control = devcmds::optionalInt(args, 1, 0) & 3;
     int received = 0;
-    return devcmds::sendDataIn([&] { return cmd.mode_sense10(ibuf.data, page, kModeSenseLength, control, &received); },
-                               [&] { return devcmds::lengthFromHeader(received, 0, 2, 2, 256); });
+    devcmds::clearFilled();
+    devcmds::keep([&] { return cmd.mode_sense10(ibuf.data, page, kModeSenseLength, control, &received); });
+    // The result counts the bytes the mode data length claims; only those that came are shown.
+    dataInDisplay(devcmds::lengthFromHeader(received, 0, 2, 2, 256), received);
+    return devcmds::targetStatus();
 }
 
 // msel(length[, save]): MODE SELECT(10) of the parameter list at the start of the write buffer.

@@ -17,7 +17,9 @@ namespace {
 
 using fakesg::Reply;
 
-enum class Fault { None, ResidualPastRequest, NegativeResidual, NoSense, LongSense, HostError, DriverTimeout, Busy };
+enum class Fault {
+    None, EightBytes, ResidualPastRequest, NegativeResidual, NoSense, LongSense, HostError, DriverTimeout, Busy
+};
 
 Fault fault = Fault::None;
 
@@ -32,9 +34,11 @@ Reply respond(sg_io_hdr_t& header) {
         std::memcpy(data, inquiry, std::min<std::size_t>(sizeof inquiry, header.dxfer_len));
         return Reply::Answer;
     }
-    if (header.dxfer_direction == SG_DXFER_FROM_DEV && data != nullptr) std::memset(data, 0xFF, header.dxfer_len);
+    if (header.dxfer_direction == SG_DXFER_FROM_DEV && data != nullptr)
+        std::memset(data, 0xFF, fault == Fault::EightBytes ? std::min(header.dxfer_len, 8u) : header.dxfer_len);
     switch (fault) {
     case Fault::None: break;
+    case Fault::EightBytes: header.resid = static_cast<int>(header.dxfer_len) - 8; break;
     case Fault::ResidualPastRequest: header.resid = static_cast<int>(header.dxfer_len) + 4096; break;
     case Fault::NegativeResidual: header.resid = -4096; break;
     case Fault::NoSense: header.status = 0x02; break;
@@ -105,6 +109,17 @@ TEST_P(BrokenAnswersTest, AnswersThatClaimMoreThanArrivedAreShownOnlyAsFarAsThey
             EXPECT_LE(last_size, 256) << call;
         }
     }
+}
+
+TEST_P(BrokenAnswersTest, AShortModePageWhoseHeaderClaimsMoreShowsOnlyWhatCame) {
+    autoshow = 2;
+    std::memset(ibuf.data, 0xAB, 256);  // an earlier answer, beyond the stretch the next command clears
+    last_size = 8;
+    fault = Fault::EightBytes;
+    captured().clear();
+    EXPECT_EQ(evaluate("msns(0x3F);").scalar()->toInt64(), 0);
+    EXPECT_EQ(captured(), "00000000:  ff ff ff ff ff ff ff ff                         ........\r\n");
+    EXPECT_EQ(last_size, 256);  // the length the header gives
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BrokenAnswersTest, testing::Values(0, 'b'),
