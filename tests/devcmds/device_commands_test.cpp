@@ -128,6 +128,10 @@ TEST_F(DeviceCommandTest, WrongCdbLengthsAndNegativeLengthsSendNothing) {
         {"read(0, -1);", "Negative transfer length: -2048"},
         {"write(0, -2);", "Negative transfer length: -4096"},
         {"blksize = -512; read(0, 1);", "Negative transfer length: -512"},
+        // Blocks beyond the buffer's end from its data pointer: the data phase would be cut short of the CDB.
+        {"write(0, 513);", "Transfer size exceeds buffer end: 1050624 bytes"},
+        {"blksize = 4096; read(0, 257);", "Transfer size exceeds buffer end: 1052672 bytes"},
+        {"setptrs(0, 2048); write(0, 512);", "Transfer size exceeds buffer end: 1048576 bytes"},
     };
     for (const Case& c : cases) {
         gBlockSize = 2048;
@@ -138,6 +142,8 @@ TEST_F(DeviceCommandTest, WrongCdbLengthsAndNegativeLengthsSendNothing) {
         EXPECT_EQ(cmdhistory.size(), sent) << c.statement;
         EXPECT_EQ(captured(), shown) << c.statement;
     }
+    run("setptrs();");
+    EXPECT_EQ(value("write(0, 512);"), 0);  // the whole buffer
 }
 
 TEST_F(DeviceCommandTest, InquiryAndRequestSenseAlwaysSucceedAndMarkTheAnswer) {
