@@ -34,6 +34,10 @@ int blockCountArg(Variant& value, int blockSize) {
     return devcmds::blockCountField(blocks, devcmds::textArg(value));
 }
 
+// A byte of the answer's header in the read buffer, 0 where the buffer ends before it (its data pointer moved near
+// the end): never a byte past the buffer.
+int headerByte(int at) { return ibuf.space > at ? ibuf.data[at] : 0; }
+
 Variant startStopShown(int mode, Stak* args) {
     devcmds::StartStop(mode, devcmds::optionalInt(args, 0, 0));
     noDataDisplay();
@@ -71,7 +75,7 @@ Variant bi_Inquiry(Stak* args, int) {
     requireAllocationLength(length);
     devcmds::clearFilled();
     devcmds::keep([&] { return cmd.inquiry(ibuf.data, length); });
-    const int additional = ibuf.data[4];
+    const int additional = headerByte(4);
     const int shown = additional == 0 ? 36 : std::min(additional + 5, 256);
     // INQUIRY counts as successful whatever the device answered: its sense is never shown.
     cs.targetStatus = 0;
@@ -87,7 +91,7 @@ Variant bi_ReqSense(Stak* args, int) {
     last_size = length;
     devcmds::clearFilled();
     devcmds::keep([&] { return cmd.request_sense(ibuf.data, length); });
-    const int shown = std::min(ibuf.data[7] + 8, 18);
+    const int shown = std::min(headerByte(7) + 8, 18);
     cs.targetStatus = 0;
     dataInDisplay(shown);
     return Variant(0);

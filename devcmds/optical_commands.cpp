@@ -76,22 +76,20 @@ Variant bi_ReadSubChan(Stak* args, int) {
 Variant bi_ReadCD(Stak* args, int) {
     const std::uint32_t lba = devcmds::addressArg((*args)[0]);
     const int blocks = args->size() > 1 ? devcmds::countFieldArg((*args)[1], 3) : 1;
-    const int type = devcmds::optionalInt(args, 2, 0);
+    // The sector type and sub-channel are checked by the block size they give, after the byte check.
+    const int type = static_cast<int>(devcmds::optionalUnsignedField(args, 2, 1, 0));
     const int flags = static_cast<int>(devcmds::optionalUnsignedField(args, 3, 1, 0x10));
-    const int subchannel = devcmds::optionalInt(args, 4, 0);
+    const int subchannel = static_cast<int>(devcmds::optionalUnsignedField(args, 4, 1, 0));
     return devcmds::sendDataIn([&] { return cmd.readCD(ibuf.data, lba, blocks, type, flags, subchannel); }, 256);
 }
 
 // readcd_msf(m, s, f, endM, endS[, endF[, type[, flags[, subchannel]]]]): READ CD MSF; the end frame defaults to 1.
-// The six address bytes and the flags byte are refused rather than cut when they do not fit.
+// Each argument is a byte of the CDB, refused rather than cut when it does not fit.
 Variant bi_ReadCD_MSF(Stak* args, int) {
     int v[9];
     const int defaults[9] = {0, 0, 0, 0, 0, 1, 0, 0x10, 0};
-    for (int i = 0; i < 9; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        v[i] = i == 6 || i == 8 ? devcmds::optionalInt(args, at, defaults[i])
-                                : static_cast<int>(devcmds::optionalUnsignedField(args, at, 1, defaults[i]));
-    }
+    for (int i = 0; i < 9; ++i)
+        v[i] = static_cast<int>(devcmds::optionalUnsignedField(args, static_cast<std::size_t>(i), 1, defaults[i]));
     return devcmds::sendDataIn(
         [&] { return cmd.readCD(ibuf.data, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]); }, 256);
 }
@@ -118,7 +116,7 @@ Variant bi_RdStruct(Stak* args, int) {
     devcmds::putField(cdb, 8, 2, 0xFFFE);
     switch (format) {
     case 0x00: case 0x01: case 0x04: case 0x10: case 0xFF: {
-        const int layer = devcmds::optionalInt(args, 1, 0);
+        const long long layer = args->size() > 1 ? devcmds::int64Arg((*args)[1]) : 0;
         if (layer != 0 && layer != 1) interfaceError("Layer parameter out of range");
         cdb[6] = static_cast<unsigned char>(layer);
         break;

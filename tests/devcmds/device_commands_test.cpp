@@ -170,6 +170,17 @@ TEST_F(DeviceCommandTest, InquiryAndRequestSenseAlwaysSucceedAndMarkTheAnswer) {
     EXPECT_EQ(ibuf.data[100], 0xEE);
     EXPECT_EQ(ibuf.data[8], 0);
     EXPECT_EQ(last_size, 96);
+
+    // With the data pointer two bytes before the buffer's end, the length bytes lie beyond it and are not read:
+    // the write buffer's bytes that follow give no length.
+    ASSERT_EQ(ibuf.pointer(kBufferSize - 2), 0);
+    obuffer[2] = 200;
+    obuffer[5] = 9;
+    EXPECT_EQ(value("inq();"), 0);
+    EXPECT_EQ(last_size, 36);
+    EXPECT_EQ(value("rs();"), 0);
+    EXPECT_EQ(last_size, 8);
+    ASSERT_EQ(ibuf.pointer(0), 0);
 }
 
 TEST_F(DeviceCommandTest, WriteThenReadGivesTheSameBytes) {
