@@ -25,14 +25,22 @@ void requireAllocationLength(int length) {
     if (length < 0) interfaceError(("Negative allocation length: " + std::to_string(length)).c_str());
 }
 
-// The block count argument of read or write: a negative data length would turn the data phase around, and a
-// count must fit the command's 16-bit field.
-int blockCountArg(Variant& value, int blockSize) {
+// The block count argument of read or write: a negative data length would turn the data phase around, a count
+// must fit the command's 16-bit field, and its blocks must fit the buffer from its data pointer: the device layer
+// would cut the data phase short of what the CDB names, and a drive may write part of a cut WRITE.
+int blockCountArg(Variant& value, int blockSize, const Buffer& buffer) {
     const long long blocks = devcmds::int64Arg(value);
     const long long bytes = devcmds::blockBytes(blocks, blockSize);
     if (bytes < 0) interfaceError(("Negative transfer length: " + std::to_string(bytes)).c_str());
-    return devcmds::blockCountField(blocks, devcmds::textArg(value));
+    const int count = devcmds::blockCountField(blocks, devcmds::textArg(value));
+    if (bytes > buffer.space)
+        interfaceError(("Transfer size exceeds buffer end: " + std::to_string(bytes) + " bytes").c_str());
+    return count;
 }
+
+// A byte of the answer's header in the read buffer, 0 where the buffer ends before it (its data pointer moved near
+// the end): never a byte past the buffer.
+int headerByte(int at) { return ibuf.space > at ? ibuf.data[at] : 0; }
 
 Variant startStopShown(int mode, Stak* args) {
     devcmds::StartStop(mode, devcmds::optionalInt(args, 0, 0));
@@ -71,7 +79,7 @@ Variant bi_Inquiry(Stak* args, int) {
     requireAllocationLength(length);
     devcmds::clearFilled();
     devcmds::keep([&] { return cmd.inquiry(ibuf.data, length); });
-    const int additional = ibuf.data[4];
+    const int additional = headerByte(4);
     const int shown = additional == 0 ? 36 : std::min(additional + 5, 256);
     // INQUIRY counts as successful whatever the device answered: its sense is never shown.
     cs.targetStatus = 0;
@@ -87,7 +95,7 @@ Variant bi_ReqSense(Stak* args, int) {
     last_size = length;
     devcmds::clearFilled();
     devcmds::keep([&] { return cmd.request_sense(ibuf.data, length); });
-    const int shown = std::min(ibuf.data[7] + 8, 18);
+    const int shown = std::min(headerByte(7) + 8, 18);
     cs.targetStatus = 0;
     dataInDisplay(shown);
     return Variant(0);
@@ -100,14 +108,14 @@ Variant bi_RdCap(Stak*, int) {
 Variant bi_Read(Stak* args, int) {
     const int blockSize = devcmds::settingInt(gBlockSize);
     const std::uint32_t lba = devcmds::addressArg((*args)[0]);
-    const int blocks = blockCountArg((*args)[1], blockSize);
+    const int blocks = blockCountArg((*args)[1], blockSize, ibuf);
     return devcmds::sendDataIn([&] { return cmd.read10(ibuf.data, lba, blocks, blockSize); }, kShownByRead);
 }
 
 Variant bi_Write(Stak* args, int) {
     const int blockSize = devcmds::settingInt(gBlockSize);
     const std::uint32_t lba = devcmds::addressArg((*args)[0]);
-    const int blocks = blockCountArg((*args)[1], blockSize);
+    const int blocks = blockCountArg((*args)[1], blockSize, obuf);
     return devcmds::sendNoData([&] { return cmd.write10(obuf.data, lba, blocks, blockSize); });
 }
 

@@ -83,6 +83,9 @@ enum RDWT : int { WT = 0, RD = 1 };
 // read buffer as autoshow and showtime ask, unless a script runs; last_size becomes length, or the sense length
 // when the sense was printed.
 void dataInDisplay(int length);
+// The same, dumping at most `arrived` bytes: for a command whose cs byte count is not the bytes that came (MODE
+// SENSE counts what its header claims).
+void dataInDisplay(int length, int arrived);
 // After a command without data in (result in cs): the sense or the time as autoshow and showtime ask, unless a
 // script runs; nothing for the refused write (134). last_size is left.
 void noDataDisplay();

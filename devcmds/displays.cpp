@@ -26,7 +26,9 @@ char shownAs(unsigned char byte) { return (byte >= 0x20 && byte <= 0x7F) ? stati
 
 }  // namespace
 
-void dataInDisplay(int length) {
+void dataInDisplay(int length) { dataInDisplay(length, cs.bytes); }
+
+void dataInDisplay(int length, int arrived) {
     const int show = devcmds::settingInt(autoshow);
     if (show != 0 && !scripting) {
         if (cs.targetStatus != 0)
@@ -34,7 +36,7 @@ void dataInDisplay(int length) {
         else if (devcmds::settingInt(showtime) != 0)
             cs.PrintTime();
     }
-    if (cs.targetStatus == 0 && !scripting && show >= 2) showbuffer(RD, 0, std::min(length, cs.bytes));
+    if (cs.targetStatus == 0 && !scripting && show >= 2) showbuffer(RD, 0, std::min(length, arrived));
     last_size = length;
 }
 

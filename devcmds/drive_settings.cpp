@@ -1,4 +1,7 @@
 // Mode pages, format and buffer capacities, read-ahead and speed: msns, msel, rdfmtcap, rdbufcap, setra, sp.
+#include <cstdint>
+
+#include "devcmds/block_fields.h"
 #include "devcmds/command_fields.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handlers.h"
@@ -16,13 +19,16 @@ Variant bi_ModeSense(Stak* args, int) {
     const int page = devcmds::intArg((*args)[0]) & 0x3F;
     const int control = devcmds::optionalInt(args, 1, 0) & 3;
     int received = 0;
-    return devcmds::sendDataIn([&] { return cmd.mode_sense10(ibuf.data, page, kModeSenseLength, control, &received); },
-                               [&] { return devcmds::lengthFromHeader(received, 0, 2, 2, 256); });
+    devcmds::clearFilled();
+    devcmds::keep([&] { return cmd.mode_sense10(ibuf.data, page, kModeSenseLength, control, &received); });
+    // The result counts the bytes the mode data length claims; only those that came are shown.
+    dataInDisplay(devcmds::lengthFromHeader(received, 0, 2, 2, 256), received);
+    return devcmds::targetStatus();
 }
 
 // msel(length[, save]): MODE SELECT(10) of the parameter list at the start of the write buffer.
 Variant bi_ModeSelect(Stak* args, int) {
-    const int length = devcmds::intArg((*args)[0]);
+    const int length = devcmds::countFieldArg((*args)[0], 2);
     const bool save = devcmds::optionalInt(args, 1, 0) != 0;
     // The builder clears the list's mode data length, the first two bytes, before sending.
     if (obuf.space < 2) interfaceError("No room in the write buffer for a mode parameter list");
@@ -49,8 +55,8 @@ Variant bi_RdBufCap(Stak* args, int) {
 
 // setra(trigger, readAhead): SET READ AHEAD.
 Variant bi_SetRA(Stak* args, int) {
-    const unsigned trigger = static_cast<unsigned>(devcmds::intArg((*args)[0]));
-    const unsigned ahead = static_cast<unsigned>(devcmds::intArg((*args)[1]));
+    const std::uint32_t trigger = devcmds::addressArg((*args)[0]);
+    const std::uint32_t ahead = devcmds::addressArg((*args)[1]);
     CDB cdb;
     cdb[0] = 0xA7;
     devcmds::putField(cdb, 2, 4, trigger);

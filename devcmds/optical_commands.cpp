@@ -1,5 +1,8 @@
 // Optical disc reads: READ TOC/PMA/ATIP, track and disc information, sub-channel, READ CD, audio play, DVD
 // structures and the feature list.
+#include <cstdint>
+
+#include "devcmds/block_fields.h"
 #include "devcmds/command_fields.h"
 #include "devcmds/device_frame.h"
 #include "devcmds/handlers.h"
@@ -35,9 +38,9 @@ Variant bi_ReadTOC(Stak* args, int selector) {
 
 // rti(number[, isTrack]): READ TRACK INFORMATION by track number (the default) or, with isTrack 0, by LBA.
 Variant bi_ReadTrackInfo(Stak* args, int) {
-    const int number = devcmds::intArg((*args)[0]);
+    const std::uint32_t number = devcmds::addressArg((*args)[0]);
     const bool isTrack = devcmds::optionalInt(args, 1, 1) != 0;
-    return devcmds::sendDataIn([&] { return cmd.read_track_info(ibuf.data, isTrack, number, kInformationLength); },
+    return devcmds::sendDataIn([&] { return cmd.read_track_info(ibuf.data, isTrack, static_cast<int>(number), kInformationLength); },
                                dataLengthPlusTwo);
 }
 
@@ -71,19 +74,22 @@ Variant bi_ReadSubChan(Stak* args, int) {
 // readcd(lba[, blocks[, type[, flags[, subchannel]]]]): READ CD. An invalid combination of sector type, flags and
 // sub-channel is refused by the builder (after its message) as an interface error.
 Variant bi_ReadCD(Stak* args, int) {
-    const int lba = devcmds::intArg((*args)[0]);
-    const int blocks = devcmds::optionalInt(args, 1, 1);
-    const int type = devcmds::optionalInt(args, 2, 0);
-    const int flags = devcmds::optionalInt(args, 3, 0x10);
-    const int subchannel = devcmds::optionalInt(args, 4, 0);
+    const std::uint32_t lba = devcmds::addressArg((*args)[0]);
+    const int blocks = args->size() > 1 ? devcmds::countFieldArg((*args)[1], 3) : 1;
+    // The sector type and sub-channel are checked by the block size they give, after the byte check.
+    const int type = static_cast<int>(devcmds::optionalUnsignedField(args, 2, 1, 0));
+    const int flags = static_cast<int>(devcmds::optionalUnsignedField(args, 3, 1, 0x10));
+    const int subchannel = static_cast<int>(devcmds::optionalUnsignedField(args, 4, 1, 0));
     return devcmds::sendDataIn([&] { return cmd.readCD(ibuf.data, lba, blocks, type, flags, subchannel); }, 256);
 }
 
 // readcd_msf(m, s, f, endM, endS[, endF[, type[, flags[, subchannel]]]]): READ CD MSF; the end frame defaults to 1.
+// Each argument is a byte of the CDB, refused rather than cut when it does not fit.
 Variant bi_ReadCD_MSF(Stak* args, int) {
     int v[9];
     const int defaults[9] = {0, 0, 0, 0, 0, 1, 0, 0x10, 0};
-    for (int i = 0; i < 9; ++i) v[i] = devcmds::optionalInt(args, static_cast<std::size_t>(i), defaults[i]);
+    for (int i = 0; i < 9; ++i)
+        v[i] = static_cast<int>(devcmds::optionalUnsignedField(args, static_cast<std::size_t>(i), 1, defaults[i]));
     return devcmds::sendDataIn(
         [&] { return cmd.readCD(ibuf.data, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]); }, 256);
 }
@@ -91,12 +97,12 @@ Variant bi_ReadCD_MSF(Stak* args, int) {
 // playcd(lba, blocks) with selector 0: PLAY AUDIO(10); playcd_msf(m, s, f, endM, endS, endF) with 1: PLAY AUDIO MSF.
 Variant bi_PlayCD(Stak* args, int selector) {
     if (selector == 0) {
-        const int lba = devcmds::intArg((*args)[0]);
-        const int blocks = devcmds::intArg((*args)[1]);
+        const std::uint32_t lba = devcmds::addressArg((*args)[0]);
+        const int blocks = static_cast<int>(devcmds::unsignedFieldArg((*args)[1], 2));
         return devcmds::sendNoData([&] { return cmd.playCD(static_cast<long>(lba), blocks); });
     }
     int v[6];
-    for (int i = 0; i < 6; ++i) v[i] = devcmds::intArg((*args)[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 6; ++i) v[i] = static_cast<int>(devcmds::unsignedFieldArg((*args)[static_cast<std::size_t>(i)], 1));
     return devcmds::sendNoData([&] { return cmd.playCD(v[0], v[1], v[2], v[3], v[4], v[5]); });
 }
 
@@ -110,7 +116,7 @@ Variant bi_RdStruct(Stak* args, int) {
     devcmds::putField(cdb, 8, 2, 0xFFFE);
     switch (format) {
     case 0x00: case 0x01: case 0x04: case 0x10: case 0xFF: {
-        const int layer = devcmds::optionalInt(args, 1, 0);
+        const long long layer = args->size() > 1 ? devcmds::int64Arg((*args)[1]) : 0;
         if (layer != 0 && layer != 1) interfaceError("Layer parameter out of range");
         cdb[6] = static_cast<unsigned char>(layer);
         break;
@@ -119,11 +125,11 @@ Variant bi_RdStruct(Stak* args, int) {
         cdb[10] = static_cast<unsigned char>(devcmds::optionalInt(args, 1, 0) << 6);
         break;
     case 0x05: case 0x0B: case 0x0C: case 0x0D: case 0x30:
-        devcmds::putField(cdb, 2, 4, static_cast<unsigned>(devcmds::optionalInt(args, 1, 0)));
+        devcmds::putField(cdb, 2, 4, devcmds::optionalAddress(args, 1, 0));
         break;
     case 0x06: case 0x07: {
-        const int address = devcmds::optionalInt(args, 1, 0);
-        devcmds::putField(cdb, 2, 4, static_cast<unsigned>(address));
+        const std::uint32_t address = devcmds::optionalAddress(args, 1, 0);
+        devcmds::putField(cdb, 2, 4, address);
         if (address == 0) cdb[10] = static_cast<unsigned char>(devcmds::optionalInt(args, 2, 0) << 6);
         break;
     }

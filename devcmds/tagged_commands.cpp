@@ -129,7 +129,8 @@ Variant bi_TagRead(Stak* args, int) {
 }
 
 // search(lba, text [, offset [, end]]): 1 at the first block holding the text (shown from the match to the end of
-// the block), 0 when none of the blocks lba to end - 1 holds it. The reads' own results are not looked at.
+// the block), 0 when none of the blocks lba to end - 1 holds it. The reads' results go neither into cs nor into a
+// display, but a block whose read failed is not compared: what the buffer holds then came from an earlier command.
 Variant bi_Search(Stak* args, int) {
     const std::size_t n = args->size();
     const long long lba = devcmds::addressArg((*args)[0]);
@@ -147,7 +148,7 @@ Variant bi_Search(Stak* args, int) {
     devcmds::SeriesBreak breaks;
     for (long long block = lba; block < end; ++block) {
         if (block > lba) breaks.poll();
-        cmd.read10(ibuf.data, static_cast<long>(block), 1, blockSize);
+        if (cmd.read10(ibuf.data, static_cast<long>(block), 1, blockSize).targetStatus != 0) continue;
         // A comparison may run past the block into the bytes after it, but never past the end of the buffer.
         const long long room = ibuf.space;
         const auto matchesAt = [&](long long position) {

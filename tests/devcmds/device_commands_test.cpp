@@ -128,6 +128,10 @@ TEST_F(DeviceCommandTest, WrongCdbLengthsAndNegativeLengthsSendNothing) {
         {"read(0, -1);", "Negative transfer length: -2048"},
         {"write(0, -2);", "Negative transfer length: -4096"},
         {"blksize = -512; read(0, 1);", "Negative transfer length: -512"},
+        // Blocks beyond the buffer's end from its data pointer: the data phase would be cut short of the CDB.
+        {"write(0, 513);", "Transfer size exceeds buffer end: 1050624 bytes"},
+        {"blksize = 4096; read(0, 257);", "Transfer size exceeds buffer end: 1052672 bytes"},
+        {"setptrs(0, 2048); write(0, 512);", "Transfer size exceeds buffer end: 1048576 bytes"},
     };
     for (const Case& c : cases) {
         gBlockSize = 2048;
@@ -138,6 +142,8 @@ TEST_F(DeviceCommandTest, WrongCdbLengthsAndNegativeLengthsSendNothing) {
         EXPECT_EQ(cmdhistory.size(), sent) << c.statement;
         EXPECT_EQ(captured(), shown) << c.statement;
     }
+    run("setptrs();");
+    EXPECT_EQ(value("write(0, 512);"), 0);  // the whole buffer
 }
 
 TEST_F(DeviceCommandTest, InquiryAndRequestSenseAlwaysSucceedAndMarkTheAnswer) {
@@ -170,6 +176,17 @@ TEST_F(DeviceCommandTest, InquiryAndRequestSenseAlwaysSucceedAndMarkTheAnswer) {
     EXPECT_EQ(ibuf.data[100], 0xEE);
     EXPECT_EQ(ibuf.data[8], 0);
     EXPECT_EQ(last_size, 96);
+
+    // With the data pointer two bytes before the buffer's end, the length bytes lie beyond it and are not read:
+    // the write buffer's bytes that follow give no length.
+    ASSERT_EQ(ibuf.pointer(kBufferSize - 2), 0);
+    obuffer[2] = 200;
+    obuffer[5] = 9;
+    EXPECT_EQ(value("inq();"), 0);
+    EXPECT_EQ(last_size, 36);
+    EXPECT_EQ(value("rs();"), 0);
+    EXPECT_EQ(last_size, 8);
+    ASSERT_EQ(ibuf.pointer(0), 0);
 }
 
 TEST_F(DeviceCommandTest, WriteThenReadGivesTheSameBytes) {

@@ -124,6 +124,10 @@ TEST_F(TaggedTest, SearchReadsOnlyBelowItsEndAndLeavesTheReadResultsAlone) {
     EXPECT_EQ(run("print(search(2, \"tag\", 0, 12));").substr(0, 11), "00000000:  ");
     EXPECT_EQ(cs.targetStatus, 0);
     EXPECT_EQ(errhistory.size(), 1u);
+
+    // A block that could not be read holds no match, whatever an earlier command left in the buffer.
+    ASSERT_EQ(run("print(read(9, 1));"), "0");
+    EXPECT_EQ(run("print(search(3, \"tag\", 0, 4), search(3, \"tag\", -1, 4));"), "00");
 }
 
 TEST_F(TaggedTest, SearchAtTheBlockSizeLooksJustPastTheBlock) {

@@ -19,6 +19,9 @@
 # (with its SCSI generic node), and TOLVO_DEVICES is /dev/sr0. rig_run prints the job's standard output and
 # standard error (merged, as the guest's serial line carries them, carriage returns removed) and returns the
 # job's exit code; 3 when the guest did not finish the job. Each rig_run boots a fresh guest (some seconds).
+# A guest whose serial line carried nothing of the job's (not even its first marker) is booted once more: on a very
+# busy machine the guest's serial driver can stall and lose it all, which says nothing of the program (a program
+# that hangs is ended by the job's own time-outs, and its markers still come).
 
 rig_kernel_version() {
   local kernel
@@ -104,6 +107,9 @@ cd /work
 echo "@@JOB-BEGIN@@"
 sh /work/job.sh 2>&1
 echo "@@JOB-END rc=$?@@"
+# The serial line sends what was written to it in the background: the last close of the console waits until it
+# has all gone out, which a power-off straight away would cut short.
+exec </dev/null >/dev/null 2>&1
 poweroff -f
 INIT
   chmod +x "$root/init"
@@ -137,7 +143,7 @@ rig_begin() {
 }
 
 rig_run() {
-  local work=$1 job=$2 extra out rc file version
+  local work=$1 job=$2 extra out file version attempt
   shift 2
   extra="$work/job"
   rm -rf "$extra"
@@ -148,22 +154,27 @@ rig_run() {
   cat "$work/base.cpio.gz" "$work/job.cpio.gz" > "$work/initramfs.cpio.gz"
   version=$(rig_kernel_version)
   out="$work/serial.log"
-  rm -f "$out"
-  timeout 600 qemu-system-x86_64 -accel tcg -m 512 -nographic -no-reboot -monitor none \
-    -serial "file:$out" -kernel "/boot/vmlinuz-$version" -initrd "$work/initramfs.cpio.gz" \
-    -append "console=ttyS0 ${RIG_KERNEL_LOG:-quiet loglevel=1} panic=-1" \
-    -drive "file=$work/disc.iso,media=cdrom,if=ide,readonly=on" </dev/null >"$work/qemu.log" 2>&1
-  tr -d '\r' < "$out" > "$out.txt"
-  if ! grep -q "^@@JOB-END rc=" "$out.txt"; then
+  for attempt in 1 2; do
+    rm -f "$out"
+    timeout 600 qemu-system-x86_64 -accel tcg -m 512 -nographic -no-reboot -monitor none \
+      -serial "file:$out" -kernel "/boot/vmlinuz-$version" -initrd "$work/initramfs.cpio.gz" \
+      -append "console=ttyS0 ${RIG_KERNEL_LOG:-quiet loglevel=1} panic=-1" \
+      -drive "file=$work/disc.iso,media=cdrom,if=ide,readonly=on" </dev/null >"$work/qemu.log" 2>&1
+    tr -d '\r' < "$out" > "$out.txt"
+    grep -q "^@@JOB-END rc=" "$out.txt" && break
+    if [ $attempt -eq 1 ] && ! grep -q "@@JOB-BEGIN@@$" "$out.txt"; then
+      echo "real-drive rig: the guest's serial line carried nothing of the job; booting it once more. Its console:" >&2
+      tail -n 40 "$out.txt" >&2
+      continue
+    fi
     echo "real-drive rig: the guest did not finish the job; its console:" >&2
     tail -n 40 "$out.txt" >&2
     cat "$work/qemu.log" >&2
     return 3
-  fi
+  done
   # The firmware's screen codes may stand before the first marker on its line.
   awk '/^@@JOB-END rc=/ { exit } on { print } /@@JOB-BEGIN@@$/ { on = 1 }' "$out.txt"
-  rc=$(sed -n 's/^@@JOB-END rc=\([0-9]*\)@@$/\1/p' "$out.txt")
-  return "$rc"
+  return "$(sed -n 's/^@@JOB-END rc=\([0-9]*\)@@$/\1/p' "$out.txt")"
 }
 
 # Runs a guest job as rig_run does, keeping its output in $out ($work/guest.txt); a job that failed ends the
