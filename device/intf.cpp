@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "device/aspi.h"
 #include "device/buffers.h"
@@ -193,10 +194,36 @@ void Intf::takeAbandonNote() {
     notice(stderr, "Device command %02Xh: %s\n", static_cast<unsigned>(cdb[0]), abandonNote.c_str());
 }
 
+namespace {
+
+// The sense bytes of a failed command, which its result points to. The commands an error callback sends reuse the
+// back-end's sense area; the bytes are put back however the callback ends, so that the built-in that sent the
+// failed command, and the script after it, still read that command's sense (a successful command in the callback
+// left "No sense data"). The status and lastcdb stay those of the last command sent.
+class FailedCommandSense {
+public:
+    explicit FailedCommandSense(Intf& intf) : intf_(intf) {
+        if (intf.sense != nullptr && intf.senseAreaLength > 0)
+            sense_.assign(intf.sense, intf.sense + intf.senseAreaLength);
+    }
+    FailedCommandSense(const FailedCommandSense&) = delete;
+    FailedCommandSense& operator=(const FailedCommandSense&) = delete;
+    ~FailedCommandSense() {
+        if (intf_.sense != nullptr && !sense_.empty()) std::memcpy(intf_.sense, sense_.data(), sense_.size());
+    }
+
+private:
+    Intf& intf_;
+    std::vector<unsigned char> sense_;
+};
+
+}  // namespace
+
 void Intf::runErrorCallback() {
     // Not during a bus scan, and not from a command that the callback itself sent: that would recurse without end.
     if (errorCallback == nullptr || scanning_ || inCallback_) return;
     SavedValue<bool> inCallback(inCallback_, true);
+    FailedCommandSense failed(*this);
     errorCallback();
 }
 

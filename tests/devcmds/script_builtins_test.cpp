@@ -251,6 +251,16 @@ TEST_F(ScriptTest, OnErrorRunsTheChosenFunctionOncePerFailedCommand) {
     EXPECT_EQ(run("print(failures1, \" \", seen1);"), "2 255");
 }
 
+TEST_F(ScriptTest, CommandsTheFunctionSendsLeaveTheFailedCommandsSense) {
+    autoshow = 0;
+    run("var inner5 = 0; func probe5() { inner5 = tur(); }");
+    run("on_error(\"probe5\");");
+    EXPECT_EQ(run("print(read(99999999, 1), \" \", inner5, \" \", cmdstat(), \" \", getsnskey(), \" \", getsnsasc());"),
+              "2 0 0 5 33");  // cmdstat: the callback's own tur came last
+    EXPECT_EQ(run("ss();"), "05f5e0ff info bytes\n  05/21/00  LOGICAL BLOCK ADDRESS OUT OF RANGE\n");
+    run("on_error();");
+}
+
 TEST_F(ScriptTest, OnErrorChoosesOnlyScriptFunctionsWithoutParameters) {
     run("var failures2 = 0; func counter2() { failures2++; } func withParameter2(var x) { failures2 += 100; }");
     struct Case {
