@@ -176,6 +176,7 @@ TEST_F(DiscCdbTest, RefusedCallsSendNothing) {
         {"reservetrack(-1)", "", "cdb value overflow: -1"},
         {"blank(8)", "", "cdb value overflow: 8"},  // cut to three bits it would be a full blank
         {"erase(9, 300)", "", "cdb value overflow: 9"},
+        {"blank(4294967297)", "", "cdb value overflow: 4294967297"},
         {"blank(1, 4294967296)", "", "cdb value overflow: 4294967296"},
         {"setra(4294967297, 0)", "", "cdb value overflow: 4294967297"},
         {"setra(0, 0 - 2147483649)", "", "cdb value overflow: -2147483649"},
