@@ -209,7 +209,7 @@ TEST_F(DiscCdbTest, FormatErrorsKeepTheLastCommandButItsStatus) {
         EXPECT_EQ(cs.ms, before.ms) << call;
         EXPECT_EQ(lastCdbList()[0], 0xBB) << call;
     }
-    for (const char* call : {"rdsubchan(4)", "rdsubchan(0, 1)", "rdsubchan(-1)"}) {
+    for (const char* call : {"rdsubchan(4)", "rdsubchan(0, 1)", "rdsubchan(-1)", "rdsubchan(4294967297)"}) {
         cs.targetStatus = 0;
         EXPECT_EQ(run(std::string("print(") + call + ");"), "Format specifier out of range\n1") << call;
         EXPECT_EQ(lastCdbList()[0], 0xBB) << call;
