@@ -52,7 +52,7 @@ Variant bi_ReadDiscInfo(Stak*, int) {
 // rdsubchan([format[, track[, msf[, subq]]]]): READ SUB-CHANNEL; formats 1 (position), 2 (media catalogue number)
 // and 3 (ISRC of the track) only.
 Variant bi_ReadSubChan(Stak* args, int) {
-    const int format = devcmds::optionalInt(args, 0, 1);
+    const long long format = args->empty() ? 1 : devcmds::int64Arg((*args)[0]);
     const int track = devcmds::optionalInt(args, 1, 1);
     const bool msf = devcmds::optionalInt(args, 2, 0) != 0;
     const bool subq = devcmds::optionalInt(args, 3, 1) != 0;
@@ -64,7 +64,7 @@ Variant bi_ReadSubChan(Stak* args, int) {
     cdb[0] = 0x42;
     cdb[1] = msf ? 0x02 : 0x00;
     cdb[2] = subq ? 0x40 : 0x00;
-    cdb[3] = static_cast<unsigned char>(format);
+    cdb[3] = static_cast<unsigned char>(format);  // 1 to 3
     if (format == 3) cdb[6] = static_cast<unsigned char>(track);
     devcmds::putField(cdb, 7, 2, 0xFFFE);
     return devcmds::sendDataIn([&] { return tap->command(ibuf.data, kTocAsked, 10, &cdb); },

@@ -36,10 +36,10 @@ Variant bi_ReserveTrack(Stak* args, int) {
 // blank(type[, start[, immediate]]) and erase: BLANK. The type goes in three bits: one beyond them is refused, so
 // that a mistyped type never becomes another blanking (8 would be a full blank).
 Variant bi_Blank(Stak* args, int) {
-    const int type = devcmds::intArg((*args)[0]);
+    const long long type = devcmds::int64Arg((*args)[0]);
     if (type < 0 || type > 7) devcmds::fieldOverflow(devcmds::textArg((*args)[0]));
     const int start = static_cast<int>(devcmds::optionalAddress(args, 1, 0));
     const bool immediate = devcmds::optionalInt(args, 2, 0) != 0;
     if (talkative()) display("Erasing....\n");
-    return devcmds::sendNoData([&] { return cmd.blank(immediate, type, start); });
+    return devcmds::sendNoData([&] { return cmd.blank(immediate, static_cast<int>(type), start); });
 }

@@ -1,6 +1,7 @@
 // Choosing the device every later command goes to, allowing writes to device 0,0, and commands whose CDB the
 // script composes itself: from a list of byte values or from the variables cdb0 ... cdb15.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -37,10 +38,19 @@ bool adapterIsAtapi(int adapter) {
 // The value of a CDB byte variable, with the run-time library's decimal reading.
 int userCdbValue(int n) { return devcmds::scalarArg(*userCdb[n]).toInt32(); }
 
-// A CDB holds 16 bytes: a longer or empty one is refused before anything is sent.
-void requireCdbLength(int length) {
+// A CDB holds 16 bytes: a longer or empty one is refused before anything is sent, judged on the argument's 64-bit
+// value so that 4294967302 is not taken for 6.
+int cdbLengthArg(Variant& argument) {
+    const long long length = devcmds::int64Arg(argument);
     if (length < 1 || length > 16)
         interfaceError(("CDB length " + std::to_string(length) + " is outside 1 to 16 bytes").c_str());
+    return static_cast<int>(length);
+}
+
+// An adapter or target number that no int holds names no unit (rather than the unit its low 32 bits name).
+bool fitsInt(Variant& argument) {
+    const long long value = devcmds::int64Arg(argument);
+    return value >= INT_MIN && value <= INT_MAX;
 }
 
 // The CDB of the list argument of cmd, rdcmd and wtcmd; the list itself, not a pointer to one.
@@ -71,6 +81,7 @@ Variant bi_SetDevice(Stak* args, int) {
         return Variant(0);
     }
     if (args->size() >= 4) interfaceError("Incorrect number of parameters.");
+    if (!fitsInt((*args)[0]) || (args->size() >= 2 && !fitsInt((*args)[1]))) return Variant(0);
     const int adapter = intArg((*args)[0]);
     const int target = devcmds::optionalInt(args, 1, 0);
     // A third argument is accepted and not used: the LUN is always 0.
@@ -111,8 +122,7 @@ Variant bi_ClearCDB(Stak*, int) {
 }
 
 Variant bi_SendCDB(Stak* args, int) {
-    const int cdbLength = intArg((*args)[0]);
-    requireCdbLength(cdbLength);
+    const int cdbLength = cdbLengthArg((*args)[0]);
     userCDBsize = cdbLength;
     CDB cdb;
     for (int n = 0; n < 16; ++n) cdb[n] = static_cast<unsigned char>(userCdbValue(n) & 0xFF);
@@ -129,16 +139,14 @@ Variant bi_SendCDB(Stak* args, int) {
 
 Variant bi_Command(Stak* args, int) {
     const CDB cdb = listCdb((*args)[0]);
-    const int cdbLength = intArg((*args)[1]);
-    requireCdbLength(cdbLength);
+    const int cdbLength = cdbLengthArg((*args)[1]);
     return devcmds::sendNoData([&] { return tap->command(cdbLength, &cdb); });
 }
 
 Variant bi_ReadCmd(Stak* args, int) {
     devcmds::clearFilled();
     const CDB cdb = listCdb((*args)[0]);
-    const int cdbLength = intArg((*args)[1]);
-    requireCdbLength(cdbLength);
+    const int cdbLength = cdbLengthArg((*args)[1]);
     // A negative length counts by its magnitude: the transfer is always data in.
     const long long dataLength = magnitude(intArg((*args)[2]));
     const int shown = static_cast<int>(std::min<long long>(dataLength, kShownAtMost));
@@ -152,8 +160,7 @@ Variant bi_ReadCmd(Stak* args, int) {
 
 Variant bi_WriteCmd(Stak* args, int) {
     const CDB cdb = listCdb((*args)[0]);
-    const int cdbLength = intArg((*args)[1]);
-    requireCdbLength(cdbLength);
+    const int cdbLength = cdbLengthArg((*args)[1]);
     // The transfer is always data out, whatever the sign of the length.
     const long long dataLength = magnitude(intArg((*args)[2]));
     return devcmds::sendNoData([&] {

@@ -119,6 +119,8 @@ TEST_F(DeviceCommandTest, WrongCdbLengthsAndNegativeLengthsSendNothing) {
     } cases[] = {
         {"sendcdb(0);", "CDB length 0 is outside 1 to 16 bytes"},
         {"sendcdb(17, 36);", "CDB length 17 is outside 1 to 16 bytes"},
+        {"sendcdb(4294967302);", "CDB length 4294967302 is outside 1 to 16 bytes"},
+        {"cmd(mklist(0, 0, 0, 0, 0, 0), 4294967302);", "CDB length 4294967302 is outside 1 to 16 bytes"},
         {"cmd(mklist(0, 0, 0, 0, 0, 0), 0);", "CDB length 0 is outside 1 to 16 bytes"},
         {"rdcmd(mklist(0x12, 0, 0, 0, 36, 0), 20, 36);", "CDB length 20 is outside 1 to 16 bytes"},
         {"wtcmd(mklist(0x2a), -1, 512);", "CDB length -1 is outside 1 to 16 bytes"},
@@ -358,6 +360,9 @@ TEST_F(DeviceCommandTest, SelectsUnitsAndFollowsTheirBlockSize) {
     EXPECT_EQ(value("dev(5);"), 0);
     EXPECT_EQ(tap->unit.name, "2.0.0");
     EXPECT_EQ(value("blksize;"), 512);
+    // Nor does one whose number no int holds: 4294967297 is not taken for 1.
+    EXPECT_EQ(value("dev(4294967297) + dev(1, 4294967296);"), 0);
+    EXPECT_EQ(tap->unit.name, "2.0.0");
     EXPECT_EQ(value("dev(1, 0, 7);"), 1);
     EXPECT_EQ(tap->unit.name, "1.0.0");
     EXPECT_EQ(value("blksize;"), 2048);

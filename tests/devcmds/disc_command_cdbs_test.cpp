@@ -176,6 +176,7 @@ TEST_F(DiscCdbTest, RefusedCallsSendNothing) {
         {"reservetrack(-1)", "", "cdb value overflow: -1"},
         {"blank(8)", "", "cdb value overflow: 8"},  // cut to three bits it would be a full blank
         {"erase(9, 300)", "", "cdb value overflow: 9"},
+        {"blank(4294967297)", "", "cdb value overflow: 4294967297"},
         {"blank(1, 4294967296)", "", "cdb value overflow: 4294967296"},
         {"setra(4294967297, 0)", "", "cdb value overflow: 4294967297"},
         {"setra(0, 0 - 2147483649)", "", "cdb value overflow: -2147483649"},
@@ -208,7 +209,7 @@ TEST_F(DiscCdbTest, FormatErrorsKeepTheLastCommandButItsStatus) {
         EXPECT_EQ(cs.ms, before.ms) << call;
         EXPECT_EQ(lastCdbList()[0], 0xBB) << call;
     }
-    for (const char* call : {"rdsubchan(4)", "rdsubchan(0, 1)", "rdsubchan(-1)"}) {
+    for (const char* call : {"rdsubchan(4)", "rdsubchan(0, 1)", "rdsubchan(-1)", "rdsubchan(4294967297)"}) {
         cs.targetStatus = 0;
         EXPECT_EQ(run(std::string("print(") + call + ");"), "Format specifier out of range\n1") << call;
         EXPECT_EQ(lastCdbList()[0], 0xBB) << call;
