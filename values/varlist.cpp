@@ -77,6 +77,11 @@ void ListVar::clear() {
     ListVarInit();
 }
 
+void ListVar::roomFor(unsigned long long more) const {
+    if (static_cast<unsigned long long>(static_cast<unsigned>(count)) + more > kMaxListElements)
+        throw VarTypeException("Memory Allocation Error.");
+}
+
 void ListVar::appendItem(ListItem* it) {
     const bool held = nodesHold();
     if (tail)
@@ -109,6 +114,7 @@ void ListVar::Init(DataType t) {
 
 int ListVar::push(const DataVar& v) {
     if (v.type == DT_NIL) return count;
+    roomFor(1);
     appendItem(NewItem(v));
     return count;
 }
@@ -118,6 +124,7 @@ int ListVar::push(const ListVar& o) {
         const ListVar copy(o);
         return push(copy);
     }
+    roomFor(static_cast<unsigned>(o.count));
     for (ListItem* it = o.head; it; it = it->next) appendItem(NewItem(*it));
     return count;
 }
@@ -129,6 +136,7 @@ ListVar& ListVar::operator+=(const DataVar& v) {
 
 int ListVar::unshift(const DataVar& v) {
     if (v.type == DT_NIL) return count;
+    roomFor(1);
     ListItem* it = NewItem(v);
     it->next = head;
     head = it;
@@ -140,6 +148,7 @@ int ListVar::unshift(const DataVar& v) {
 
 int ListVar::unshift(const ListVar& o) {
     if (!o.head) return count;
+    roomFor(static_cast<unsigned>(o.count));
     ItemChain chain = Dup(o);
     chain.tail->next = head;
     head = chain.head;
@@ -184,6 +193,7 @@ int ListVar::insert(const DataVar& v) {
         Init(v);
         return count;
     }
+    roomFor(1);
     const char* key = v.text ? v.text : "";
     ListItem* it = NewItem(v);
     ListItem* prev = nullptr;
@@ -292,6 +302,10 @@ ListVar split(const char* sep, const DataVar& text, int max) {
 }
 
 ListVar concat(const ListVar& a, const ListVar& b) {
+    // Refused before anything is copied, so that a list doubled once too often costs no memory.
+    const unsigned long long total = static_cast<unsigned long long>(static_cast<unsigned>(a.count)) +
+                                     static_cast<unsigned>(b.count);
+    if (total > kMaxListElements) throw VarTypeException("Memory Allocation Error.");
     ListVar out;
     for (ListItem* it = a.head; it; it = it->next)
         if (it->type != DT_NIL) out.push(*it);

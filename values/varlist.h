@@ -32,7 +32,9 @@ struct ItemChain {
     int count = 0;
 };
 
-// Index arithmetic is capped: an index that would grow a list past this many elements raises "Bad index value".
+// Lists are capped at this many elements: an index that would grow a list past it raises "Bad index value", and
+// adding elements past it (push, unshift, insert, concatenation) raises "Memory Allocation Error.", so that a
+// script that keeps doubling a list ends with a report instead of taking all the machine's memory.
 inline constexpr unsigned kMaxListElements = 16u * 1024u * 1024u;
 
 class ListVar : public VarObj {
@@ -76,6 +78,7 @@ public:
 
 private:
     void appendItem(ListItem* it);
+    void roomFor(unsigned long long more) const;  // "Memory Allocation Error." past kMaxListElements
 
     // Random access to the chain's elements: nodes_[k] is element base + k. It is trusted only while it matches the
     // chain's count, head and tail, and is rebuilt from the chain otherwise, so the chain stays the one truth.

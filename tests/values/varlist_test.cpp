@@ -84,6 +84,26 @@ TEST(ListVarIndex, ExtendsWithEmptyStrings) {
     EXPECT_EQ(l.count, 4);
 }
 
+// A list at its cap takes no more elements by any way of adding them, and stays as it was.
+TEST(ListVarIndex, AddingPastTheCapIsRefused) {
+    ListVar l;
+    l.push(DataVar("a"));
+    ListVar two;
+    two.push(DataVar("x"));
+    two.push(DataVar("y"));
+    l.count = static_cast<int>(kMaxListElements);  // stands for a full list without building one
+    const char* full = "Memory Allocation Error.";
+    EXPECT_EQ(varError([&] { l.push(DataVar("b")); }), full);
+    EXPECT_EQ(varError([&] { l.push(two); }), full);
+    EXPECT_EQ(varError([&] { l.unshift(DataVar("b")); }), full);
+    EXPECT_EQ(varError([&] { l.unshift(two); }), full);
+    EXPECT_EQ(varError([&] { l.insert(DataVar("b")); }), full);
+    EXPECT_EQ(varError([&] { concat(two, l); }), full);
+    l.count = 1;
+    EXPECT_EQ(items(l), (Items{"a"}));
+    EXPECT_EQ(l.push(DataVar("b")), 2) << "up to the cap a list grows";
+}
+
 TEST(ListVarIndex, IndexBelowTheBasePrepends) {
     ListVar l;
     l.push(DataVar("a"));
