@@ -59,8 +59,10 @@ TEST_F(Dialogs, NumberPromptAndMessageBoxesGiveTheValueOfEachButton) {
     // getbufcursor reads the viewer's cursor as it is now: after a click into the view and a line down.
     program->enter("getbufcursor()");
     program->waitForLog(" > getbufcursor()\n0\n");
-    x.run("xdotool search --onlyvisible --name '^Read Buffer$' windowactivate --sync mousemove --window %1 200 150 "
-          "click 1 key Down");
+    const std::string viewer = windowtest::waitForVisibleWindow(x, "^Read Buffer$");
+    ASSERT_TRUE(windowtest::activateWindow(x, viewer));
+    ASSERT_TRUE(windowtest::clickAt(x, "--window " + viewer + " 200 150"));
+    program->keys("Down");
     program->logText();  // the console window in front again, the caret at the entry's end
     program->enter("getbufcursor() > 0");
     log = program->waitForLog(" > getbufcursor() > 0\n1\n");
@@ -126,7 +128,7 @@ TEST_F(Dialogs, AboutBoxShowsTheRevisionAndItsLinkOpensTheAddressOnceOrShowsIt) 
 
     // With no opener at all the link's error box shows the address, whose text can be copied.
     std::filesystem::remove(opener);
-    x.run("xdotool mousemove --window " + box + " 70 118 click 1");
+    ASSERT_TRUE(windowtest::clickAt(x, "--window " + box + " 70 118"));
     ASSERT_TRUE(program->waitWhileActive(box));
     ASSERT_FALSE(program->waitForDialog().empty());
     program->keys("Tab ctrl+a ctrl+c");

@@ -29,8 +29,9 @@ std::string previewPageCount(const windowtest::XSession& x, const windowtest::Wi
     std::string count;
     const bool read = waitUntil(kPatience, [&] {
         x.run("printf none | xclip -selection clipboard >/dev/null 2>&1");
-        x.run("xdotool mousemove --window " + preview + " 340 22 click 1 mousemove --window " + preview +
-              " 188 22 click 1 key ctrl+a ctrl+c");
+        windowtest::clickAt(x, "--window " + preview + " 340 22");
+        windowtest::clickAt(x, "--window " + preview + " 188 22");
+        x.run("xdotool key ctrl+a ctrl+c");
         count = program.waitForClipboardChange("none", 10);
         return !count.empty() && count.find_first_not_of("0123456789") == std::string::npos && count != "1";
     });
@@ -76,8 +77,8 @@ TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWithAHeaderOnEveryPage) 
     std::sscanf(x.run("xdotool getwindowgeometry " + dialog + " | sed -n 's/.*Position: *//p'").c_str(), "%d,%d",
                 &left, &top);
     EXPECT_TRUE(waitUntil(kPatience, [&] {
-        x.run("xdotool mousemove " + std::to_string(left + 82) + " " + std::to_string(top + 66) +
-              " click 1 key alt+p");
+        windowtest::clickAt(x, std::to_string(left + 82) + " " + std::to_string(top + 66));
+        x.run("xdotool key alt+p");
         return program->waitUntilClosed(dialog, 5);
     })) << "the print dialog did not print";
     // The file is whole once poppler reads it.

@@ -3,6 +3,8 @@
 
 #include "menu_popup.h"
 
+#include <X11/Xlib.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -222,10 +224,10 @@ void WindowProgram::enter(const std::string& line) const {
 std::string WindowProgram::logText() const {
     activate();
     // A click into the log (above the entry), select all, copy; then back to the end of the entry.
-    x_.run("xdotool mousemove --window " + window_ + " 300 100 click 1");
+    clickAt(x_, "--window " + window_ + " 300 100");
     // An empty log is read once the copy has had its time.
     const std::string text = copyFocusedText(x_, 10);
-    x_.run("xdotool mousemove --window " + window_ + " 300 330 click 1");
+    clickAt(x_, "--window " + window_ + " 300 330");
     x_.run("xdotool key ctrl+End");
     return text;
 }
@@ -291,6 +293,25 @@ bool activateWindow(const XSession& x, const std::string& window, int seconds) {
     });
 }
 
+bool clickAt(const XSession& x, const std::string& point, int seconds) {
+    x.run("xdotool mousemove " + point + " click 1 >/dev/null 2>&1");
+    // xdotool has ended, so the server has taken the click. While the pointer is grabbed (frozen by the window
+    // manager's grab, then the button's own grab until its release) no other grab can take it; once one can,
+    // the click has been delivered.
+    Display* display = XOpenDisplay(x.display().c_str());
+    if (display == nullptr) return false;
+    const bool delivered = waitUntil(seconds, [&] {
+        if (XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime) != GrabSuccess)
+            return false;
+        XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        return true;
+    });
+    XCloseDisplay(display);
+    return delivered;
+}
+
 bool isViewable(const XSession& x, const std::string& window) {
     return x.run("xwininfo -id " + window + " 2>/dev/null").find("IsViewable") != std::string::npos;
 }
@@ -352,8 +373,7 @@ void WindowProgram::clickFromCorner(const std::string& window, int left, int up)
     if (std::sscanf(x_.run("xdotool getwindowgeometry " + window + " 2>/dev/null | sed -n 's/.*Geometry: *//p'").c_str(),
                     "%dx%d", &width, &height) != 2)
         return;
-    x_.run("xdotool mousemove --window " + window + " " + std::to_string(width - left) + " " +
-           std::to_string(height - up) + " click 1 >/dev/null 2>&1");
+    clickAt(x_, "--window " + window + " " + std::to_string(width - left) + " " + std::to_string(height - up));
 }
 
 void WindowProgram::screenshot(const std::string& path) const { x_.run("import -window root " + quoted(path)); }

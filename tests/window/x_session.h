@@ -61,6 +61,12 @@ std::string waitForVisibleWindow(const XSession& x, const std::string& pattern, 
 // is made again while it has not taken: a window manager may refuse one that comes too early.
 bool activateWindow(const XSession& x, const std::string& window, int seconds = kPatience);
 
+// Clicks the first button at a point (the words of `xdotool mousemove`: "--window ID X Y", or "X Y" on the
+// screen) and waits until the click has reached the window there; false after the time-out. Keys sent next come
+// after the click: a window manager that handles a press itself first (openbox focuses and raises on it) holds
+// the pointer frozen until it passes the click on, while keys go straight through and can overtake it.
+bool clickAt(const XSession& x, const std::string& point, int seconds = kPatience);
+
 // Whether the window (an X window id) is mapped and viewable.
 bool isViewable(const XSession& x, const std::string& window);
 
