@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <vector>
 
 #include "builtins/script_files.h"
@@ -85,18 +84,9 @@ bool readToEnd(std::FILE* stream, bool text, std::string& out) {
     return true;
 }
 
-// Opens a file as the run-time library does, but refuses a directory (which Linux would open for
-// reading, to fail on every read): null then, as for a file that cannot be opened. The descriptor
-// is closed on exec, so commands that system and syscall start do not inherit a script's files.
-std::FILE* refuseDirectory(std::FILE* stream) {
-    struct stat st;
-    if (stream != nullptr && ::fstat(::fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
-    return stream;
-}
-
+// Opens a file as the run-time library does, but refuses a directory: null then, as for a file that cannot be
+// opened. The descriptor is closed on exec, so commands that system and syscall start do not inherit a script's
+// files.
 std::FILE* openScriptFile(const char* name, const char* mode) {
     std::FILE* stream = std::fopen(name, mode);
     if (stream != nullptr) ::fcntl(::fileno(stream), F_SETFD, FD_CLOEXEC);

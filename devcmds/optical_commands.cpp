@@ -40,8 +40,9 @@ Variant bi_ReadTOC(Stak* args, int selector) {
 Variant bi_ReadTrackInfo(Stak* args, int) {
     const std::uint32_t number = devcmds::addressArg((*args)[0]);
     const bool isTrack = devcmds::optionalInt(args, 1, 1) != 0;
-    return devcmds::sendDataIn([&] { return cmd.read_track_info(ibuf.data, isTrack, static_cast<int>(number), kInformationLength); },
-                               dataLengthPlusTwo);
+    return devcmds::sendDataIn(
+        [&] { return cmd.read_track_info(ibuf.data, isTrack, static_cast<int>(number), kInformationLength); },
+        dataLengthPlusTwo);
 }
 
 // rdi(): READ DISC INFORMATION.
@@ -102,7 +103,8 @@ Variant bi_PlayCD(Stak* args, int selector) {
         return devcmds::sendNoData([&] { return cmd.playCD(static_cast<long>(lba), blocks); });
     }
     int v[6];
-    for (int i = 0; i < 6; ++i) v[i] = static_cast<int>(devcmds::unsignedFieldArg((*args)[static_cast<std::size_t>(i)], 1));
+    for (int i = 0; i < 6; ++i)
+        v[i] = static_cast<int>(devcmds::unsignedFieldArg((*args)[static_cast<std::size_t>(i)], 1));
     return devcmds::sendNoData([&] { return cmd.playCD(v[0], v[1], v[2], v[3], v[4], v[5]); });
 }
 

@@ -12,8 +12,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # Each suite's longest stretches are the window tests and the guest runs of the real-drive rig, which wait on the
-# program more than they use a core, so the two suites run side by side; each writes its report to a file of its build tree,
-# printed once both are done.
+# program more than they use a core, so the two suites run side by side; each writes its report to a file of its
+# build tree, printed once both are done.
 builds=(build-asan build)
 for build in "${builds[@]}"; do
   (

@@ -76,10 +76,7 @@ FILE* openFile(const char* path, const char* mode) {
     return f;
 }
 
-// Linux opens a directory for reading, and every read of it then fails: such a file is refused here (null, errno
-// EISDIR), as a file that cannot be opened, instead of reading as an empty file.
-namespace {
-FILE* refuseDirectoryStream(FILE* f) {
+FILE* refuseDirectory(FILE* f) {
     struct stat st;
     if (f && ::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         closeFile(f);
@@ -88,11 +85,10 @@ FILE* refuseDirectoryStream(FILE* f) {
     }
     return f;
 }
-}  // namespace
 
 FILE* openInputFile(const char* path, const char* mode) {
     struct stat st;
-    if (!statPath(path, st) || !S_ISFIFO(st.st_mode) || !mode) return refuseDirectoryStream(openFile(path, mode));
+    if (!statPath(path, st) || !S_ISFIFO(st.st_mode) || !mode) return refuseDirectory(openFile(path, mode));
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     // Opened so, a read that finds no byte waits for none: EAGAIN while a writer holds the FIFO, the end at once

@@ -22,6 +22,9 @@ FILE* openFile(const char* path, const char* mode);
 // its end as a file. An unnamed pipe (a /dev/fd name) is read as it is, however empty. Other files open as openFile
 // opens them, but a directory is refused (null, errno EISDIR).
 FILE* openInputFile(const char* path, const char* mode);
+// The stream as it is, or null (errno EISDIR, the stream closed) when it is open on a directory: Linux opens a
+// directory for reading, and every read of it then fails, so it would read as an empty file.
+FILE* refuseDirectory(FILE* f);
 // Closes a file opened by openFile (or any other); 0 on success, EOF on failure or for a null file.
 int closeFile(FILE* f);
 // An open file that is closed (by closeFile) when it goes out of scope.

@@ -77,10 +77,17 @@ void ListVar::clear() {
     ListVarInit();
 }
 
-void ListVar::roomFor(unsigned long long more) const {
+namespace {
+
+// "Memory Allocation Error." when a list of `count` elements cannot take `more`.
+void requireListRoom(int count, unsigned long long more) {
     if (static_cast<unsigned long long>(static_cast<unsigned>(count)) + more > kMaxListElements)
         throw VarTypeException("Memory Allocation Error.");
 }
+
+}  // namespace
+
+void ListVar::roomFor(unsigned long long more) const { requireListRoom(count, more); }
 
 void ListVar::appendItem(ListItem* it) {
     const bool held = nodesHold();
@@ -303,9 +310,7 @@ ListVar split(const char* sep, const DataVar& text, int max) {
 
 ListVar concat(const ListVar& a, const ListVar& b) {
     // Refused before anything is copied, so that a list doubled once too often costs no memory.
-    const unsigned long long total = static_cast<unsigned long long>(static_cast<unsigned>(a.count)) +
-                                     static_cast<unsigned>(b.count);
-    if (total > kMaxListElements) throw VarTypeException("Memory Allocation Error.");
+    requireListRoom(a.count, static_cast<unsigned>(b.count));
     ListVar out;
     for (ListItem* it = a.head; it; it = it->next)
         if (it->type != DT_NIL) out.push(*it);
