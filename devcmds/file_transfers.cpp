@@ -52,18 +52,27 @@ long long readHalf(std::FILE* file, unsigned char* half, long long want, long lo
     return got;
 }
 
+// Closes a file a transfer wrote; false, with "Could not write file" printed, when the close fails.
+bool closeWritten(File& file, const std::string& name) {
+    if (closeFile(file.release()) == 0) return true;
+    display("Could not write file %s\n", name.c_str());
+    return false;
+}
+
 }  // namespace
 
-// filewrite(name, lba): the file's size when all of it was written, the bytes up to and with a failed packet
-// otherwise; every packet is a full one, the part of the last beyond the end of the file sent as zero bytes.
+// filewrite(name, lba): the file's size when all of it was written, otherwise the bytes of the packets the device
+// took before the one that failed; every packet is a full one, the part of the last beyond the end of the file sent
+// as zero bytes. Only a regular file is sent: any other (a FIFO, a device, a directory) is refused before it is
+// opened, so that no open waits for a writer.
 Variant bi_FileWrite(Stak* args, int) {
     const std::string name = textArg((*args)[0]);
     const std::uint32_t start = devcmds::addressArg((*args)[1]);
     long long lba = start;
     devcmds::requireInterface();
-    File file(std::fopen(name.c_str(), "rb"));
-    const long long size = file ? devcmds::regularFileSize(name) : -1;
-    if (size < 0) {
+    const long long size = devcmds::regularFileSize(name);
+    File file(size >= 0 ? openInputFile(name.c_str(), "rb") : nullptr);
+    if (!file) {
         display("Could not open file %s\n", name.c_str());
         return Variant(0);
     }
@@ -89,11 +98,11 @@ Variant bi_FileWrite(Stak* args, int) {
             fromFile += readHalf(file.get(), halves[1 - current], std::min(halfBytes, remaining), halfBytes);
         cs = tap->finish_command();
         if (packetFailed(cs, halfBytes)) {
+            breaks.endIfBreakTaken();
             // Only the packets the device took count as written.
             const long long written = std::min(size, completed);
             display("Early Drive Error termination:\n %s\n", cs.GetSense());
             display("  %lld bytes not written, Last LBA = 0x%x\n", size - written, static_cast<unsigned>(lba));
-            breaks.endIfRequestGivenUp();
             return Variant(written);
         }
         completed += halfBytes;
@@ -109,7 +118,9 @@ Variant bi_FileWrite(Stak* args, int) {
 
 // fileread(name, lba, bytes): the bytes written to the file, exactly `bytes` when all went well; a failed packet
 // ends the transfer before the next one starts or the file is written. The file is emptied only once the first
-// packet has arrived, so a transfer that fails at once leaves an existing file as it was.
+// packet has arrived, so a transfer that fails at once leaves an existing file as it was. Each packet goes to the
+// system at once, not through the stream's buffer, and counts only when the system took all of it; a close that
+// fails makes the result 0.
 Variant bi_FileRead(Stak* args, int) {
     const std::string name = textArg((*args)[0]);
     const std::uint32_t start = devcmds::addressArg((*args)[1]);
@@ -138,9 +149,9 @@ Variant bi_FileRead(Stak* args, int) {
         cs = tap->finish_command();
         const long long brings = std::min(packetBlocks * blockSize, remaining);
         if (packetFailed(cs, brings)) {
+            breaks.endIfBreakTaken();
             display("Drive Error. \n");
             display("  %lld bytes not read, Last LBA = 0x%x\n", total - written, static_cast<unsigned>(lba));
-            breaks.endIfRequestGivenUp();
             return Variant(written);
         }
         if (!emptied) {
@@ -160,22 +171,21 @@ Variant bi_FileRead(Stak* args, int) {
             packetBlocks = remaining >= halfBytes ? packet : piecesFor(remaining, blockSize);
             cmd.start_read10(halves[current], static_cast<long>(lba), static_cast<int>(packetBlocks), blockSize);
         }
-        const std::size_t put = std::fwrite(halves[finished], 1, static_cast<std::size_t>(brings), file.get());
-        written += static_cast<long long>(put);
-        if (put != static_cast<std::size_t>(brings)) {
+        if (!devcmds::writeBytes(file.get(), halves[finished], brings)) {
             // The file takes no more: collect the packet already started so no request is left behind.
             if (more) tap->finish_command();
             display("Could not write file %s\n", name.c_str());
             return Variant(written);
         }
+        written += brings;
         if (remaining <= 0) break;
         if (!more) {
-            file.reset();
+            closeWritten(file, name);
             breaks.end();
         }
     }
-    if (std::fclose(file.release()) != 0) display("Could not write file %s\n", name.c_str());
-    return Variant(written);
+    // A file whose close fails may not hold what was written to it: no byte of it is vouched for.
+    return Variant(closeWritten(file, name) ? written : 0);
 }
 
 namespace {

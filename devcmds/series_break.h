@@ -1,6 +1,8 @@
 // The user break of the built-ins that send a series of commands: polled between two commands, it ends the
-// series as a break at a token ends a script. A break that gave up a request while it waited (the device layer's
-// own poll took the key) ends the series too, at the next poll.
+// series as a break at a token ends a script. A break that the device layer's own poll took while a request waited
+// ends the series too, at the next poll. Such a break gives the device one more look before the request is given
+// up: a request the device ended meanwhile (a drive that finished its packet just as the key came) is taken as it
+// came, and only one it still holds is given up.
 #pragma once
 
 namespace devcmds {
@@ -14,15 +16,16 @@ public:
     SeriesBreak(const SeriesBreak&) = delete;
     SeriesBreak& operator=(const SeriesBreak&) = delete;
 
-    // True when a break was asked for since the last poll, or gave up a request meanwhile. Call only where no
+    // True when a break was asked for since the last poll, or was taken while a request waited. Call only where no
     // started command is outstanding.
     bool requested();
     // Ends the series as a user break when requested() says so.
     void poll();
     // Ends the series as a user break (after requested() said so and the series put its work in order).
     [[noreturn]] void end();
-    // Ends the series as a user break when a request was given up on one (for the failure paths of a series).
-    void endIfRequestGivenUp();
+    // Ends the series as a user break when one was taken while a request waited (for the failure paths of a
+    // series: a request given up on a break is no failure of the device).
+    void endIfBreakTaken();
 
 private:
     bool (*saved_)() = nullptr;

@@ -70,11 +70,11 @@ void reportDriveError(long long packet, long long firstLba, const char* what) {
 
 }  // namespace
 
-// tagwrite(lba, count [, packet]): 0 when every packet was written, 2 at the first that failed; 0 also when the
-// packet does not fit the write buffer (the range check's report printed, nothing sent).
+// tagwrite(lba, count [, packet]): 0 when every packet was written, 2 at the first that failed; 2 also when the
+// packet does not fit the write buffer (the range check's report printed, nothing sent), since nothing was written.
 Variant bi_TagWrite(Stak* args, int) {
     const TagRange range = tagRange(args, &gPacketSize, 0);
-    if (rangeFails(obuf, devcmds::blockBytes(range.packet, range.blockSize), 0)) return Variant(0);
+    if (rangeFails(obuf, devcmds::blockBytes(range.packet, range.blockSize), 0)) return Variant(2);
     requireSendableRange(range);
     devcmds::SeriesBreak breaks;
     for (long long done = 0; done < range.count; done += range.packet) {
@@ -84,8 +84,8 @@ Variant bi_TagWrite(Stak* args, int) {
         devcmds::buildTagPattern(obuf.data, blocks, range.blockSize, first);
         devcmds::keep([&] { return cmd.write10(obuf.data, static_cast<long>(first), blocks, range.blockSize); });
         if (cs.targetStatus != 0) {
+            breaks.endIfBreakTaken();
             reportDriveError(range.packet, first, "written");
-            breaks.endIfRequestGivenUp();
             return Variant(2);
         }
     }
@@ -95,11 +95,12 @@ Variant bi_TagWrite(Stak* args, int) {
 }
 
 // tagread(lba, count [, packet]): 0 when every packet reads back as its pattern, 1 at the first difference (both
-// buffers keep that packet), 2 at a failed read.
+// buffers keep that packet), 2 at a failed read, and 2 when the packet does not fit the buffers (the range check's
+// report printed, nothing read or verified).
 Variant bi_TagRead(Stak* args, int) {
     const TagRange range = tagRange(args, nullptr, kTagReadPacket);
     const long long packetBytes = devcmds::blockBytes(range.packet, range.blockSize);
-    if (rangeFails(obuf, packetBytes, 0) || rangeFails(ibuf, packetBytes, 0)) return Variant(0);
+    if (rangeFails(obuf, packetBytes, 0) || rangeFails(ibuf, packetBytes, 0)) return Variant(2);
     requireSendableRange(range);
     devcmds::SeriesBreak breaks;
     for (long long done = 0; done < range.count; done += range.packet) {
@@ -112,8 +113,8 @@ Variant bi_TagRead(Stak* args, int) {
         std::memset(ibuf.data, 0, static_cast<std::size_t>(bytes));
         devcmds::keep([&] { return cmd.read10(ibuf.data, static_cast<long>(first), blocks, range.blockSize); });
         if (cs.targetStatus != 0) {
+            breaks.endIfBreakTaken();
             reportDriveError(range.packet, first, "read");
-            breaks.endIfRequestGivenUp();
             return Variant(2);
         }
         const long long arrived = std::clamp<long long>(cs.bytes, 0, bytes);
