@@ -68,7 +68,6 @@ bool closeWritten(File& file, const std::string& name) {
 Variant bi_FileWrite(Stak* args, int) {
     const std::string name = textArg((*args)[0]);
     const std::uint32_t start = devcmds::addressArg((*args)[1]);
-    long long lba = start;
     devcmds::requireInterface();
     const long long size = devcmds::regularFileSize(name);
     File file(size >= 0 ? openInputFile(name.c_str(), "rb") : nullptr);
@@ -80,7 +79,9 @@ Variant bi_FileWrite(Stak* args, int) {
     const long long packet = transferPacket(settingInt(gPacketSize), obuf, blockSize);
     if (packet <= 0) return Variant(0);
     const long long halfBytes = packet * blockSize;
-    if (size > 0) devcmds::requireSeriesEnds(start, piecesFor(size, halfBytes) * packet, textArg((*args)[1]));
+    // Every packet is a full one: the blocks of the pieces of the file.
+    const long long blocks = piecesFor(size, halfBytes) * packet;
+    if (size > 0) devcmds::requireSeriesEnds(start, blocks, textArg((*args)[1]));
     unsigned char* halves[2] = {obuf.base, obuf.base + halfBytes};
 
     long long fromFile = readHalf(file.get(), halves[0], std::min(halfBytes, size), halfBytes);
@@ -88,26 +89,25 @@ Variant bi_FileWrite(Stak* args, int) {
     long long completed = 0;  // the bytes of the packets the device has taken
     int current = 0;
     devcmds::SeriesBreak breaks;
-    while (remaining > 0) {
-        // Between two packets none is outstanding: a break here leaves no request behind.
-        if (completed > 0) breaks.poll();
+    const bool sent = devcmds::sendPackets(breaks, start, blocks, packet, [&](long long lba, long long) {
         cmd.start_write10(halves[current], static_cast<long>(lba), static_cast<int>(packet), blockSize);
-        lba += packet;
         remaining -= std::min(halfBytes, remaining);
         if (remaining > 0)
             fromFile += readHalf(file.get(), halves[1 - current], std::min(halfBytes, remaining), halfBytes);
         cs = tap->finish_command();
         if (packetFailed(cs, halfBytes)) {
             breaks.endIfBreakTaken();
-            // Only the packets the device took count as written.
-            const long long written = std::min(size, completed);
             display("Early Drive Error termination:\n %s\n", cs.GetSense());
-            display("  %lld bytes not written, Last LBA = 0x%x\n", size - written, static_cast<unsigned>(lba));
-            return Variant(written);
+            display("  %lld bytes not written, Last LBA = 0x%x\n", size - std::min(size, completed),
+                    static_cast<unsigned>(lba + packet));
+            return false;
         }
         completed += halfBytes;
         current = 1 - current;
-    }
+        return true;
+    });
+    // Only the packets the device took count as written.
+    if (!sent) return Variant(std::min(size, completed));
     file.reset();
     if (size > 0) breaks.poll();
     devcmds::synccache(0);
@@ -221,21 +221,15 @@ BlockSeries blockSeries(Stak* args, const Buffer& buffer) {
     return series;
 }
 
-// Sends count blocks in packets of pktsize, then one packet of what remains; every result goes into cs and the
-// series goes on after a failure.
+// Sends count blocks in packets of pktsize, then one packet of what remains, each from or into its own stretch
+// after `data`; every result goes into cs and the series goes on after a failure.
 template <class Send>
 void sendSeries(const BlockSeries& series, devcmds::SeriesBreak& breaks, unsigned char* data, Send send) {
-    long long lba = series.lba;
-    long long remaining = series.count;
-    const long long packetBytes = series.packet * series.blockSize;
-    while (remaining > 0) {
-        if (remaining < series.count) breaks.poll();
-        const long long blocks = std::min(series.packet, remaining);
-        devcmds::keep([&] { return send(data, static_cast<long>(lba), static_cast<int>(blocks), series.blockSize); });
-        data += packetBytes;
-        lba += blocks;
-        remaining -= blocks;
-    }
+    devcmds::sendPackets(breaks, series.lba, series.count, series.packet, [&](long long lba, long long blocks) {
+        unsigned char* at = data + (lba - series.lba) * series.blockSize;
+        devcmds::keep([&] { return send(at, static_cast<long>(lba), static_cast<int>(blocks), series.blockSize); });
+        return true;
+    });
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The user break of the built-ins that send a series of commands: polled between two commands, it ends the
-// series as a break at a token ends a script. A break that the device layer's own poll took while a request waited
-// ends the series too, at the next poll. Such a break gives the device one more look before the request is given
-// up: a request the device ended meanwhile (a drive that finished its packet just as the key came) is taken as it
-// came, and only one it still holds is given up.
+// The user break of the built-ins that send a series of commands, and their packet loop. Polled between two
+// commands, the break ends the series as a break at a token ends a script. A break that the device layer's own poll
+// took while a request waited ends the series too, at the next poll. Such a break gives the device one more look
+// before the request is given up: a request the device ended meanwhile (a drive that finished its packet just as
+// the key came) is taken as it came, and only one it still holds is given up.
 #pragma once
+
+#include <algorithm>
 
 namespace devcmds {
 
@@ -31,5 +33,18 @@ private:
     bool (*saved_)() = nullptr;
     bool installed_ = false;
 };
+
+// The packet loop of a series: the `count` blocks from `lba` in packets of `packet` blocks, the last one holding the
+// blocks that remain. `send(first, blocks)` sends one packet and says whether the series goes on: false at a
+// failure that ends it, by the built-in's own rule. The break is polled between two packets, where none is
+// outstanding. True when every packet was sent.
+template <class Send>
+bool sendPackets(SeriesBreak& breaks, long long lba, long long count, long long packet, Send send) {
+    for (long long done = 0; done < count; done += packet) {
+        if (done > 0) breaks.poll();
+        if (!send(lba + done, std::min(packet, count - done))) return false;
+    }
+    return true;
+}
 
 }  // namespace devcmds
