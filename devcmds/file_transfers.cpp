@@ -52,10 +52,16 @@ long long readHalf(std::FILE* file, unsigned char* half, long long want, long lo
     return got;
 }
 
+// Says that the file a transfer wrote did not take its bytes; the result, `written`, the transfer gives.
+Variant couldNotWrite(const std::string& name, long long written) {
+    display("Could not write file %s\n", name.c_str());
+    return Variant(written);
+}
+
 // Closes a file a transfer wrote; false, with "Could not write file" printed, when the close fails.
 bool closeWritten(File& file, const std::string& name) {
     if (closeFile(file.release()) == 0) return true;
-    display("Could not write file %s\n", name.c_str());
+    couldNotWrite(name, 0);
     return false;
 }
 
@@ -116,6 +122,91 @@ Variant bi_FileWrite(Stak* args, int) {
     return Variant(size);
 }
 
+namespace {
+
+// The reads of a fileread: packets of `packet` blocks, the last one what remains of the bytes asked for, each
+// started into one of the read buffer's two halves in turn while the file is written from the other.
+class ReadPackets {
+public:
+    ReadPackets(long long lba, long long total, long long packet, int blockSize)
+        : lba_(lba),
+          remaining_(total),
+          packet_(packet),
+          blockSize_(blockSize),
+          blocks_(packet),
+          halves_{ibuf.base, ibuf.base + packet * blockSize} {}
+
+    // Starts the next packet into the current half.
+    void start() const {
+        cmd.start_read10(halves_[current_], static_cast<long>(lba_), static_cast<int>(blocks_), blockSize_);
+    }
+    // Collects the started packet into cs: the bytes of it the file takes, or -1 when it failed.
+    long long finish() const {
+        cs = tap->finish_command();
+        const long long brings = std::min(blocks_ * blockSize_, remaining_);
+        return packetFailed(cs, brings) ? -1 : brings;
+    }
+    // Moves past the packet finished, which brought `brings` bytes: the half that holds them. The next packet goes
+    // into the other half, with `packet` blocks or the blocks of the bytes that remain when fewer.
+    const unsigned char* next(long long brings) {
+        const unsigned char* finished = halves_[current_];
+        lba_ += blocks_;
+        remaining_ -= brings;
+        current_ = 1 - current_;
+        blocks_ = remaining_ >= packet_ * blockSize_ ? packet_ : piecesFor(remaining_, blockSize_);
+        return finished;
+    }
+    bool done() const { return remaining_ <= 0; }
+    // The first block of the packet started last.
+    long long lba() const { return lba_; }
+
+private:
+    long long lba_;
+    long long remaining_;  // the bytes not yet read
+    const long long packet_;
+    const int blockSize_;
+    long long blocks_;  // of the packet started last
+    unsigned char* const halves_[2];
+    int current_ = 0;
+};
+
+// Reads the packets into the file, each written from its half while the next one is read into the other: the
+// result of fileread.
+Variant readIntoFile(ReadPackets& reads, File& file, const std::string& name, long long total) {
+    long long written = 0;
+    devcmds::SeriesBreak breaks;
+    reads.start();
+    for (;;) {
+        const long long brings = reads.finish();
+        if (brings < 0) {
+            breaks.endIfBreakTaken();
+            display("Drive Error. \n");
+            display("  %lld bytes not read, Last LBA = 0x%x\n", total - written, static_cast<unsigned>(reads.lba()));
+            return Variant(written);
+        }
+        if (written == 0 && !emptyRegularFile(file.get())) return couldNotWrite(name, 0);
+        const unsigned char* finished = reads.next(brings);
+        // A break is taken between packets: the one just finished still goes to the file, no other is started.
+        const bool more = !reads.done() && !breaks.requested();
+        if (more) reads.start();
+        if (!devcmds::writeBytes(file.get(), finished, brings)) {
+            // The file takes no more: collect the packet already started so no request is left behind.
+            if (more) tap->finish_command();
+            return couldNotWrite(name, written);
+        }
+        written += brings;
+        if (reads.done()) break;
+        if (!more) {
+            closeWritten(file, name);
+            breaks.end();
+        }
+    }
+    // A file whose close fails may not hold what was written to it: no byte of it is vouched for.
+    return Variant(closeWritten(file, name) ? written : 0);
+}
+
+}  // namespace
+
 // fileread(name, lba, bytes): the bytes written to the file, exactly `bytes` when all went well; a failed packet
 // ends the transfer before the next one starts or the file is written. The file is emptied only once the first
 // packet has arrived, so a transfer that fails at once leaves an existing file as it was. Each packet goes to the
@@ -124,7 +215,6 @@ Variant bi_FileWrite(Stak* args, int) {
 Variant bi_FileRead(Stak* args, int) {
     const std::string name = textArg((*args)[0]);
     const std::uint32_t start = devcmds::addressArg((*args)[1]);
-    long long lba = start;
     const long long total = int64Arg((*args)[2]);
     if (total < 0) interfaceError("Cannot read negative number of bytes");
     if (total == 0) return Variant(0);
@@ -135,57 +225,9 @@ Variant bi_FileRead(Stak* args, int) {
     if (!file) return Variant(0);
     const long long packet = blockSize > 0 ? transferPacket(piecesFor(total, blockSize), ibuf, blockSize) : 0;
     if (packet <= 0) return Variant(0);
-    const long long halfBytes = packet * blockSize;
-    unsigned char* halves[2] = {ibuf.base, ibuf.base + halfBytes};
 
-    long long remaining = total;
-    long long written = 0;
-    bool emptied = false;
-    devcmds::SeriesBreak breaks;
-    long long packetBlocks = packet;
-    int current = 0;
-    cmd.start_read10(halves[current], static_cast<long>(lba), static_cast<int>(packetBlocks), blockSize);
-    for (;;) {
-        cs = tap->finish_command();
-        const long long brings = std::min(packetBlocks * blockSize, remaining);
-        if (packetFailed(cs, brings)) {
-            breaks.endIfBreakTaken();
-            display("Drive Error. \n");
-            display("  %lld bytes not read, Last LBA = 0x%x\n", total - written, static_cast<unsigned>(lba));
-            return Variant(written);
-        }
-        if (!emptied) {
-            if (!emptyRegularFile(file.get())) {
-                display("Could not write file %s\n", name.c_str());
-                return Variant(0);
-            }
-            emptied = true;
-        }
-        lba += packetBlocks;
-        remaining -= brings;
-        const int finished = current;
-        current = 1 - current;
-        // A break is taken between packets: the one just finished still goes to the file, no other is started.
-        const bool more = remaining > 0 && !breaks.requested();
-        if (more) {
-            packetBlocks = remaining >= halfBytes ? packet : piecesFor(remaining, blockSize);
-            cmd.start_read10(halves[current], static_cast<long>(lba), static_cast<int>(packetBlocks), blockSize);
-        }
-        if (!devcmds::writeBytes(file.get(), halves[finished], brings)) {
-            // The file takes no more: collect the packet already started so no request is left behind.
-            if (more) tap->finish_command();
-            display("Could not write file %s\n", name.c_str());
-            return Variant(written);
-        }
-        written += brings;
-        if (remaining <= 0) break;
-        if (!more) {
-            closeWritten(file, name);
-            breaks.end();
-        }
-    }
-    // A file whose close fails may not hold what was written to it: no byte of it is vouched for.
-    return Variant(closeWritten(file, name) ? written : 0);
+    ReadPackets reads(start, total, packet, blockSize);
+    return readIntoFile(reads, file, name, total);
 }
 
 namespace {
