@@ -202,7 +202,9 @@ Variant readIntoFile(ReadPackets& reads, File& file, const std::string& name, lo
         }
     }
     // A file whose close fails may not hold what was written to it: no byte of it is vouched for.
-    return Variant(closeWritten(file, name) ? written : 0);
+    const bool closed = closeWritten(file, name);
+    breaks.endIfBreakTaken();  // one taken while the last packet was read
+    return Variant(closed ? written : 0);
 }
 
 }  // namespace

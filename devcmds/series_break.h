@@ -25,8 +25,8 @@ public:
     void poll();
     // Ends the series as a user break (after requested() said so and the series put its work in order).
     [[noreturn]] void end();
-    // Ends the series as a user break when one was taken while a request waited (for the failure paths of a
-    // series: a request given up on a break is no failure of the device).
+    // Ends the series as a user break when one was taken while a request waited: once a packet is dealt with, and
+    // on the failure paths of a series, where a request given up on a break is no failure of the device.
     void endIfBreakTaken();
 
 private:
@@ -37,12 +37,15 @@ private:
 // The packet loop of a series: the `count` blocks from `lba` in packets of `packet` blocks, the last one holding the
 // blocks that remain. `send(first, blocks)` sends one packet and says whether the series goes on: false at a
 // failure that ends it, by the built-in's own rule. The break is polled between two packets, where none is
-// outstanding. True when every packet was sent.
+// outstanding; one taken while a packet's request waited ends the series once the packet is dealt with, also after
+// the last packet or one that ends the series. True when every packet was sent.
 template <class Send>
 bool sendPackets(SeriesBreak& breaks, long long lba, long long count, long long packet, Send send) {
     for (long long done = 0; done < count; done += packet) {
         if (done > 0) breaks.poll();
-        if (!send(lba + done, std::min(packet, count - done))) return false;
+        const bool goesOn = send(lba + done, std::min(packet, count - done));
+        breaks.endIfBreakTaken();
+        if (!goesOn) return false;
     }
     return true;
 }
