@@ -1,7 +1,10 @@
 // Byte-level work on the data buffers: range checks, fills, values, comparisons, hex files and the tag pattern.
 #include "devcmds/buffer_bytes.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -176,6 +179,18 @@ long long readBytes(std::FILE* file, unsigned char* at, long long count) {
         got += static_cast<long long>(n);
     }
     return got;
+}
+
+bool writeBytes(std::FILE* file, const unsigned char* bytes, long long count) {
+    const int fd = ::fileno(file);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, static_cast<std::size_t>(count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= n;
+    }
+    return true;
 }
 
 }  // namespace devcmds

@@ -64,5 +64,8 @@ long long regularFileSize(const std::string& path);
 long long readFileInto(const std::string& path, unsigned char* at, long long count);
 // Reads up to `count` bytes of an open file into `at`; the number read.
 long long readBytes(std::FILE* file, unsigned char* at, long long count);
+// Writes `count` bytes to an open file straight to the system, past the stream's buffer (the stream must hold no
+// bytes of its own): true only when the system took all of them.
+[[nodiscard]] bool writeBytes(std::FILE* file, const unsigned char* bytes, long long count);
 
 }  // namespace devcmds

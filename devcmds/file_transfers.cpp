@@ -52,18 +52,32 @@ long long readHalf(std::FILE* file, unsigned char* half, long long want, long lo
     return got;
 }
 
+// Says that the file a transfer wrote did not take its bytes; the result, `written`, the transfer gives.
+Variant couldNotWrite(const std::string& name, long long written) {
+    display("Could not write file %s\n", name.c_str());
+    return Variant(written);
+}
+
+// Closes a file a transfer wrote; false, with "Could not write file" printed, when the close fails.
+bool closeWritten(File& file, const std::string& name) {
+    if (closeFile(file.release()) == 0) return true;
+    couldNotWrite(name, 0);
+    return false;
+}
+
 }  // namespace
 
-// filewrite(name, lba): the file's size when all of it was written, the bytes up to and with a failed packet
-// otherwise; every packet is a full one, the part of the last beyond the end of the file sent as zero bytes.
+// filewrite(name, lba): the file's size when all of it was written, otherwise the bytes of the packets the device
+// took before the one that failed; every packet is a full one, the part of the last beyond the end of the file sent
+// as zero bytes. Only a regular file is sent: any other (a FIFO, a device, a directory) is refused before it is
+// opened, so that no open waits for a writer.
 Variant bi_FileWrite(Stak* args, int) {
     const std::string name = textArg((*args)[0]);
     const std::uint32_t start = devcmds::addressArg((*args)[1]);
-    long long lba = start;
     devcmds::requireInterface();
-    File file(std::fopen(name.c_str(), "rb"));
-    const long long size = file ? devcmds::regularFileSize(name) : -1;
-    if (size < 0) {
+    const long long size = devcmds::regularFileSize(name);
+    File file(size >= 0 ? openInputFile(name.c_str(), "rb") : nullptr);
+    if (!file) {
         display("Could not open file %s\n", name.c_str());
         return Variant(0);
     }
@@ -71,7 +85,9 @@ Variant bi_FileWrite(Stak* args, int) {
     const long long packet = transferPacket(settingInt(gPacketSize), obuf, blockSize);
     if (packet <= 0) return Variant(0);
     const long long halfBytes = packet * blockSize;
-    if (size > 0) devcmds::requireSeriesEnds(start, piecesFor(size, halfBytes) * packet, textArg((*args)[1]));
+    // Every packet is a full one: the blocks of the pieces of the file.
+    const long long blocks = piecesFor(size, halfBytes) * packet;
+    if (size > 0) devcmds::requireSeriesEnds(start, blocks, textArg((*args)[1]));
     unsigned char* halves[2] = {obuf.base, obuf.base + halfBytes};
 
     long long fromFile = readHalf(file.get(), halves[0], std::min(halfBytes, size), halfBytes);
@@ -79,26 +95,25 @@ Variant bi_FileWrite(Stak* args, int) {
     long long completed = 0;  // the bytes of the packets the device has taken
     int current = 0;
     devcmds::SeriesBreak breaks;
-    while (remaining > 0) {
-        // Between two packets none is outstanding: a break here leaves no request behind.
-        if (completed > 0) breaks.poll();
+    const bool sent = devcmds::sendPackets(breaks, start, blocks, packet, [&](long long lba, long long) {
         cmd.start_write10(halves[current], static_cast<long>(lba), static_cast<int>(packet), blockSize);
-        lba += packet;
         remaining -= std::min(halfBytes, remaining);
         if (remaining > 0)
             fromFile += readHalf(file.get(), halves[1 - current], std::min(halfBytes, remaining), halfBytes);
         cs = tap->finish_command();
         if (packetFailed(cs, halfBytes)) {
-            // Only the packets the device took count as written.
-            const long long written = std::min(size, completed);
+            breaks.endIfBreakTaken();
             display("Early Drive Error termination:\n %s\n", cs.GetSense());
-            display("  %lld bytes not written, Last LBA = 0x%x\n", size - written, static_cast<unsigned>(lba));
-            breaks.endIfRequestGivenUp();
-            return Variant(written);
+            display("  %lld bytes not written, Last LBA = 0x%x\n", size - std::min(size, completed),
+                    static_cast<unsigned>(lba + packet));
+            return false;
         }
         completed += halfBytes;
         current = 1 - current;
-    }
+        return true;
+    });
+    // Only the packets the device took count as written.
+    if (!sent) return Variant(std::min(size, completed));
     file.reset();
     if (size > 0) breaks.poll();
     devcmds::synccache(0);
@@ -107,13 +122,101 @@ Variant bi_FileWrite(Stak* args, int) {
     return Variant(size);
 }
 
+namespace {
+
+// The reads of a fileread: packets of `packet` blocks, the last one what remains of the bytes asked for, each
+// started into one of the read buffer's two halves in turn while the file is written from the other.
+class ReadPackets {
+public:
+    ReadPackets(long long lba, long long total, long long packet, int blockSize)
+        : lba_(lba),
+          remaining_(total),
+          packet_(packet),
+          blockSize_(blockSize),
+          blocks_(packet),
+          halves_{ibuf.base, ibuf.base + packet * blockSize} {}
+
+    // Starts the next packet into the current half.
+    void start() const {
+        cmd.start_read10(halves_[current_], static_cast<long>(lba_), static_cast<int>(blocks_), blockSize_);
+    }
+    // Collects the started packet into cs: the bytes of it the file takes, or -1 when it failed.
+    long long finish() const {
+        cs = tap->finish_command();
+        const long long brings = std::min(blocks_ * blockSize_, remaining_);
+        return packetFailed(cs, brings) ? -1 : brings;
+    }
+    // Moves past the packet finished, which brought `brings` bytes: the half that holds them. The next packet goes
+    // into the other half, with `packet` blocks or the blocks of the bytes that remain when fewer.
+    const unsigned char* next(long long brings) {
+        const unsigned char* finished = halves_[current_];
+        lba_ += blocks_;
+        remaining_ -= brings;
+        current_ = 1 - current_;
+        blocks_ = remaining_ >= packet_ * blockSize_ ? packet_ : piecesFor(remaining_, blockSize_);
+        return finished;
+    }
+    bool done() const { return remaining_ <= 0; }
+    // The first block of the packet started last.
+    long long lba() const { return lba_; }
+
+private:
+    long long lba_;
+    long long remaining_;  // the bytes not yet read
+    const long long packet_;
+    const int blockSize_;
+    long long blocks_;  // of the packet started last
+    unsigned char* const halves_[2];
+    int current_ = 0;
+};
+
+// Reads the packets into the file, each written from its half while the next one is read into the other: the
+// result of fileread.
+Variant readIntoFile(ReadPackets& reads, File& file, const std::string& name, long long total) {
+    long long written = 0;
+    devcmds::SeriesBreak breaks;
+    reads.start();
+    for (;;) {
+        const long long brings = reads.finish();
+        if (brings < 0) {
+            breaks.endIfBreakTaken();
+            display("Drive Error. \n");
+            display("  %lld bytes not read, Last LBA = 0x%x\n", total - written, static_cast<unsigned>(reads.lba()));
+            return Variant(written);
+        }
+        if (written == 0 && !emptyRegularFile(file.get())) return couldNotWrite(name, 0);
+        const unsigned char* finished = reads.next(brings);
+        // A break is taken between packets: the one just finished still goes to the file, no other is started.
+        const bool more = !reads.done() && !breaks.requested();
+        if (more) reads.start();
+        if (!devcmds::writeBytes(file.get(), finished, brings)) {
+            // The file takes no more: collect the packet already started so no request is left behind.
+            if (more) tap->finish_command();
+            return couldNotWrite(name, written);
+        }
+        written += brings;
+        if (reads.done()) break;
+        if (!more) {
+            closeWritten(file, name);
+            breaks.end();
+        }
+    }
+    // A file whose close fails may not hold what was written to it: no byte of it is vouched for.
+    const bool closed = closeWritten(file, name);
+    breaks.endIfBreakTaken();  // one taken while the last packet was read
+    return Variant(closed ? written : 0);
+}
+
+}  // namespace
+
 // fileread(name, lba, bytes): the bytes written to the file, exactly `bytes` when all went well; a failed packet
 // ends the transfer before the next one starts or the file is written. The file is emptied only once the first
-// packet has arrived, so a transfer that fails at once leaves an existing file as it was.
+// packet has arrived, so a transfer that fails at once leaves an existing file as it was. Each packet goes to the
+// system at once, not through the stream's buffer, and counts only when the system took all of it; a close that
+// fails makes the result 0.
 Variant bi_FileRead(Stak* args, int) {
     const std::string name = textArg((*args)[0]);
     const std::uint32_t start = devcmds::addressArg((*args)[1]);
-    long long lba = start;
     const long long total = int64Arg((*args)[2]);
     if (total < 0) interfaceError("Cannot read negative number of bytes");
     if (total == 0) return Variant(0);
@@ -124,58 +227,9 @@ Variant bi_FileRead(Stak* args, int) {
     if (!file) return Variant(0);
     const long long packet = blockSize > 0 ? transferPacket(piecesFor(total, blockSize), ibuf, blockSize) : 0;
     if (packet <= 0) return Variant(0);
-    const long long halfBytes = packet * blockSize;
-    unsigned char* halves[2] = {ibuf.base, ibuf.base + halfBytes};
 
-    long long remaining = total;
-    long long written = 0;
-    bool emptied = false;
-    devcmds::SeriesBreak breaks;
-    long long packetBlocks = packet;
-    int current = 0;
-    cmd.start_read10(halves[current], static_cast<long>(lba), static_cast<int>(packetBlocks), blockSize);
-    for (;;) {
-        cs = tap->finish_command();
-        const long long brings = std::min(packetBlocks * blockSize, remaining);
-        if (packetFailed(cs, brings)) {
-            display("Drive Error. \n");
-            display("  %lld bytes not read, Last LBA = 0x%x\n", total - written, static_cast<unsigned>(lba));
-            breaks.endIfRequestGivenUp();
-            return Variant(written);
-        }
-        if (!emptied) {
-            if (!emptyRegularFile(file.get())) {
-                display("Could not write file %s\n", name.c_str());
-                return Variant(0);
-            }
-            emptied = true;
-        }
-        lba += packetBlocks;
-        remaining -= brings;
-        const int finished = current;
-        current = 1 - current;
-        // A break is taken between packets: the one just finished still goes to the file, no other is started.
-        const bool more = remaining > 0 && !breaks.requested();
-        if (more) {
-            packetBlocks = remaining >= halfBytes ? packet : piecesFor(remaining, blockSize);
-            cmd.start_read10(halves[current], static_cast<long>(lba), static_cast<int>(packetBlocks), blockSize);
-        }
-        const std::size_t put = std::fwrite(halves[finished], 1, static_cast<std::size_t>(brings), file.get());
-        written += static_cast<long long>(put);
-        if (put != static_cast<std::size_t>(brings)) {
-            // The file takes no more: collect the packet already started so no request is left behind.
-            if (more) tap->finish_command();
-            display("Could not write file %s\n", name.c_str());
-            return Variant(written);
-        }
-        if (remaining <= 0) break;
-        if (!more) {
-            file.reset();
-            breaks.end();
-        }
-    }
-    if (std::fclose(file.release()) != 0) display("Could not write file %s\n", name.c_str());
-    return Variant(written);
+    ReadPackets reads(start, total, packet, blockSize);
+    return readIntoFile(reads, file, name, total);
 }
 
 namespace {
@@ -211,21 +265,15 @@ BlockSeries blockSeries(Stak* args, const Buffer& buffer) {
     return series;
 }
 
-// Sends count blocks in packets of pktsize, then one packet of what remains; every result goes into cs and the
-// series goes on after a failure.
+// Sends count blocks in packets of pktsize, then one packet of what remains, each from or into its own stretch
+// after `data`; every result goes into cs and the series goes on after a failure.
 template <class Send>
 void sendSeries(const BlockSeries& series, devcmds::SeriesBreak& breaks, unsigned char* data, Send send) {
-    long long lba = series.lba;
-    long long remaining = series.count;
-    const long long packetBytes = series.packet * series.blockSize;
-    while (remaining > 0) {
-        if (remaining < series.count) breaks.poll();
-        const long long blocks = std::min(series.packet, remaining);
-        devcmds::keep([&] { return send(data, static_cast<long>(lba), static_cast<int>(blocks), series.blockSize); });
-        data += packetBytes;
-        lba += blocks;
-        remaining -= blocks;
-    }
+    devcmds::sendPackets(breaks, series.lba, series.count, series.packet, [&](long long lba, long long blocks) {
+        unsigned char* at = data + (lba - series.lba) * series.blockSize;
+        devcmds::keep([&] { return send(at, static_cast<long>(lba), static_cast<int>(blocks), series.blockSize); });
+        return true;
+    });
 }
 
 }  // namespace

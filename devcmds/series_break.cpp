@@ -9,13 +9,15 @@ namespace devcmds {
 namespace {
 
 bool (*outerHook)() = nullptr;
-bool requestGivenUp = false;
+bool breakTaken = false;  // the device layer's poll took a break while the series ran
 
-// The device layer's poll while a series runs: the shell's, remembering that it gave a request up.
+// The device layer's poll while a series runs: the shell's. The first break it takes lets the request wait for
+// one more look (the device layer looks at the request before it polls again); the next poll gives it up.
 bool seriesRequestHook() {
-    const bool giveUp = outerHook != nullptr && outerHook();
-    if (giveUp) requestGivenUp = true;
-    return giveUp;
+    const bool asked = outerHook != nullptr && outerHook();
+    if (breakTaken) return true;
+    breakTaken = asked;
+    return false;
 }
 
 }  // namespace
@@ -24,7 +26,7 @@ SeriesBreak::SeriesBreak() : saved_(device::userBreakHook) {
     if (saved_ == seriesRequestHook) return;
     installed_ = true;
     outerHook = saved_;
-    requestGivenUp = false;
+    breakTaken = false;
     if (saved_ != nullptr) device::userBreakHook = seriesRequestHook;
 }
 
@@ -32,10 +34,10 @@ SeriesBreak::~SeriesBreak() {
     if (!installed_) return;
     device::userBreakHook = saved_;
     outerHook = nullptr;
-    requestGivenUp = false;
+    breakTaken = false;
 }
 
-bool SeriesBreak::requested() { return requestGivenUp || interp::userBreakRequested(); }
+bool SeriesBreak::requested() { return breakTaken || interp::userBreakRequested(); }
 
 void SeriesBreak::poll() {
     if (requested()) interp::raiseUserBreak();
@@ -43,8 +45,8 @@ void SeriesBreak::poll() {
 
 void SeriesBreak::end() { interp::raiseUserBreak(); }
 
-void SeriesBreak::endIfRequestGivenUp() {
-    if (requestGivenUp) interp::raiseUserBreak();
+void SeriesBreak::endIfBreakTaken() {
+    if (breakTaken) interp::raiseUserBreak();
 }
 
 }  // namespace devcmds

@@ -62,70 +62,70 @@ void requireSendableRange(const TagRange& range) {
     devcmds::packetCountField(range.packet, range.packetTyped, range.count, range.countTyped);
 }
 
-void reportDriveError(long long packet, long long firstLba, const char* what) {
+// Whether a packet failed (a target status that is not 0): its report printed, unless a break gave its request up
+// (the series then ends as a user break).
+bool driveErrorEnds(devcmds::SeriesBreak& breaks, const TagRange& range, long long firstLba, const char* what) {
+    if (cs.targetStatus == 0) return false;
+    breaks.endIfBreakTaken();
     display("Drive Error. \n %s\n", cs.GetSense());
-    display("  0x%x LB not %s, Last LBA = 0x%x\n", static_cast<unsigned>(packet + 1), what,
+    display("  0x%x LB not %s, Last LBA = 0x%x\n", static_cast<unsigned>(range.packet + 1), what,
             static_cast<unsigned>(firstLba));
+    return true;
 }
 
 }  // namespace
 
-// tagwrite(lba, count [, packet]): 0 when every packet was written, 2 at the first that failed; 0 also when the
-// packet does not fit the write buffer (the range check's report printed, nothing sent).
+// tagwrite(lba, count [, packet]): 0 when every packet was written, 2 at the first that failed; 2 also when the
+// packet does not fit the write buffer (the range check's report printed, nothing sent), since nothing was written.
 Variant bi_TagWrite(Stak* args, int) {
     const TagRange range = tagRange(args, &gPacketSize, 0);
-    if (rangeFails(obuf, devcmds::blockBytes(range.packet, range.blockSize), 0)) return Variant(0);
+    if (rangeFails(obuf, devcmds::blockBytes(range.packet, range.blockSize), 0)) return Variant(2);
     requireSendableRange(range);
     devcmds::SeriesBreak breaks;
-    for (long long done = 0; done < range.count; done += range.packet) {
-        if (done > 0) breaks.poll();
-        const int blocks = static_cast<int>(std::min(range.packet, range.count - done));
-        const long long first = range.lba + done;
-        devcmds::buildTagPattern(obuf.data, blocks, range.blockSize, first);
-        devcmds::keep([&] { return cmd.write10(obuf.data, static_cast<long>(first), blocks, range.blockSize); });
-        if (cs.targetStatus != 0) {
-            reportDriveError(range.packet, first, "written");
-            breaks.endIfRequestGivenUp();
-            return Variant(2);
-        }
-    }
+    const bool sent =
+        devcmds::sendPackets(breaks, range.lba, range.count, range.packet, [&](long long first, long long n) {
+            const int blocks = static_cast<int>(n);
+            devcmds::buildTagPattern(obuf.data, blocks, range.blockSize, first);
+            devcmds::keep([&] { return cmd.write10(obuf.data, static_cast<long>(first), blocks, range.blockSize); });
+            return !driveErrorEnds(breaks, range, first, "written");
+        });
+    if (!sent) return Variant(2);
     if (range.count > 0) breaks.poll();
     devcmds::synccache(0);
     return Variant(0);
 }
 
 // tagread(lba, count [, packet]): 0 when every packet reads back as its pattern, 1 at the first difference (both
-// buffers keep that packet), 2 at a failed read.
+// buffers keep that packet), 2 at a failed read, and 2 when the packet does not fit the buffers (the range check's
+// report printed, nothing read or verified).
 Variant bi_TagRead(Stak* args, int) {
     const TagRange range = tagRange(args, nullptr, kTagReadPacket);
     const long long packetBytes = devcmds::blockBytes(range.packet, range.blockSize);
-    if (rangeFails(obuf, packetBytes, 0) || rangeFails(ibuf, packetBytes, 0)) return Variant(0);
+    if (rangeFails(obuf, packetBytes, 0) || rangeFails(ibuf, packetBytes, 0)) return Variant(2);
     requireSendableRange(range);
     devcmds::SeriesBreak breaks;
-    for (long long done = 0; done < range.count; done += range.packet) {
-        if (done > 0) breaks.poll();
-        const int blocks = static_cast<int>(std::min(range.packet, range.count - done));
-        const long long first = range.lba + done;
-        const long long bytes = static_cast<long long>(blocks) * range.blockSize;
+    int result = 0;
+    devcmds::sendPackets(breaks, range.lba, range.count, range.packet, [&](long long first, long long n) {
+        const int blocks = static_cast<int>(n);
+        const long long bytes = n * range.blockSize;
         devcmds::buildTagPattern(obuf.data, blocks, range.blockSize, first);
         // A read that brings nothing must not compare equal to what an earlier packet left here.
         std::memset(ibuf.data, 0, static_cast<std::size_t>(bytes));
         devcmds::keep([&] { return cmd.read10(ibuf.data, static_cast<long>(first), blocks, range.blockSize); });
-        if (cs.targetStatus != 0) {
-            reportDriveError(range.packet, first, "read");
-            breaks.endIfRequestGivenUp();
-            return Variant(2);
+        if (driveErrorEnds(breaks, range, first, "read")) {
+            result = 2;
+            return false;
         }
         const long long arrived = std::clamp<long long>(cs.bytes, 0, bytes);
         long long at = devcmds::firstDifference(obuf.data, ibuf.data, arrived, false);
         if (at < 0 && arrived < bytes) at = arrived;  // the first byte the device did not send
-        if (at >= 0) {
-            display("Compare error! lba = %d offset = %d\n   see buffers\n", static_cast<int>(at / range.blockSize),
-                    static_cast<int>(at % range.blockSize));
-            return Variant(1);
-        }
-    }
-    return Variant(0);
+        if (at < 0) return true;
+        display("Compare error! lba = %d offset = %d\n   see buffers\n", static_cast<int>(at / range.blockSize),
+                static_cast<int>(at % range.blockSize));
+        result = 1;
+        return false;
+    });
+    return Variant(result);
 }
 
 // search(lba, text [, offset [, end]]): 1 at the first block holding the text (shown from the match to the end of
@@ -146,30 +146,30 @@ Variant bi_Search(Stak* args, int) {
     const bool anywhere = offset < 0 || offset > blockSize;
     const long long length = static_cast<long long>(pattern.size());
     devcmds::SeriesBreak breaks;
-    for (long long block = lba; block < end; ++block) {
-        if (block > lba) breaks.poll();
-        if (cmd.read10(ibuf.data, static_cast<long>(block), 1, blockSize).targetStatus != 0) continue;
+    bool found = false;
+    devcmds::sendPackets(breaks, lba, end - lba, 1, [&](long long block, long long) {
+        if (cmd.read10(ibuf.data, static_cast<long>(block), 1, blockSize).targetStatus != 0) return true;
         // A comparison may run past the block into the bytes after it, but never past the end of the buffer.
         const long long room = ibuf.space;
         const auto matchesAt = [&](long long position) {
             return position + length <= room &&
                    std::memcmp(ibuf.data + position, pattern.data(), static_cast<std::size_t>(length)) == 0;
         };
-        long long found = -1;
+        long long at = -1;
         if (!anywhere) {
-            if (matchesAt(offset)) found = offset;
+            if (matchesAt(offset)) at = offset;
         } else {
             for (long long position = 0; position < blockSize && position + length <= room; ++position)
                 if (matchesAt(position)) {
-                    found = position;
+                    at = position;
                     break;
                 }
         }
-        if (found >= 0) {
-            const long long shown = std::min<long long>(blockSize, room) - found;
-            showbuffer(RD, static_cast<int>(found), static_cast<int>(std::max<long long>(shown, 0)));
-            return Variant(1);
-        }
-    }
-    return Variant(0);
+        if (at < 0) return true;
+        const long long shown = std::min<long long>(blockSize, room) - at;
+        showbuffer(RD, static_cast<int>(at), static_cast<int>(std::max<long long>(shown, 0)));
+        found = true;
+        return false;
+    });
+    return Variant(found ? 1 : 0);
 }

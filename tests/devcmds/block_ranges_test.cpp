@@ -160,21 +160,36 @@ TEST_F(BlockRangeTest, ASeriesEndsAtAUserBreakBetweenTwoCommands) {
 }
 
 // The device layer's own poll takes a break while a request waits and gives the request up; the series then ends
-// too instead of going on with the next command.
+// too instead of going on with the next command, as a user break and without a drive error's report.
 TEST_F(BlockRangeTest, ABreakThatGivesUpARequestEndsTheSeries) {
     useDevices("virtual", 'b');
-    platform::vdrive::Fault unanswered;
-    unanswered.kind = platform::vdrive::Fault::Kind::Timeout;
-    unanswered.opcode = 0x28;
-    unanswered.firstLba = unanswered.lastLba = 1;
-    platform::virtualDrive(0)->addFault(unanswered);
-    cmdhistory.clear();
-    device::userBreakHook = [] { return true; };
-    const std::string shown = run("search(0, \"zz\", -1, 100); print(\"not reached\");");
-    device::userBreakHook = nullptr;
-    EXPECT_EQ(shown, "User Break: line 1\n");
-    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"28 0 1", "28 1 1"}));
-    platform::virtualDrive(0)->clearFaults();
+    tap->enwrite = true;  // the ASPI back-end's guard of device 0,0
+    const std::string source = dir.write("held.bin", std::string(3 * 4096, 'h'));
+    struct Case {
+        int opcode;
+        long long heldLba;  // the request the drive never answers
+        std::string statement;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {0x28, 1, "search(0, \"zz\", -1, 100);", {"28 0 1", "28 1 1"}},
+        {0x2A, 1, "tagwrite(0, 3, 1);", {"2a 0 1", "2a 1 1"}},
+        {0x2A, 2, "pktsize = 2; filewrite(" + quoted(source) + ", 0);", {}},  // its packets enter no history
+    };
+    for (const Case& c : cases) {
+        platform::vdrive::Fault unanswered;
+        unanswered.kind = platform::vdrive::Fault::Kind::Timeout;
+        unanswered.opcode = static_cast<std::uint8_t>(c.opcode);
+        unanswered.firstLba = unanswered.lastLba = c.heldLba;
+        platform::virtualDrive(0)->addFault(unanswered);
+        cmdhistory.clear();
+        device::userBreakHook = [] { return true; };
+        const std::string shown = run(c.statement + " print(\"not reached\");");
+        device::userBreakHook = nullptr;
+        EXPECT_EQ(shown, "User Break: line 1\n") << c.statement;
+        EXPECT_EQ(commandsSent(), c.sent) << c.statement;
+        platform::virtualDrive(0)->clearFaults();
+    }
+    EXPECT_EQ(lbaOf(tap->cdb), 2u);  // filewrite's second packet, the one given up
     useDevices("virtual");
 }
 

@@ -2,6 +2,10 @@
 // failure reports and results, and that files and started commands are never left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +15,7 @@
 
 #include "devcmds_fixture.h"
 #include "state/shell_state.h"
+#include "support/small_disk.h"
 
 namespace devcmdstest {
 namespace {
@@ -213,6 +218,14 @@ TEST_F(FileTransfersTest, FilesThatCannotBeHadOrCounts) {
     EXPECT_EQ(run("print(filewrite(" + quoted(missing) + ", 0));"), "Could not open file " + missing + "\n0");
     EXPECT_EQ(run("print(filewrite(" + quoted(dir.path()) + ", 0));"), "Could not open file " + dir.path() + "\n0");
     EXPECT_EQ(run("print(fileread(" + quoted(dir.file("no/such/file")) + ", 0, 10));"), "0");
+    // Only a regular file is sent: a FIFO is refused at once, with or without a writer, and so is a device.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(run("print(filewrite(" + quoted(fifo) + ", 0));"), "Could not open file " + fifo + "\n0");
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    EXPECT_EQ(run("print(filewrite(" + quoted(fifo) + ", 0));"), "Could not open file " + fifo + "\n0");
+    ::close(writer);
+    EXPECT_EQ(run("print(filewrite(\"/dev/zero\", 0));"), "Could not open file /dev/zero\n0");
 
     // Nothing is read for 0 bytes, and the file is left as it was.
     const std::string kept = dir.write("kept.bin", "keep me");
@@ -233,6 +246,29 @@ TEST_F(FileTransfersTest, FilesThatCannotBeHadOrCounts) {
     // A block size that leaves no packet moves nothing.
     EXPECT_EQ(run("blksize = 0; print(filewrite(" + quoted(kept) + ", 0), fileread(" + quoted(never) + ", 0, 5));"),
               "00");
+}
+
+// Only what the system took counts as written: a packet the file system refuses is not counted, and a close that
+// fails leaves no byte vouched for.
+TEST_F(FileTransfersTest, BytesTheFileDidNotTakeAreNotCounted) {
+    EXPECT_EQ(run("print(fileread(\"/dev/full\", 0, 2048));"), "Could not write file /dev/full\n0");
+    EXPECT_EQ(run("print(fileread(\"/dev/null\", 0, 300000));"), "300000");
+
+    const std::string source = fileOf("large.bin", 300000);
+    ASSERT_EQ(run("print(filewrite(" + quoted(source) + ", 0));"), "300000 bytes written\n300000");
+    testsupport::SmallDisk full;
+    if (!full.mounted()) GTEST_SKIP() << full.why();
+    full.fill();
+    const std::string copy = full.file("copy.bin");
+    EXPECT_EQ(run("print(fileread(" + quoted(copy) + ", 0, 2048));"), "Could not write file " + copy + "\n0");
+    EXPECT_EQ(std::filesystem::file_size(copy), 0u);
+
+    // Room for the first packet of 256 KiB but not for the second: the result counts the first alone.
+    testsupport::SmallDisk room("300k");
+    ASSERT_TRUE(room.mounted());
+    const std::string part = room.file("part.bin");
+    EXPECT_EQ(run("print(fileread(" + quoted(part) + ", 0, 524288));"), "Could not write file " + part + "\n262144");
+    EXPECT_EQ(room.read("part.bin").substr(0, 262144), dir.read("large.bin").substr(0, 262144));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // File transfers on a real drive whose sg driver a test stands in for: a drive whose queue takes less than a
-// packet of a quarter buffer still reads and writes whole files, each request within its limit.
+// packet of a quarter buffer still reads and writes whole files, each request within its limit; and ESC while the
+// drive works on a packet ends the transfer as a user break, a packet the drive had ended counted as taken.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "devcmds_fixture.h"
+#include "device/intf.h"
 #include "support/fake_sg_driver.h"
 
 namespace devcmdstest {
@@ -21,6 +23,12 @@ constexpr unsigned kLimit = 64 * 1024;  // a quarter of the 1 MiB buffers would 
 // The disc of the stand-in drive, and the block counts of the reads and writes it took.
 std::vector<std::uint8_t> disc;
 std::vector<unsigned> readBlocks, writeBlocks;
+// The READ(10) or WRITE(10) at this block stays with the drive until polled long enough (-1: none).
+long long slowLba = -1;
+
+unsigned lbaOf(const std::uint8_t* cdb) {
+    return static_cast<unsigned>(cdb[2]) << 24 | cdb[3] << 16 | cdb[4] << 8 | cdb[5];
+}
 
 Reply respond(sg_io_hdr_t& header) {
     const std::uint8_t* cdb = header.cmdp;
@@ -34,7 +42,7 @@ Reply respond(sg_io_hdr_t& header) {
     }
     if (cdb[0] != 0x28 && cdb[0] != 0x2A) return Reply::Answer;
     if (header.dxfer_len > kLimit) return Reply::Refuse;
-    const unsigned lba = (cdb[2] << 24) | (cdb[3] << 16) | (cdb[4] << 8) | cdb[5];
+    const unsigned lba = lbaOf(cdb);
     const unsigned blocks = (cdb[7] << 8) | cdb[8];
     if (lba + blocks > kBlocks) {
         header.status = 0x02;
@@ -49,7 +57,17 @@ Reply respond(sg_io_hdr_t& header) {
         writeBlocks.push_back(blocks);
         std::memcpy(at, data, bytes);
     }
-    return Reply::Answer;
+    return lba == slowLba ? Reply::Later : Reply::Answer;
+}
+
+// ESC, once, while the drive holds the slow request; with `endFirst` the drive ends it just as the key comes.
+bool endFirst = false;
+bool escDuringSlowRequest() {
+    fakesg::Driver& drive = fakesg::driver();
+    if (slowLba < 0 || drive.held() == 0 || lbaOf(drive.cdbs.back().data()) != slowLba) return false;
+    slowLba = -1;
+    if (endFirst) drive.answerHeld();
+    return true;
 }
 
 class RealDriveTransfersTest : public TransferTest, public testing::WithParamInterface<int> {
@@ -60,6 +78,7 @@ protected:
         for (std::size_t i = 0; i < disc.size(); ++i) disc[i] = static_cast<std::uint8_t>(i * 7 + i / kBlock);
         readBlocks.clear();
         writeBlocks.clear();
+        slowLba = -1;
         fakesg::install();
         fakesg::driver().respond = respond;
         fakesg::driver().maxTransfer = static_cast<int>(kLimit);
@@ -89,6 +108,47 @@ TEST_P(RealDriveTransfersTest, WholeFilesGoInRequestsWithinTheDrivesLimit) {
     EXPECT_EQ(std::memcmp(disc.data(), original.data(), static_cast<std::size_t>(kBytes)), 0);
     EXPECT_EQ(writeBlocks.size(), 19u);  // full packets of 32 blocks
     for (unsigned blocks : writeBlocks) EXPECT_LE(blocks * kBlock, kLimit);
+}
+
+// ESC while the drive works on a packet ends a transfer as a user break, without a drive error's report. A packet
+// the drive ended as the key came is taken as it came (not given up, no line about it), also when it is the last
+// one; a packet the drive still holds is given up, with the one line that says what became of it.
+TEST_P(RealDriveTransfersTest, EscDuringAPacketEndsTheTransferAsAUserBreak) {
+    const std::string source = dir.write("source.bin", std::string(10 * 32 * kBlock, 's'));
+    const std::string copy = dir.file("copy.bin");
+    const std::string write = "filewrite(\"" + source + "\", 0);";
+    struct Case {
+        std::string statement;
+        bool endFirst;
+        const char* line;
+    } cases[] = {
+        {write, true, ""},
+        {write, false, "Device command 2Ah: the drive was reset and holds no request\n"},
+        // The key comes during the last packet.
+        {"pktsize = 32; reads(0, 96);", true, ""},
+        {"fileread(\"" + copy + "\", 0, " + std::to_string(96 * kBlock) + ");", true, ""},
+    };
+    for (const Case& c : cases) {
+        readBlocks.clear();
+        writeBlocks.clear();
+        fakesg::driver().resets.clear();
+        fakesg::driver().pollsBeforeAnswer = 1000;
+        slowLba = 64;
+        endFirst = c.endFirst;
+        device::userBreakHook = escDuringSlowRequest;
+        testing::internal::CaptureStderr();
+        const std::string shown = run(c.statement + " print(\"not reached\");");
+        const std::string errors = testing::internal::GetCapturedStderr();
+        device::userBreakHook = nullptr;
+        EXPECT_EQ(shown, "User Break: line 1\n") << c.statement;
+        EXPECT_EQ(errors, c.line) << c.statement;
+        EXPECT_EQ(fakesg::driver().resets.size(), c.endFirst ? 0u : 1u) << c.statement;
+        EXPECT_EQ(readBlocks.size() + writeBlocks.size(), 3u) << c.statement;  // none after the key's packet
+        EXPECT_EQ(fakesg::driver().held(), 0) << c.statement;
+        EXPECT_EQ(run("print(tur());"), "0") << c.statement;
+    }
+    // fileread's file holds every packet read.
+    EXPECT_EQ(dir.read("copy.bin"), std::string(reinterpret_cast<const char*>(disc.data()), 96 * kBlock));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RealDriveTransfersTest, testing::Values(0, 'b'),

@@ -79,11 +79,14 @@ TEST_F(TaggedTest, AFailedPacketIsReportedAndEndsTheRun) {
               "Drive Error. \n UNRECOVERED READ ERROR\n  0x11 LB not read, Last LBA = 0x10\n2");
 }
 
+// A packet that does not fit is the failure result 2: nothing was written or verified.
 TEST_F(TaggedTest, APacketOutsideTheBuffersOrOfNoBlocksIsRefused) {
     const std::string report = "bad index 0, amount = 2048000, below = 0, space = 1048576  buffer overflow.\n\n";
-    EXPECT_EQ(run("print(tagwrite(0, 1, 1000));"), report + "0");
-    EXPECT_EQ(run("print(tagread(0, 1, 1000));"), report + "0");
-    EXPECT_EQ(run("pktsize = 1000; print(tagwrite(0, 1));"), report + "0");
+    EXPECT_EQ(run("print(tagwrite(0, 1, 1000));"), report + "2");
+    EXPECT_EQ(run("print(tagread(0, 1, 1000));"), report + "2");
+    EXPECT_EQ(run("pktsize = 1000; print(tagwrite(0, 1));"), report + "2");
+    EXPECT_EQ(run("print(tagread(0, 100000, 8192));"),
+              "bad index 0, amount = 16777216, below = 0, space = 1048576  buffer overflow.\n\n2");
     EXPECT_TRUE(cmdhistory.empty());
 
     std::string shown;
