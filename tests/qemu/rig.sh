@@ -10,7 +10,8 @@
 #   rig_prepare TOLVO_EXE PTYRUN_EXE WORKDIR  # once: the guest's initramfs, WORKDIR/disc.iso and WORKDIR/disk.orig
 #     (RIG_DISC_MB sets the size of the disc's data file, 1 MiB by default, of the letter T, or with
 #     RIG_DISC_NUMBERED set of numbered 16-byte lines, so that no two blocks are alike; RIG_TOOLS names further host
-#     programs to put on the guest's PATH, with their libraries)
+#     programs to put on the guest's PATH, with their libraries; RIG_DISK_MB the disk's size, 4 MiB by default;
+#     RIG_DISK_OPTIONS, at rig_run, more of QEMU's -drive options for the disk, such as its throttling)
 #   rig_run WORKDIR JOB.sh [FILE...]          # boots the guest, runs JOB.sh there, prints what it printed
 #   rig_run_zs WORKDIR SCRIPT.zs [ARG...]     # runs `tolvo -f SCRIPT.zs ARG...` on the guest's drive
 # or from the command line: bash tests/qemu/rig.sh TOLVO_EXE PTYRUN_EXE SCRIPT.zs [ARG...]
@@ -18,8 +19,8 @@
 # In the guest, JOB.sh runs under busybox sh in /work, which holds disc.iso, JOB.sh and the FILEs given (by their
 # base names); tolvo and ptyrun (a pseudo-terminal driver, see ptyrun.cpp) are on PATH, the drive is /dev/sr0
 # (with its SCSI generic node), the disk is /dev/sda (its sg node is the one in /sys/block/sda/device/scsi_generic),
-# and TOLVO_DEVICES is /dev/sr0. The disk holds WORKDIR/disk.orig (4 MiB of numbered 16-byte lines, so that no two
-# 512-byte blocks are alike) afresh at each boot; what the guest left on it is WORKDIR/disk.img afterwards. rig_run prints the job's standard output and
+# and TOLVO_DEVICES is /dev/sr0. The disk holds WORKDIR/disk.orig (numbered 16-byte lines, so that no two 512-byte
+# blocks are alike) afresh at each boot; what the guest left on it is WORKDIR/disk.img afterwards. rig_run prints the job's standard output and
 # standard error (merged, as the guest's serial line carries them, carriage returns removed) and returns the
 # job's exit code; 3 when the guest did not finish the job. Each rig_run boots a fresh guest (some seconds).
 # A guest whose serial line carried nothing of the job's (not even its first marker) is booted once more: on a very
@@ -134,7 +135,7 @@ INIT
   fi
   echo "tolvo real-drive rig" > "$work/disc/readme.txt"
   genisoimage -quiet -V TOLVO -R -o "$work/disc.iso" "$work/disc" || return 1
-  seq -f '%015.0f' 1 262144 > "$work/disk.orig"
+  seq -f '%015.0f' 1 $((${RIG_DISK_MB:-4} * 65536)) > "$work/disk.orig"
   cp "$work/disc.iso" "$root/work/disc.iso"
   (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) > "$work/base.cpio.gz" || return 1
 }
@@ -174,7 +175,8 @@ rig_run() {
       -serial "file:$out" -kernel "/boot/vmlinuz-$version" -initrd "$work/initramfs.cpio.gz" \
       -append "console=ttyS0 ${RIG_KERNEL_LOG:-quiet loglevel=1} panic=-1" \
       -drive "file=$work/disc.iso,media=cdrom,if=ide,index=0,readonly=on" \
-      -drive "file=$work/disk.img,media=disk,if=ide,index=2,format=raw" </dev/null >"$work/qemu.log" 2>&1
+      -drive "file=$work/disk.img,media=disk,if=ide,index=2,format=raw${RIG_DISK_OPTIONS:+,$RIG_DISK_OPTIONS}" \
+      </dev/null >"$work/qemu.log" 2>&1
     tr -d '\r' < "$out" > "$out.txt"
     grep -q "^@@JOB-END rc=" "$out.txt" && break
     if [ $attempt -eq 1 ] && ! grep -q "@@JOB-BEGIN@@$" "$out.txt"; then
