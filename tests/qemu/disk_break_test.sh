@@ -29,33 +29,20 @@ JOB
 # started, and ESC comes while one is.
 RIG_DISK_OPTIONS=throttling.iops-write=20 rig_job "$work/job.sh"
 
-failures=0
-check() {  # check WHAT CONDITION...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-has() { grep -qF -- "$2" <<<"$1"; }
-lacks() { ! has "$@"; }
 text=$(rig_section break | tr -d '\r')
 echo "--- the break, as the guest's console showed it"
 echo "$text"
-check "the transfer ends as a user break" has "$text" "User Break"
-check "no drive error is reported for the packet ESC interrupted" lacks "$text" "Early Drive Error termination:"
-check "no bytes are counted as not written" lacks "$text" "bytes not written"
-check "the disk answers the next command" grep -qx "0" <<<"$(sed -n '/ ? tur()$/,/ ? q$/p' <<<"$text")"
-check "the program ended normally" has "$text" "rc=0"
+rig_check "the transfer ends as a user break" rig_has "$text" "User Break"
+rig_check "no drive error is reported for the packet ESC interrupted" rig_lacks "$text" "Early Drive Error termination:"
+rig_check "no bytes are counted as not written" rig_lacks "$text" "bytes not written"
+rig_check "the disk answers the next command" grep -qx "0" <<<"$(sed -n '/ ? tur()$/,/ ? q$/p' <<<"$text")"
+rig_check "the program ended normally" rig_has "$text" "rc=0"
 # The source bytes differ from every byte of the image: what changed is what was written, from byte 1 on.
 read -r count first last <<<"$(cmp -l "$work/disk.orig" "$work/disk.img" | awk 'NR == 1 { first = $1 }
   { last = $1; n++ } END { print n + 0, first + 0, last + 0 }')"
-check "the written bytes run from block 0 without a gap ($count bytes, $first to $last)" \
+rig_check "the written bytes run from block 0 without a gap ($count bytes, $first to $last)" \
   test "$count" -gt 0 -a "$first" = 1 -a "$last" = "$count"
-check "the image holds whole packets only ($count bytes, packets of $packet)" test $((count % packet)) = 0
-check "ESC came before the end of the file" test "$count" -lt "$size"
+rig_check "the image holds whole packets only ($count bytes, packets of $packet)" test $((count % packet)) = 0
+rig_check "ESC came before the end of the file" test "$count" -lt "$size"
 
-if [ $failures -ne 0 ]; then
-  echo "--- the guest's output"
-  cat "$out"
-  exit 1
-fi
-echo "all disk break checks passed"
+rig_end "all disk break checks passed"

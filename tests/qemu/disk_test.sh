@@ -20,29 +20,18 @@ echo "rc=$?"
 JOB
 rig_job "$work/job.sh"
 
-failures=0
-check() {  # check WHAT CONDITION...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
 sg=$(sed -n 's/^sg=\(sg[0-9]*\)$/\1/p' "$out")
-check "the disk has an sg node ($sg)" test -n "$sg"
-check "the disk starts with blocks of 512 bytes and the write succeeds" test "$(rig_section write)" = "512
+rig_check "the disk has an sg node ($sg)" test -n "$sg"
+rig_check "the disk starts with blocks of 512 bytes and the write succeeds" test "$(rig_section write)" = "512
 0
 rc=0"
 # cmp -l lists each differing byte, its offset counted from 1: exactly the 512 bytes of block 1090.
 changed=$(cmp -l "$work/disk.orig" "$work/disk.img" | awk 'NR == 1 { first = $1 } { last = $1; n++ }
   END { print n + 0, first + 0, last + 0 }')
-check "only block 1090 of the disk changed ($changed)" test "$changed" = "512 $((1090 * 512 + 1)) $((1091 * 512))"
+rig_check "only block 1090 of the disk changed ($changed)" test "$changed" = "512 $((1090 * 512 + 1)) $((1091 * 512))"
 block=$(rig_section 'block node')
-check "the block node is refused, naming the sg node" grep -qF "TOLVO_DEVICES: \"/dev/sda\" is not a SCSI generic (sg) \
+rig_check "the block node is refused, naming the sg node" grep -qF "TOLVO_DEVICES: \"/dev/sda\" is not a SCSI generic (sg) \
 or CD-ROM (sr) device node; for the disk use its SCSI generic node /dev/$sg, or real-all" <<<"$block"
-check "and start-up ends with 1" grep -qx "rc=1" <<<"$block"
+rig_check "and start-up ends with 1" grep -qx "rc=1" <<<"$block"
 
-if [ $failures -ne 0 ]; then
-  echo "--- the guest's output"
-  cat "$out"
-  exit 1
-fi
-echo "all disk checks passed"
+rig_end "all disk checks passed"

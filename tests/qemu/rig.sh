@@ -208,6 +208,29 @@ rig_job() {
   fi
 }
 
+# A named check of a test script: runs the condition and prints "ok: WHAT" or "FAIL: WHAT", counting the failures
+# in rig_failures.
+#   rig_check WHAT CONDITION...
+rig_failures=0
+rig_check() {
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; rig_failures=$((rig_failures + 1)); fi
+}
+# Conditions for rig_check: the text holds the string, or does not.
+rig_has() { grep -qF -- "$2" <<<"$1"; }
+rig_lacks() { ! rig_has "$@"; }
+# The end of a test script: the guest's output and exit 1 after a failed check, else the message and exit 0.
+rig_end() {
+  if [ $rig_failures -ne 0 ]; then
+    echo "--- the guest's output"
+    cat "$out"
+    exit 1
+  fi
+  echo "$1"
+  exit 0
+}
+
 # The lines of the job's output under the heading "== NAME", up to the next heading.
 rig_section() { awk -v name="== $1" '$0 == name { on = 1; next } /^== / { on = 0 } on' "$out"; }
 
