@@ -33,8 +33,7 @@ int blockCountArg(Variant& value, int blockSize, const Buffer& buffer) {
     const long long bytes = devcmds::blockBytes(blocks, blockSize);
     if (bytes < 0) interfaceError(("Negative transfer length: " + std::to_string(bytes)).c_str());
     const int count = devcmds::blockCountField(blocks, devcmds::textArg(value));
-    if (bytes > buffer.space)
-        interfaceError(("Transfer size exceeds buffer end: " + std::to_string(bytes) + " bytes").c_str());
+    devcmds::requireRoom(buffer, static_cast<unsigned long long>(bytes));
     return count;
 }
 

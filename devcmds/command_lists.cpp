@@ -96,11 +96,33 @@ std::vector<ListItem*> itemsOf(const ListVar& list) {
     return items;
 }
 
-// A command's data direction ('r', 'w', or 0 for none) and length from its direction text.
+// A command's data direction ('r', 'w', or 0 for none) and length from its direction text; `named` when the text
+// gives the length.
 struct Transfer {
     char direction = 0;
     long long length = kDefaultLength;
+    bool named = false;
 };
+
+// The data length a direction text gives, read whole in 64 bits in every form: "0x" hexadecimal and leading-0 octal
+// as EvalParam reads them (a digit run up to the first character that is neither letter nor digit, a letter that is
+// no digit of the radix counting 0), held at the largest 64-bit value rather than wrapping; any other text as a
+// decimal argument is read.
+long long lengthOf(const std::string& word) {
+    const std::size_t p = word.find_first_not_of(" \t");
+    if (p == std::string::npos || p + 1 >= word.size() || word[p] != '0') return numberOf(word);
+    const bool hex = word[p + 1] == 'x' || word[p + 1] == 'X';
+    if (!hex && !isDigit(word[p + 1])) return numberOf(word);
+    const unsigned radix = hex ? 16 : 8;
+    std::uint64_t value = 0;
+    for (std::size_t k = p + (hex ? 2 : 1); k < word.size() && (hex ? isLetterOrDigit(word[k]) : isDigit(word[k]));
+         ++k) {
+        const auto digit = static_cast<std::uint64_t>(FindValue(toLowerAscii(word[k]), static_cast<int>(radix)));
+        if (value > (UINT64_MAX - digit) / radix) return LLONG_MAX;
+        value = value * radix + digit;
+    }
+    return value > static_cast<std::uint64_t>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(value);
+}
 
 Transfer transferOf(const std::string& directionText) {
     Transfer t;
@@ -109,7 +131,10 @@ Transfer transferOf(const std::string& directionText) {
     char first = toLowerAscii(text[0]);
     if (first == 'r' || first == 'w') t.direction = first;
     std::string rest = trim(text.substr(1), isBlank);
-    if (!rest.empty()) t.length = numberOf(rest);
+    if (!rest.empty()) {
+        t.length = lengthOf(rest);
+        t.named = true;
+    }
     return t;
 }
 
@@ -336,6 +361,9 @@ Variant sendCommand(const ParsedCommand& parsed) {
     const Transfer& transfer = parsed.transfer;
     if (transfer.direction != 0 && transfer.length < 0)
         interfaceError(("Negative data length: " + std::to_string(transfer.length)).c_str());
+    // Data out is never cut short of its length; a data in only when the command names its length.
+    if (transfer.direction == 'w' || (transfer.direction == 'r' && transfer.named))
+        devcmds::requireRoom(transfer.direction == 'r' ? ibuf : obuf, static_cast<unsigned long long>(transfer.length));
     const CDB& cdb = parsed.cdb;
     const int cdbLength = parsed.length;
     if (transfer.direction == 'r')

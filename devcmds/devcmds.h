@@ -28,6 +28,9 @@ extern CmdRet cs;
 // Bytes at the start of the read buffer that the last data-in command or buffer operation marked as filled.
 extern int last_size;
 extern Variant gBlockSize;   // blksize: integer 2048 at start
+// Sets blksize by the current unit's device type, as every selection of a unit does (dev, start-up, the window's
+// Target Device menu): 512 for a disk (type 0), 2048 for any other.
+void setBlockSizeForUnit();
 extern Variant gPacketSize;  // pktsize: integer 32 at start
 extern Variant gEndian;      // endian: integer 0 (BIG) at start
 // Read-only script variable `lastcdb`: integer 0 until start-up makes it refer (without owning) to the device

@@ -34,6 +34,17 @@ void clearFilled();
 // The interface error "No device interface" when there is no back-end to send through.
 void requireInterface();
 
+// A data phase whose size the script names (any data out, and a data in of a length the script gives) must fit the
+// buffer from `at` bytes past its data pointer: the device layer would cut it short of what the CDB names, and a
+// drive given less data than its command counts does what its firmware does. Otherwise the interface error
+// "Transfer size exceeds buffer end: N bytes", before anything is sent.
+void requireRoom(const Buffer& buffer, unsigned long long bytes, int at = 0);
+
+// The magnitude of a signed 64-bit length, without overflow for the most negative one.
+inline unsigned long long magnitude(long long value) {
+    return value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+}
+
 // The target status of cs as an integer result.
 inline Variant targetStatus() { return Variant(cs.targetStatus); }
 

@@ -3,6 +3,7 @@
 
 #include "devcmds/command_fields.h"
 #include "devcmds/device_frame.h"
+#include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
 #include "gen/display.h"
 
@@ -22,8 +23,9 @@ bool refusedFormat(Stak* args) {
     return true;
 }
 
-int nonNegativeLength(Stak* args) {
-    const int length = devcmds::intArg((*args)[1]);
+// The length argument, read whole: a length past 32 bits is never taken for its low bits.
+long long nonNegativeLength(Stak* args) {
+    const long long length = devcmds::int64Arg((*args)[1]);
     if (length < 0) interfaceError("Negative drive buffer length");
     return length;
 }
@@ -46,6 +48,7 @@ Variant bi_WriteDriveBuffer(Stak* args, int) {
     const long long length = nonNegativeLength(args) + static_cast<long long>(kHeaderLength);
     const int mode = devcmds::optionalInt(args, 2, 0) & 1;
     if (obuf.space < kHeaderAt + kHeaderLength) interfaceError("No room in the write buffer for the drive buffer header");
+    devcmds::requireRoom(obuf, static_cast<unsigned long long>(length), kHeaderAt);
     std::fill(obuf.data + kHeaderAt, obuf.data + kHeaderAt + kHeaderLength, 0);
     const CDB cdb = bufferCdb(0x3B, mode, offset, length);
     return devcmds::sendNoData([&] { return tap->command(obuf.data + kHeaderAt, -static_cast<long>(length), 10, &cdb); });
@@ -62,6 +65,7 @@ Variant bi_ReadDriveBuffer(Stak* args, int) {
         mode = devcmds::intArg((*args)[2]) & 7;
         transfer += kHeaderLength;
     }
+    devcmds::requireRoom(ibuf, static_cast<unsigned long long>(transfer));
     const CDB cdb = bufferCdb(0x3C, mode, offset, transfer);
     return devcmds::sendDataIn([&] { return tap->command(ibuf.data, static_cast<long>(transfer), 10, &cdb); },
                                static_cast<int>(std::min<long long>(transfer, 256)));

@@ -32,6 +32,7 @@ Variant bi_ModeSelect(Stak* args, int) {
     const bool save = devcmds::optionalInt(args, 1, 0) != 0;
     // The builder clears the list's mode data length, the first two bytes, before sending.
     if (obuf.space < 2) interfaceError("No room in the write buffer for a mode parameter list");
+    if (length > 0) devcmds::requireRoom(obuf, static_cast<unsigned long long>(length));
     return devcmds::sendNoData([&] { return cmd.mode_select10(obuf.data, length, save); });
 }
 

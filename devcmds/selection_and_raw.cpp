@@ -63,9 +63,17 @@ CDB listCdb(Variant& argument) {
     return cdb;
 }
 
-long long magnitude(long long value) { return value < 0 ? -value : value; }
+// The data length argument of sendcdb, rdcmd and wtcmd, read whole: a length past 32 bits is never taken for its
+// low bits.
+long long dataLengthArg(Stak* args, std::size_t index) {
+    return args->size() > index ? devcmds::int64Arg((*args)[index]) : 0;
+}
 
 }  // namespace
+
+void setBlockSizeForUnit() {
+    if (tap != nullptr) gBlockSize = tap->unit.type == 0 ? 512 : 2048;
+}
 
 Variant bi_SetDevice(Stak* args, int) {
     if (tap == nullptr) interfaceError("No device interface");
@@ -86,7 +94,7 @@ Variant bi_SetDevice(Stak* args, int) {
     const int target = devcmds::optionalInt(args, 1, 0);
     // A third argument is accepted and not used: the LUN is always 0.
     if (tap->SetDevice(adapter, target, 0)) {
-        gBlockSize = tap->unit.type == 0 ? 512 : 2048;
+        setBlockSizeForUnit();
         return Variant(1);
     }
     tap->SetDevice(previous.name.c_str());
@@ -126,14 +134,17 @@ Variant bi_SendCDB(Stak* args, int) {
     userCDBsize = cdbLength;
     CDB cdb;
     for (int n = 0; n < 16; ++n) cdb[n] = static_cast<unsigned char>(userCdbValue(n) & 0xFF);
-    const int dataLength = devcmds::optionalInt(args, 1, 0);
+    const long long dataLength = dataLengthArg(args, 1);
+    devcmds::requireRoom(dataLength > 0 ? ibuf : obuf, devcmds::magnitude(dataLength));
     if (dataLength > 0)
-        return devcmds::sendDataIn([&] { return tap->command(ibuf.data, dataLength, cdbLength, &cdb); },
-                                   std::min(dataLength, kShownAtMost));
+        return devcmds::sendDataIn(
+            [&] { return tap->command(ibuf.data, static_cast<long>(dataLength), cdbLength, &cdb); },
+            static_cast<int>(std::min<long long>(dataLength, kShownAtMost)));
     // The marked stretch is cleared whatever the direction.
     devcmds::clearFilled();
     if (dataLength < 0)
-        return devcmds::sendNoData([&] { return tap->command(obuf.data, dataLength, cdbLength, &cdb); });
+        return devcmds::sendNoData(
+            [&] { return tap->command(obuf.data, static_cast<long>(dataLength), cdbLength, &cdb); });
     return devcmds::sendNoData([&] { return tap->command(cdbLength, &cdb); });
 }
 
@@ -148,8 +159,9 @@ Variant bi_ReadCmd(Stak* args, int) {
     const CDB cdb = listCdb((*args)[0]);
     const int cdbLength = cdbLengthArg((*args)[1]);
     // A negative length counts by its magnitude: the transfer is always data in.
-    const long long dataLength = magnitude(intArg((*args)[2]));
-    const int shown = static_cast<int>(std::min<long long>(dataLength, kShownAtMost));
+    const unsigned long long dataLength = devcmds::magnitude(dataLengthArg(args, 2));
+    devcmds::requireRoom(ibuf, dataLength);
+    const int shown = static_cast<int>(std::min<unsigned long long>(dataLength, kShownAtMost));
     devcmds::keep([&] {
         return dataLength == 0 ? tap->command(cdbLength, &cdb)
                                : tap->command(ibuf.data, static_cast<long>(dataLength), cdbLength, &cdb);
@@ -162,7 +174,8 @@ Variant bi_WriteCmd(Stak* args, int) {
     const CDB cdb = listCdb((*args)[0]);
     const int cdbLength = cdbLengthArg((*args)[1]);
     // The transfer is always data out, whatever the sign of the length.
-    const long long dataLength = magnitude(intArg((*args)[2]));
+    const unsigned long long dataLength = devcmds::magnitude(dataLengthArg(args, 2));
+    devcmds::requireRoom(obuf, dataLength);
     return devcmds::sendNoData([&] {
         return dataLength == 0 ? tap->command(cdbLength, &cdb)
                                : tap->command(obuf.data, -static_cast<long>(dataLength), cdbLength, &cdb);

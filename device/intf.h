@@ -56,6 +56,7 @@ struct Unit {
     platform::Handle handle = platform::kInvalidHandle;
     int type = 255;             // peripheral device type; 255 no device
     long maxTransfer = 0;       // the most bytes one request to the unit may carry; 0 when no limit is known
+    unsigned char inquiryHeader[8] = {};  // the first 8 bytes of the INQUIRY data the pass-through scan read
 
     // "\n  %s [%s]  Type %d [%s]" with name, path, type and description.
     void Print() const;

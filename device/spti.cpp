@@ -90,6 +90,7 @@ int Spti::ScanAll() {
         drive.name = std::to_string(kept) + "." + std::to_string(drive.target) + "." + std::to_string(drive.lun);
         drive.type = static_cast<signed char>(inquiry[0]);
         drive.description = fieldText(inquiry + 8, 28);
+        std::memcpy(drive.inquiryHeader, inquiry, sizeof drive.inquiryHeader);
         drive.maxTransfer = static_cast<long>(platform::maxTransferLength(handle));
         adapters[0].id = static_cast<unsigned char>(kept);
         adapters[0].scsiId = 7;

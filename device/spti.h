@@ -41,6 +41,17 @@ public:
     int reset() { return 0; }
     unsigned char* LastSense() { return record.sense; }
 
+    // Reports that nothing in the program calls. The name of a drive-type code (1 to 6; any other "Unknown  ").
+    static const char* DriveTypeStr(unsigned int type);
+    // Prints the system's text of an error number and a line feed, or "Format message failed.  Error: %ld\n" with
+    // the error of the lookup when the system has no text for it.
+    static void PrintError(unsigned long code);
+    // Prints the table of the units' inquiry data under "Num TID LUN Claimed String                       Inquiry
+    // Header": for each unit, the running index, target, LUN, "Yes" when a kernel driver is bound to it (else
+    // "No"), its vendor, product and revision text and the first 8 INQUIRY bytes in hex. The back-end has one
+    // adapter, so the port named makes no difference.
+    void PrintInquiryData(const char* port);
+
     int requestStatus = 4;     // 1 when the last request succeeded, 4 when it failed
     int scsiStatus = 0;        // SCSI status of the last request sent
     platform::Handle device = platform::kInvalidHandle;

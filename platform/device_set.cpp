@@ -85,8 +85,12 @@ bool checkDevicePath(const std::string& path, std::string& error) {
         error = "\"" + path + "\" does not exist";
         return false;
     }
-    error = "\"" + path + "\" is not a SCSI generic (sg) or CD-ROM (sr) device node; for a disc image use virtual:cdrom:" +
-            path;
+    error = "\"" + path + "\" is not a SCSI generic (sg) or CD-ROM (sr) device node; ";
+    // A disk's block node takes no command here, and is no disc image either.
+    if (const std::string wayIn = internal::diskWayIn(path); !wayIn.empty())
+        error += "for the disk use " + wayIn;
+    else
+        error += "for a disc image use virtual:cdrom:" + path;
     return false;
 }
 
@@ -389,6 +393,12 @@ std::uint32_t maxTransferLength(Handle handle) {
     internal::HandleTarget target;
     if (!internal::resolveHandle(handle, target) || target.drive != nullptr) return 0;
     return internal::systemMaxTransfer(target.systemHandle);
+}
+
+bool driverBound(Handle handle) {
+    internal::HandleTarget target;
+    if (!internal::resolveHandle(handle, target) || target.drive != nullptr) return false;
+    return internal::systemDriverBound(target.systemHandle);
 }
 
 int lastError() { return state().lastError; }

@@ -54,4 +54,13 @@ struct SystemCalls {
 // Puts a test's table in (it must outlive its use); null puts the system's back.
 void setSystemCallsForTesting(const SystemCalls* calls);
 
+// How a device node of this file type and number that takes no SCSI command itself is reached, when it is a disk's
+// block node: "its SCSI generic node /dev/sgN, or real-all" when an sg node stands for the same device, "real-all"
+// for a SCSI disk without one; empty for any other node.
+std::string diskWayIn(mode_t mode, dev_t device);
+
+// Reads sysfs (the device queues' limits, the nodes beside a node) under `root` in place of /sys; empty puts /sys
+// back.
+void setSysfsRootForTesting(const std::string& root);
+
 }  // namespace platform::linux_system

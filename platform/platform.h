@@ -64,10 +64,19 @@ std::vector<std::string> listDrives();
 [[nodiscard]] Handle openDevice(const char* path);
 void closeDevice(Handle handle);
 
-// The most bytes one request to the device may carry: for a real device the largest request its queue takes, as
+// The most bytes one request to the device usually carries: for a real device its queue's usual request size, as
 // the system reports it (BLKSECTGET, else the queue's max_sectors_kb); 0 when no limit is known: a virtual drive,
-// a handle that is not open, a system that does not say. A larger request is still sent as it is.
+// a handle that is not open, a system that does not say. A larger request is still sent as it is (the device may
+// take more, up to its queue's max_hw_sectors_kb, which a failed request's cause names when it was above it).
 std::uint32_t maxTransferLength(Handle handle);
+
+// Whether a kernel driver other than the SCSI generic one is bound to a real device (sr, sd, st, ...): a block node
+// always has its own; false for a virtual drive or a handle that is not open.
+bool driverBound(Handle handle);
+
+// The system's message text of an error number (strerror_r). False when the system has none for it, with
+// `failure` the error the lookup ended with (EINVAL for a number it does not know).
+bool errorText(unsigned long code, std::string& text, long& failure);
 
 // The errno-style code of the last failing call of this layer (ENOENT: no
 // such device in the set, EBADF: not an open handle, EINVAL: a malformed

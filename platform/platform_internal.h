@@ -101,6 +101,10 @@ RealDevices findRealDevices();
 // True when the path (links followed) is a SCSI generic or a SCSI CD-ROM device node.
 bool isScsiDeviceNode(const std::string& path);
 
+// For a disk's block node (links followed), the way in that reaches the disk: "its SCSI generic node /dev/sgN, or
+// real-all", or "real-all"; empty for any other path.
+std::string diskWayIn(const std::string& path);
+
 // Opens a real device (read-write, non-blocking, else read-only): a system
 // handle >= 0, or -1 with *error set.
 int openSystemDevice(const std::string& path, int* error);
@@ -111,8 +115,10 @@ void closeSystemDevice(int systemHandle);
 void systemDeviceAddress(int systemHandle, std::uint8_t& pathId, std::uint8_t& targetId,
                          std::uint8_t& lun);
 
-// The largest request the device takes, in bytes, learnt when it was opened; 0 when the system does not say.
+// The device's usual request size, in bytes, learnt when it was opened; 0 when the system does not say.
 std::uint32_t systemMaxTransfer(int systemHandle);
+// Whether a kernel driver besides sg is bound to the device.
+bool systemDriverBound(int systemHandle);
 
 // Starts one pass-through request (the record is valid: CDB length 1-16, a
 // buffer for any data); record and buffer must stay in place until the request

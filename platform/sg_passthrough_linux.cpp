@@ -89,7 +89,8 @@ struct Node {
     std::vector<std::uint8_t> bounce;   // the data, when the caller's length is not a multiple of 16
     std::uint8_t* reserve = nullptr;    // the sg driver's reserve buffer of the descriptor, mapped (see below)
     std::uint32_t reserveSize = 0;
-    std::uint32_t maxTransfer = 0;      // the largest request the device's queue takes; 0 when unknown
+    std::uint32_t maxTransfer = 0;  // the device queue's usual request size (its largest by default); 0 unknown
+    std::uint32_t hardLimit = 0;    // the largest request the device takes at all; 0 when unknown
 };
 
 // Every open descriptor, set up once when it opens.
@@ -152,6 +153,9 @@ void setUpReserve(Node& node, int fd) {
     node.reserveSize = static_cast<std::uint32_t>(granted);
 }
 
+// Where sysfs is read from; a test puts a directory of its own in.
+std::string sysfsRoot = "/sys";
+
 // The name of the last entry of a directory other than "." and ".."; empty when there is none (or no directory).
 std::string lastEntryOf(const std::string& dir) {
     DIR* listing = opendir(dir.c_str());
@@ -171,7 +175,7 @@ std::string deviceNumber(const struct stat& info) {
 // is not loaded).
 std::string genericNodeOf(const struct stat& info) {
     if (!S_ISBLK(info.st_mode)) return {};
-    const std::string name = lastEntryOf("/sys/dev/block/" + deviceNumber(info) + "/device/scsi_generic");
+    const std::string name = lastEntryOf(sysfsRoot + "/dev/block/" + deviceNumber(info) + "/device/scsi_generic");
     return name.empty() ? "" : "/dev/" + name;
 }
 
@@ -188,28 +192,36 @@ unsigned long sysfsNumber(const std::string& path) {
 // The sysfs directory of the block device a device node stands for (the node's own for a block node, the one
 // beside an sg node's SCSI device for an sg node); empty when there is none.
 std::string blockDirectoryOf(const struct stat& info) {
-    if (S_ISBLK(info.st_mode)) return "/sys/dev/block/" + deviceNumber(info);
-    const std::string dir = "/sys/dev/char/" + deviceNumber(info) + "/device/block";
+    if (S_ISBLK(info.st_mode)) return sysfsRoot + "/dev/block/" + deviceNumber(info);
+    const std::string dir = sysfsRoot + "/dev/char/" + deviceNumber(info) + "/device/block";
     const std::string name = lastEntryOf(dir);
     return name.empty() ? "" : dir + "/" + name;
 }
 
-// The largest request the device's queue takes, in bytes: BLKSECTGET, which an sg node answers in bytes and a
-// block node in 512-byte sectors (an unsigned short), else the queue's max_sectors_kb; 0 when neither says.
-std::uint32_t queueLimit(int fd) {
+// A queue attribute counted in KiB, in bytes; 0 when there is none.
+std::uint32_t queueBytes(const std::string& dir, const char* attribute) {
+    if (dir.empty()) return 0;
+    const unsigned long kb = sysfsNumber(dir + "/queue/" + attribute);
+    return static_cast<std::uint32_t>(std::min<unsigned long>(kb, UINT32_MAX / 1024) * 1024);
+}
+
+// The device queue's limits: its usual request size, from BLKSECTGET (which an sg node answers in bytes and a block
+// node in 512-byte sectors, an unsigned short), else the queue's max_sectors_kb; and the largest request it takes
+// at all, the queue's max_hw_sectors_kb, which the sg driver refuses a request above. 0 where nothing says.
+void readQueueLimits(Node& node, int fd) {
     struct stat info {};
-    if (sys->fstat(fd, &info) != 0) return 0;
+    if (sys->fstat(fd, &info) != 0) return;
+    const std::string dir = blockDirectoryOf(info);
+    node.hardLimit = queueBytes(dir, "max_hw_sectors_kb");
     if (S_ISCHR(info.st_mode)) {
         int bytes = 0;
-        if (sys->ioctl(fd, BLKSECTGET, &bytes) == 0 && bytes > 0) return static_cast<std::uint32_t>(bytes);
+        if (sys->ioctl(fd, BLKSECTGET, &bytes) == 0 && bytes > 0) node.maxTransfer = static_cast<std::uint32_t>(bytes);
     } else {
         unsigned short sectors = 0;
-        if (sys->ioctl(fd, BLKSECTGET, &sectors) == 0 && sectors > 0) return static_cast<std::uint32_t>(sectors) * 512u;
+        if (sys->ioctl(fd, BLKSECTGET, &sectors) == 0 && sectors > 0)
+            node.maxTransfer = static_cast<std::uint32_t>(sectors) * 512u;
     }
-    const std::string dir = blockDirectoryOf(info);
-    if (dir.empty()) return 0;
-    const unsigned long kb = sysfsNumber(dir + "/queue/max_sectors_kb");
-    return static_cast<std::uint32_t>(std::min<unsigned long>(kb, UINT32_MAX / 1024) * 1024);
+    if (node.maxTransfer == 0) node.maxTransfer = queueBytes(dir, "max_sectors_kb");
 }
 
 std::string failureText;
@@ -239,7 +251,7 @@ bool naturalLess(const std::string& a, const std::string& b) {
 }
 
 bool sgHasBlockDevice(const std::string& sgName) {
-    return !lastEntryOf("/sys/class/scsi_generic/" + sgName + "/device/block").empty();
+    return !lastEntryOf(sysfsRoot + "/class/scsi_generic/" + sgName + "/device/block").empty();
 }
 
 bool isNodeOfType(const std::string& path, bool block) {
@@ -281,6 +293,21 @@ void setNodeCheckForTesting(bool (*isDeviceNode)(const std::string& path)) { nod
 
 void setSystemCallsForTesting(const SystemCalls* calls) { sys = calls != nullptr ? calls : &kSystemCalls; }
 
+std::string diskWayIn(mode_t mode, dev_t device) {
+    if (!S_ISBLK(mode)) return {};
+    struct stat info {};
+    info.st_mode = mode;
+    info.st_rdev = device;
+    const std::string generic = genericNodeOf(info);
+    if (!generic.empty()) return "its SCSI generic node " + generic + ", or real-all";
+    // The SCSI disk driver's majors: such a disk is reached through real-all even without the sg driver.
+    const unsigned m = major(device);
+    const bool scsiDisk = m == 8 || (m >= 65 && m <= 71) || (m >= 128 && m <= 135);
+    return scsiDisk ? "real-all" : "";
+}
+
+void setSysfsRootForTesting(const std::string& root) { sysfsRoot = root.empty() ? "/sys" : root; }
+
 }  // namespace linux_system
 
 namespace internal {
@@ -301,6 +328,12 @@ RealDevices findRealDevices() {
     const linux_system::NodeSelection selection =
         linux_system::selectDeviceNodes(names, "/dev", sgHasBlockDevice);
     return RealDevices{selection.optical, selection.others};
+}
+
+std::string diskWayIn(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    return linux_system::diskWayIn(info.st_mode, info.st_rdev);
 }
 
 bool isScsiDeviceNode(const std::string& path) {
@@ -345,7 +378,7 @@ int openSystemDevice(const std::string& path, int* error) {
         node.address.pathId = static_cast<std::uint8_t>((idLun.devId >> 16) & 0xFF);
     }
     if (!node.genericPath.empty()) setUpReserve(node, fd);
-    node.maxTransfer = queueLimit(fd);
+    readQueueLimits(node, fd);
     nodes()[fd] = node;
     return fd;
 }
@@ -373,16 +406,29 @@ std::uint32_t systemMaxTransfer(int systemHandle) {
     return node == nullptr ? 0 : node->maxTransfer;
 }
 
+bool systemDriverBound(int systemHandle) {
+    struct stat info {};
+    if (nodeOf(systemHandle) == nullptr || sys->fstat(systemHandle, &info) != 0) return false;
+    if (S_ISBLK(info.st_mode)) return true;
+    struct stat driver {};
+    return stat((sysfsRoot + "/dev/char/" + deviceNumber(info) + "/device/driver").c_str(), &driver) == 0;
+}
+
 namespace {
 
-// The cause of a failed call, with a word on the device's limit when the request was larger: such a request is
-// sent as it is, and the kernel refuses it.
+// The cause of a failed call, after a word on the device's limits when the request was larger than one: such a
+// request is sent as it is. The sg driver refuses one above the hard limit; above the usual size alone it may
+// still go through, so the word says which limit it passed.
 std::string callFailureText(const Node& node, const char* what, int error) {
-    std::string text = std::string(what) + ": " + errnoText(error);
-    if (node.maxTransfer > 0 && node.header.dxfer_len > node.maxTransfer)
-        text += "; the request of " + std::to_string(node.header.dxfer_len) + " bytes is larger than the " +
-                std::to_string(node.maxTransfer) + " bytes the device takes in one request";
-    return text;
+    const std::uint32_t length = node.header.dxfer_len;
+    std::string limit;
+    if (node.hardLimit > 0 && length > node.hardLimit)
+        limit = std::to_string(node.hardLimit) + " bytes the device takes at most";
+    else if (node.maxTransfer > 0 && length > node.maxTransfer)
+        limit = std::to_string(node.maxTransfer) + " bytes of the device's usual request size";
+    const std::string reason = std::string(what) + ": " + errnoText(error);
+    if (limit.empty()) return reason;
+    return "the request of " + std::to_string(length) + " bytes is larger than the " + limit + "; " + reason;
 }
 
 // Ends the request with a failure of its call.

@@ -19,6 +19,7 @@ namespace internal {
 RealDevices findRealDevices() { return {}; }
 
 bool isScsiDeviceNode(const std::string&) { return false; }
+std::string diskWayIn(const std::string&) { return {}; }
 
 int openSystemDevice(const std::string&, int* error) {
     *error = ENOSYS;
@@ -32,6 +33,7 @@ void systemDeviceAddress(int, std::uint8_t& pathId, std::uint8_t& targetId, std:
 }
 
 std::uint32_t systemMaxTransfer(int) { return 0; }
+bool systemDriverBound(int) { return false; }
 
 bool startSystemCommand(int, PassThroughRecord&, int* error) {
     *error = ENOSYS;
@@ -78,5 +80,10 @@ void leaveRawMode() {}
 void freeConsole() {}
 
 bool openLink(const char*) { return false; }
+
+bool errorText(unsigned long, std::string&, long& failure) {
+    failure = ENOSYS;
+    return false;
+}
 
 }  // namespace platform

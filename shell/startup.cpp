@@ -120,8 +120,8 @@ bool readOptions(MyApp& app, int argc, char** argv, Options& options) {
     return true;
 }
 
-// Selects the target of the first unit on the first adapter that has units, LUN 0. False when no adapter has one;
-// selected tells whether the unit could be selected after the rescan.
+// Selects the target of the first unit on the first adapter that has units, LUN 0, with the block size of its
+// device type. False when no adapter has one; selected tells whether the unit could be selected after the rescan.
 bool selectFirstDevice(int& adapter, int& target, bool& selected) {
     for (std::size_t a = 0; a < tap->adapters.size(); ++a) {
         if (tap->adapters[a].units.empty()) continue;
@@ -129,6 +129,7 @@ bool selectFirstDevice(int& adapter, int& target, bool& selected) {
         target = tap->adapters[a].units.front().target;
         tap->ScanAll();
         selected = tap->SetDevice(adapter, target, 0);
+        if (selected) setBlockSizeForUnit();
         return true;
     }
     return false;

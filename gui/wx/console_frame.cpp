@@ -223,7 +223,7 @@ void MyConsoleFrame::OnShowDevs(wxCommandEvent& event) {
     std::string name;
     wxMenu* menu = GetMenuBar()->GetMenu(static_cast<size_t>(devMenuPos));
     if (!gui::nameFromLabel(gui::fromWx(menu->GetLabel(event.GetId())), name)) return;
-    tap->SetDevice(name.c_str());
+    if (tap->SetDevice(name.c_str())) setBlockSizeForUnit();
 }
 
 void MyConsoleFrame::OnLoadUserCmds(wxCommandEvent&) {

@@ -148,6 +148,68 @@ TEST_F(DeviceCommandTest, WrongCdbLengthsAndNegativeLengthsSendNothing) {
     EXPECT_EQ(value("write(0, 512);"), 0);  // the whole buffer
 }
 
+// A data phase the script sizes is sent whole or not at all: with both data pointers 8 bytes before the buffers'
+// ends, every data out and every data in of a length the script gives is refused, and a length is judged on its
+// whole 64-bit value (4294965248 is not taken for -2048, 0x100000800 not for 2048).
+TEST_F(DeviceCommandTest, ADataPhaseLargerThanTheRoomLeftIsNeverSent) {
+    commandFile(
+        "wr10 : 0x2a, 0, 0, 0, 0, a, 0, 0, 1, 0 : w 2048\n"
+        "rd10 : 0x28, 0, 0, 0, 0, a, 0, 0, 1, 0 : r 2048\n"
+        "wrhex : 0x2a, 0, 0, 0, 0, 0, 0, 0, 1, 0 : w 0x100000800\n"
+        "wroct : 0x2a, 0, 0, 0, 0, 0, 0, 0, 1, 0 : w 040000004000\n"
+        "rdhex : 0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0 : r 0x100000800\n"
+        "wrfits : 0x2a, 0, 0, 0, 0, 0, 0, 0, 0, 0 : w 8\n");
+    LoadCommandFile(true);
+    const std::string nearEnd =
+        "setptrs(" + std::to_string(kBufferSize - 8) + ", " + std::to_string(kBufferSize - 8) + "); ";
+    struct Case {
+        std::string statement;
+        const char* bytes;
+    } cases[] = {
+        {"write(5, 1);", "2048"},
+        {"read(5, 1);", "2048"},
+        {"wtcmd(mklist(0x2a, 0, 0, 0, 0, 5, 0, 0, 1, 0), 10, 2048);", "2048"},
+        {"wtcmd(mklist(0x2a, 0, 0, 0, 0, 5, 0, 0, 1, 0), 10, -2048);", "2048"},
+        {"rdcmd(mklist(0x28, 0, 0, 0, 0, 5, 0, 0, 1, 0), 10, 2048);", "2048"},
+        {"makecdb(0x2a, 0, 0, 0, 0, 5, 0, 0, 1, 0); sendcdb(10, -2048);", "2048"},
+        {"makecdb(0x28, 0, 0, 0, 0, 5, 0, 0, 1, 0); sendcdb(10, 2048);", "2048"},
+        {"makecdb(0x2a, 0, 0, 0, 0, 5, 0, 0, 1, 0); sendcdb(10, 4294965248);", "4294965248"},
+        {"makecdb(0x2a, 0, 0, 0, 0, 5, 0, 0, 1, 0); sendcdb(10, 0 - 4294969344);", "4294969344"},
+        {"wtcmd(mklist(0x2a, 0, 0, 0, 0, 5, 0, 0, 1, 0), 10, 4294967304);", "4294967304"},
+        {"rdcmd(mklist(0x28, 0, 0, 0, 0, 5, 0, 0, 1, 0), 10, 0 - 4294967304);", "4294967304"},
+        {"usercmd(\"wr10\", \"5\");", "2048"},
+        {"usercmd(\"rd10\", \"5\");", "2048"},
+        {"usercmd(\"wrhex\", \"\");", "4294969344"},
+        {"usercmd(\"wroct\", \"\");", "4294969344"},
+        {"usercmd(\"rdhex\", \"\");", "4294969344"},
+        {"msel(4096);", "4096"},
+        {"setptrs(0, " + std::to_string(kBufferSize - 4096) + "); wrdrivebuf(0, 4096);", "4100"},
+        {"rddrivebuf(0, 4096);", "4096"},
+        {"rddrivebuf(0, 4294967296);", "4294967296"},
+    };
+    for (const Case& c : cases) {
+        gBlockSize = 2048;
+        const std::size_t sent = cmdhistory.size();
+        const std::string out = stdoutOf(nearEnd + c.statement);
+        EXPECT_EQ(out,
+                  std::string(" Program Interface error - Transfer size exceeds buffer end: ") + c.bytes + " bytes\n")
+            << c.statement;
+        EXPECT_EQ(cmdhistory.size(), sent) << c.statement << ": nothing sent";
+    }
+    // The whole buffer, and what fits the room left, still go out; a length of the command list's own and the
+    // built-ins' allocation lengths are cut to the room, as before.
+    run("setptrs();");
+    EXPECT_EQ(value("makecdb(0x2a, 0, 0, 0, 0, 5, 0, 0, 1, 0); sendcdb(10, -2048);"), 0);
+    EXPECT_EQ(cs.bytes, 2048);
+    run(nearEnd);
+    EXPECT_EQ(value("usercmd(\"wrfits\", \"\");"), 0);
+    EXPECT_EQ(tap->transferLength, 8);
+    EXPECT_EQ(value("inq();"), 0);
+    EXPECT_EQ(cdbBytes().front(), 0x12);
+    EXPECT_EQ(tap->transferLength, 8) << "INQUIRY's own allocation length, capped at the room";
+    run("setptrs();");
+}
+
 TEST_F(DeviceCommandTest, InquiryAndRequestSenseAlwaysSucceedAndMarkTheAnswer) {
     EXPECT_EQ(value("inq();"), 0);
     EXPECT_EQ(last_size, 36);  // additional length 31

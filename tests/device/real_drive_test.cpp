@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "device_fixture.h"
+#include "platform/linux_system.h"
 #include "support/fake_sg_driver.h"
+#include "support/temp_dir.h"
 
 namespace devicetest {
 namespace {
@@ -236,10 +239,27 @@ TEST_P(LimitedDriveTest, ACommandAboveTheLimitIsSentWholeAndSaysWhy) {
     EXPECT_EQ(std::vector<std::uint8_t>(fakesg::driver().cdbs.back().begin(), fakesg::driver().cdbs.back().begin() + 10),
               read10);
     EXPECT_EQ(fakesg::driver().written.back().dxfer_len, 204800u);
-    EXPECT_NE(err.find("the request of 204800 bytes is larger than the 131072 bytes the device takes in one request"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("the request of 204800 bytes is larger than the 131072 bytes of the device's usual request size; "),
+        std::string::npos)
         << err;
     EXPECT_EQ(cmd.read10(ibuf.data, 0, 64, 2048).targetStatus, 0);
+}
+
+// The table of inquiry data: a real unit with a kernel driver bound (sysfs shows its driver link) is claimed.
+TEST_F(SptiRealDriveTest, TheInquiryTableShowsAClaimedUnit) {
+    auto* spti = dynamic_cast<Spti*>(tap);
+    ASSERT_NE(spti, nullptr);
+    const std::string header = "Num TID LUN Claimed String                       Inquiry Header\n";
+    spti->PrintInquiryData("/dev/sg7");
+    EXPECT_EQ(captured(), header + "  0   0   0 No      TOLVO   STAND-IN DRIVE  0001 05 80 05 32 1F 00 00 00\n");
+    testsupport::TempDir sysfs;
+    std::filesystem::create_directories(sysfs.path() + "/dev/char/21:250/device/driver");
+    platform::linux_system::setSysfsRootForTesting(sysfs.path());
+    captured().clear();
+    spti->PrintInquiryData(nullptr);
+    platform::linux_system::setSysfsRootForTesting("");
+    EXPECT_EQ(captured(), header + "  0   0   0 Yes     TOLVO   STAND-IN DRIVE  0001 05 80 05 32 1F 00 00 00\n");
 }
 
 // Without a limit from the system, a unit has none, and the ASPI manager reports the 16 MiB it always did.

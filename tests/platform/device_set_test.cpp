@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -130,6 +131,42 @@ TEST(DeviceNodes, OnlyScsiGenericAndCdromNodesAreDevices) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::linux_system::isScsiNode(c.mode, c.device), c.scsi) << c.mode << " " << c.device;
+}
+
+// A disk's block node takes no command, and a disc image it is not: the refusal names the way in that works, its sg
+// node (found in sysfs) or real-all; other nodes get no such word.
+TEST(DeviceNodes, ADisksBlockNodeNamesTheWayInThatWorks) {
+    testsupport::TempDir sysfs;
+    std::filesystem::create_directories(sysfs.path() + "/dev/block/8:16/device/scsi_generic/sg3");
+    platform::linux_system::setSysfsRootForTesting(sysfs.path());
+    struct Case {
+        mode_t mode;
+        dev_t device;
+        const char* wayIn;
+    };
+    const Case cases[] = {
+        {S_IFBLK, makedev(8, 16), "its SCSI generic node /dev/sg3, or real-all"},  // /dev/sdb, with sg3 beside it
+        {S_IFBLK, makedev(8, 0), "real-all"},                                      // /dev/sda without the sg driver
+        {S_IFBLK, makedev(65, 0), "real-all"},                                     // /dev/sdq
+        {S_IFBLK, makedev(7, 0), ""},                                              // /dev/loop0
+        {S_IFCHR, makedev(1, 3), ""},                                              // /dev/null
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::linux_system::diskWayIn(c.mode, c.device), c.wayIn) << c.mode << " " << c.device;
+    platform::linux_system::setSysfsRootForTesting("");
+
+    // The whole message, on a node of the disk's number that the test makes (only root may).
+    testsupport::TempDir dir;
+    const std::string node = dir.file("sdb");
+    if (mknod(node.c_str(), S_IFBLK | 0600, makedev(8, 16)) != 0) GTEST_SKIP() << "no block node can be made here";
+    platform::linux_system::setSysfsRootForTesting(sysfs.path());
+    std::vector<DeviceItem> items;
+    std::string error;
+    EXPECT_FALSE(platform::internal::parseDeviceList(node, items, error));
+    platform::linux_system::setSysfsRootForTesting("");
+    EXPECT_EQ(error, "\"" + node +
+                         "\" is not a SCSI generic (sg) or CD-ROM (sr) device node; for the disk use its SCSI "
+                         "generic node /dev/sg3, or real-all");
 }
 
 bool onlySg0HasBlockDevice(const std::string& name) { return name == "sg0"; }

@@ -4,11 +4,13 @@
 
 #include "platform/linux_system.h"
 #include "support/fake_sg_driver.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -413,8 +415,8 @@ TEST_F(SgIoTest, ALargerRequestThanTheDeviceTakesIsSentAsItIsAndSaysWhy) {
     platform::closeDevice(virtualDrive);
 
     EXPECT_EQ(refusedAboveTheLimit(),
-              "the sg driver refused the request: Invalid argument (errno 22); the request of "
-              "67584 bytes is larger than the 65536 bytes the device takes in one request");
+              "the request of 67584 bytes is larger than the 65536 bytes of the device's usual request size; "
+              "the sg driver refused the request: Invalid argument (errno 22)");
     platform::PassThroughRecord r = record(2048, true);
     EXPECT_FALSE(platform::passThrough(handle, r));
     EXPECT_EQ(platform::lastFailure(), "the sg driver refused the request: Invalid argument (errno 22)");
@@ -496,8 +498,37 @@ TEST_F(SgIoBlockingTest, ARefusedRequestAboveTheLimitNamesIt) {
     handle = platform::openDevice("/dev/sr7");
     EXPECT_EQ(platform::maxTransferLength(handle), 65536u);
     EXPECT_EQ(refusedAboveTheLimit(),
-              "SG_IO: Invalid argument (errno 22); the request of 67584 bytes is larger than "
-              "the 65536 bytes the device takes in one request");
+              "the request of 67584 bytes is larger than the 65536 bytes of the device's usual request size; "
+              "SG_IO: Invalid argument (errno 22)");
+}
+
+// The queue's hard limit (max_hw_sectors_kb) comes from sysfs beside the node; a request above it says so, one
+// above only the usual size (max_sectors_kb, when BLKSECTGET does not answer) says that. The usual size stays the
+// limit the program keeps its transfers within.
+TEST_F(SgIoTest, TheCauseSaysWhichLimitARefusedRequestPassed) {
+    testsupport::TempDir sysfs;
+    const std::string queue = sysfs.path() + "/dev/char/21:250/device/block/sdz/queue";
+    std::filesystem::create_directories(queue);
+    sysfs.write("dev/char/21:250/device/block/sdz/queue/max_sectors_kb", "32\n");
+    platform::linux_system::setSysfsRootForTesting(sysfs.path());
+    struct Case {
+        const char* hardKb;
+        const char* cause;
+    } cases[] = {
+        {"64\n", "the request of 67584 bytes is larger than the 65536 bytes the device takes at most; "},
+        {"128\n", "the request of 67584 bytes is larger than the 32768 bytes of the device's usual request size; "},
+    };
+    for (const Case& c : cases) {
+        sysfs.write("dev/char/21:250/device/block/sdz/queue/max_hw_sectors_kb", c.hardKb);
+        platform::closeDevice(handle);
+        handle = platform::openDevice("/dev/sg7");
+        EXPECT_EQ(platform::maxTransferLength(handle), 32768u) << c.hardKb;
+        EXPECT_EQ(refusedAboveTheLimit(), std::string(c.cause) +
+                                              "the sg driver refused the request: Invalid argument "
+                                              "(errno 22)")
+            << c.hardKb;
+    }
+    platform::linux_system::setSysfsRootForTesting("");
 }
 
 // The first optical drive or SCSI generic node this process may open.

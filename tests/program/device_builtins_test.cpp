@@ -68,6 +68,46 @@ TEST(DeviceBuiltinsProgram, DevSwitchesBetweenDrivesAndADisk) {
     EXPECT_EQ(run.out, "1 512 1 2048 0 2048");
 }
 
+// A disk that start-up selects gets the block size dev gives a disk, under either back-end: a one-block write
+// writes one block of 512 bytes, and the blocks beside it keep the image's bytes.
+TEST(DeviceBuiltinsProgram, ADiskSelectedAtStartUpWritesBlocksOf512Bytes) {
+    testsupport::TempDir dir;
+    std::string image;
+    for (int block = 0; block < 2048; ++block) image += std::string(512, static_cast<char>('A' + block % 26));
+    ProgramOptions options;
+    options.env = {{"TOLVO_DEVICES", "virtual:disk:" + dir.write("disk.img", image)}};
+    // The ASPI back-end writes to device 0,0 only once enabled.
+    const std::string script =
+        "println(blksize); enwrite(1); fillwt(0x2A, 0, 4096); println(write(1090, 1)); read(1089, 3); "
+        "println(getval(511, 1), \" \", getval(512, 1), \" \", getval(1023, 1), \" \", "
+        "getval(1024, 1));";
+    // Blocks 1089 and 1091 hold 'X' (88) and 'Z' (90); block 1090 was 'Y' (89).
+    for (const char* backEnd : {"-q", "-aq"}) {
+        const auto run = runProgram({backEnd, "-e", script}, options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "512\n0\n88 42 42 90\n") << backEnd;
+    }
+}
+
+// With the write pointer 8 bytes before the end of the 8 MiB buffer, a raw WRITE of one block is refused whole, also
+// when its length is given past 32 bits; the run ends there.
+TEST(DeviceBuiltinsProgram, RawCommandsNearTheBufferEndAreRefusedWhole) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"sendcdb(10, -2048);", "2048"},
+        {"sendcdb(10, 4294965248);", "4294965248"},
+        {"wtcmd(mklist(0x2a, 0, 0, 0, 0, 5, 0, 0, 1, 0), 10, 2048);", "2048"},
+    };
+    for (const auto& [call, bytes] : cases) {
+        const auto run = runProgram({"-q", "-e",
+                                     std::string("setptrs(0, 8388600); makecdb(0x2a, 0, 0, 0, 0, 5, 0, 0, 1, 0); ") +
+                                         call + " println(\"sent\");"},
+                                    ProgramOptions{});
+        EXPECT_EQ(run.out,
+                  std::string(" Program Interface error - Transfer size exceeds buffer end: ") + bytes + " bytes\n")
+            << call;
+    }
+}
+
 TEST(DeviceBuiltinsProgram, HelpPagesTheTipsFile) {
     testsupport::TempDir dir;
     ProgramOptions options;

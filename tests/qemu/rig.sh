@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
 # The real-drive rig: runs tolvo inside a QEMU guest (TCG, no KVM needed) whose IDE CD-ROM holds an ISO image, so
-# that the program meets the kernel's real sr/sg/libata path and an ATAPI drive.
+# that the program meets the kernel's real sr/sg/libata path and an ATAPI drive; an ATA disk beside it, on the
+# other IDE channel, meets the sd path.
 #
 # Use it from another script:
 #   source tests/qemu/rig.sh
 #   rig_begin NAME "$@"                      # a test script's start: arguments, skip (77), $work prepared
 #   rig_check_host || exit 77                # says why and fails when the guest cannot run here
-#   rig_prepare TOLVO_EXE PTYRUN_EXE WORKDIR  # once: the guest's initramfs and WORKDIR/disc.iso
+#   rig_prepare TOLVO_EXE PTYRUN_EXE WORKDIR  # once: the guest's initramfs, WORKDIR/disc.iso and WORKDIR/disk.orig
 #     (RIG_DISC_MB sets the size of the disc's data file, 1 MiB by default, of the letter T, or with
 #     RIG_DISC_NUMBERED set of numbered 16-byte lines, so that no two blocks are alike; RIG_TOOLS names further host
-#     programs to put on the guest's PATH, with their libraries)
+#     programs to put on the guest's PATH, with their libraries; RIG_DISK_MB the disk's size, 4 MiB by default;
+#     RIG_DISK_OPTIONS, at rig_run, more of QEMU's -drive options for the disk, such as its throttling)
 #   rig_run WORKDIR JOB.sh [FILE...]          # boots the guest, runs JOB.sh there, prints what it printed
 #   rig_run_zs WORKDIR SCRIPT.zs [ARG...]     # runs `tolvo -f SCRIPT.zs ARG...` on the guest's drive
 # or from the command line: bash tests/qemu/rig.sh TOLVO_EXE PTYRUN_EXE SCRIPT.zs [ARG...]
 #
 # In the guest, JOB.sh runs under busybox sh in /work, which holds disc.iso, JOB.sh and the FILEs given (by their
 # base names); tolvo and ptyrun (a pseudo-terminal driver, see ptyrun.cpp) are on PATH, the drive is /dev/sr0
-# (with its SCSI generic node), and TOLVO_DEVICES is /dev/sr0. rig_run prints the job's standard output and
+# (with its SCSI generic node), the disk is /dev/sda (its sg node is the one in /sys/block/sda/device/scsi_generic),
+# and TOLVO_DEVICES is /dev/sr0. The disk holds WORKDIR/disk.orig (numbered 16-byte lines, so that no two 512-byte
+# blocks are alike) afresh at each boot; what the guest left on it is WORKDIR/disk.img afterwards. rig_run prints the job's standard output and
 # standard error (merged, as the guest's serial line carries them, carriage returns removed) and returns the
 # job's exit code; 3 when the guest did not finish the job. Each rig_run boots a fresh guest (some seconds).
 # A guest whose serial line carried nothing of the job's (not even its first marker) is booted once more: on a very
 # busy machine the guest's serial driver can stall and lose it all, which says nothing of the program (a program
 # that hangs is ended by the job's own time-outs, and its markers still come).
+
+# The guest's modules, in the order they load: the SCSI core, libata and the IDE controller, the CD-ROM, the disk
+# (sd_mod and the integrity checksums it needs) and sg.
+rig_modules="scsi_common scsi_mod libata ata_piix cdrom sr_mod crct10dif_common crc-t10dif crc64 crc64-rocksoft t10-pi"
+rig_modules="$rig_modules sd_mod sg"
 
 rig_kernel_version() {
   local kernel
@@ -78,7 +87,7 @@ rig_prepare() {
     done
   done
   version=$(rig_kernel_version)
-  for module in scsi_common scsi_mod libata ata_piix cdrom sr_mod sg; do
+  for module in $rig_modules; do
     file=$(rig_module "$version" "$module")
     [ -n "$file" ] || { echo "real-drive rig: no module $module" >&2; return 1; }
     case "$file" in
@@ -99,9 +108,12 @@ mount -t tmpfs tmp /tmp
 mkdir -p /dev/pts
 mount -t devpts devpts /dev/pts
 [ -n "$RIG_KERNEL_LOG" ] || dmesg -n 1
-for module in scsi_common scsi_mod libata ata_piix cdrom sr_mod sg; do insmod /lib/modules/$module.ko; done
+for module in @MODULES@; do insmod /lib/modules/$module.ko; done
 tries=0
-while { [ ! -e /dev/sr0 ] || [ ! -e /dev/sg0 ]; } && [ $tries -lt 300 ]; do sleep 0.1; tries=$((tries + 1)); done
+while { [ ! -e /dev/sr0 ] || [ ! -e /dev/sda ] || [ ! -e /dev/sg1 ]; } && [ $tries -lt 300 ]; do
+  sleep 0.1
+  tries=$((tries + 1))
+done
 export TOLVO_DEVICES=/dev/sr0 ASAN_OPTIONS=detect_leaks=0 HOME=/tmp
 cd /work
 echo "@@JOB-BEGIN@@"
@@ -112,6 +124,7 @@ echo "@@JOB-END rc=$?@@"
 exec </dev/null >/dev/null 2>&1
 poweroff -f
 INIT
+  sed -i "s/@MODULES@/$rig_modules/" "$root/init"
   chmod +x "$root/init"
   # The disc: a few files of known sizes.
   mkdir -p "$work/disc"
@@ -122,6 +135,7 @@ INIT
   fi
   echo "tolvo real-drive rig" > "$work/disc/readme.txt"
   genisoimage -quiet -V TOLVO -R -o "$work/disc.iso" "$work/disc" || return 1
+  seq -f '%015.0f' 1 $((${RIG_DISK_MB:-4} * 65536)) > "$work/disk.orig"
   cp "$work/disc.iso" "$root/work/disc.iso"
   (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) > "$work/base.cpio.gz" || return 1
 }
@@ -156,10 +170,13 @@ rig_run() {
   out="$work/serial.log"
   for attempt in 1 2; do
     rm -f "$out"
+    cp "$work/disk.orig" "$work/disk.img"
     timeout 600 qemu-system-x86_64 -accel tcg -m 512 -nographic -no-reboot -monitor none \
       -serial "file:$out" -kernel "/boot/vmlinuz-$version" -initrd "$work/initramfs.cpio.gz" \
       -append "console=ttyS0 ${RIG_KERNEL_LOG:-quiet loglevel=1} panic=-1" \
-      -drive "file=$work/disc.iso,media=cdrom,if=ide,readonly=on" </dev/null >"$work/qemu.log" 2>&1
+      -drive "file=$work/disc.iso,media=cdrom,if=ide,index=0,readonly=on" \
+      -drive "file=$work/disk.img,media=disk,if=ide,index=2,format=raw${RIG_DISK_OPTIONS:+,$RIG_DISK_OPTIONS}" \
+      </dev/null >"$work/qemu.log" 2>&1
     tr -d '\r' < "$out" > "$out.txt"
     grep -q "^@@JOB-END rc=" "$out.txt" && break
     if [ $attempt -eq 1 ] && ! grep -q "@@JOB-BEGIN@@$" "$out.txt"; then
@@ -189,6 +206,29 @@ rig_job() {
     echo "FAIL: the guest job ended with $rc"
     exit 1
   fi
+}
+
+# A named check of a test script: runs the condition and prints "ok: WHAT" or "FAIL: WHAT", counting the failures
+# in rig_failures.
+#   rig_check WHAT CONDITION...
+rig_failures=0
+rig_check() {
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; rig_failures=$((rig_failures + 1)); fi
+}
+# Conditions for rig_check: the text holds the string, or does not.
+rig_has() { grep -qF -- "$2" <<<"$1"; }
+rig_lacks() { ! rig_has "$@"; }
+# The end of a test script: the guest's output and exit 1 after a failed check, else the message and exit 0.
+rig_end() {
+  if [ $rig_failures -ne 0 ]; then
+    echo "--- the guest's output"
+    cat "$out"
+    exit 1
+  fi
+  echo "$1"
+  exit 0
 }
 
 # The lines of the job's output under the heading "== NAME", up to the next heading.

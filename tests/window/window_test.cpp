@@ -69,7 +69,7 @@ TEST_F(ConsoleWindow, RunsTypedLinesScriptsAndBreaksAndQuitsWithThreeBlanksAndQ)
 }
 
 TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
-    open("virtual,virtual:cdrom");
+    open("virtual,virtual:disk");
     program->waitForLog(" Device set to 0, 0, 0\n");
     // User Cmds: "Load User Command file", a separator, then one item a command.
     choose(*program, "u", 1);
@@ -93,10 +93,16 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
         << log;
     EXPECT_EQ(program->out(), "");
 
-    // Target Device: the second unit; the title follows.
+    // Target Device: the second unit, a disk; the title follows, and so does the block size.
+    program->enter("blksize");
+    log = program->waitForLog(" > blksize\n2048\n");
+    EXPECT_NE(log.find(" > blksize\n2048\n"), std::string::npos) << log;
     choose(*program, "t", 1);
     const std::string title = program->waitForTitle("Tolvo Exerciser: Device 1.0.0 -- (");
     EXPECT_EQ(title.rfind("Tolvo Exerciser: Device 1.0.0 -- (", 0), 0u) << title;
+    program->enter("blksize");
+    log = program->waitForLog(" > blksize\n512\n");
+    EXPECT_NE(log.find(" > blksize\n512\n"), std::string::npos) << log;
 
     program->enter("exit(3)");
     EXPECT_EQ(program->waitForExit(), 3) << program->err();
