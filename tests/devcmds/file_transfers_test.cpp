@@ -84,11 +84,25 @@ TEST_F(FileTransfersTest, WritesAndReadsSendPacketsOfPktsizeThenTheRest) {
 }
 
 TEST_F(FileTransfersTest, AnOverLargeSeriesSendsNothing) {
-    EXPECT_EQ(run("print(writes(0, 513));"), "Transfer size exceeds buffer end.\n0");
-    EXPECT_EQ(run("print(reads(0, 512), setptrs(2048, 2048), reads(0, 512));"),
-              "Transfer size exceeds buffer end.\n51210");
-    EXPECT_EQ(run("pktsize = 600; print(reads(0, 1));"), "Transfer size exceeds buffer end.\n0");
-    EXPECT_EQ(run("print(reads(0, 4000000000000));"), "Transfer size exceeds buffer end.\n0");
+    // A series that does not fit the buffer from its data pointer is an interface error, as for read and write.
+    const struct {
+        const char* statement;
+        const char* out;
+    } refused[] = {
+        {"print(writes(0, 513));", "1050624"},
+        {"print(setptrs(2048, 2048), reads(0, 512));", "1048576"},
+        {"pktsize = 600; print(reads(0, 1));", "1228800"},
+        {"print(reads(0, 4000000000000));", "8192000000000000"},
+    };
+    for (const auto& c : refused) {
+        std::string shown;
+        const std::string out = standardOutputOf([&] { shown = run(c.statement); });
+        EXPECT_EQ(out, std::string(" Program Interface error - Transfer size exceeds buffer end: ") + c.out + " bytes\n")
+            << c.statement;
+        EXPECT_EQ(shown, "") << c.statement;
+        run("pktsize = 32; setptrs(0, 0);");
+    }
+    EXPECT_EQ(run("print(reads(0, 512));"), "512");
     EXPECT_EQ(commandsSent(), (std::vector<std::string>{"28 0 32", "28 32 32", "28 64 32", "28 96 32", "28 128 32",
                                                         "28 160 32", "28 192 32", "28 224 32", "28 256 32", "28 288 32",
                                                         "28 320 32", "28 352 32", "28 384 32", "28 416 32", "28 448 32",
