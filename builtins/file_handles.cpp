@@ -2,6 +2,7 @@
 #include "builtins/system_builtins.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,9 @@
 
 #include "builtins/script_files.h"
 #include "builtins/value_args.h"
+#include "interp/zarn.h"
 #include "values/fileaccess.h"
+#include "values/file_save.h"
 
 namespace arg = builtins::arg;
 
@@ -86,9 +89,10 @@ bool readToEnd(std::FILE* stream, bool text, std::string& out) {
 
 // Opens a file as the run-time library does, but refuses a directory: null then, as for a file that cannot be
 // opened. The descriptor is closed on exec, so commands that system and syscall start do not inherit a script's
-// files.
+// files. A FIFO with no process at its other end is waited for; ESC meanwhile ends the built-in as a user break.
 std::FILE* openScriptFile(const char* name, const char* mode) {
-    std::FILE* stream = std::fopen(name, mode);
+    std::FILE* stream = openStreamWaitingForPeer(name, mode);
+    if (stream == nullptr && errno == EINTR) interp::raiseUserBreak();
     if (stream != nullptr) ::fcntl(::fileno(stream), F_SETFD, FD_CLOEXEC);
     return refuseDirectory(stream);
 }
@@ -304,10 +308,12 @@ Variant bi_filewt(Stak* argp, int) {
     Stak& args = *argp;
     std::string name = arg::text(args[0]);
     DataVar const& data = arg::scalar(args[1]);
-    std::FILE* stream = std::fopen(name.c_str(), "wbe");  // "e": closed on exec
-    if (stream == nullptr) arg::fail("cannot open file for writing");
-    bool ok = data.size() == 0 || writeAll(stream, data.getstr(), data.size());
-    ok = std::fclose(stream) == 0 && ok;
+    // Saved as every save is: a write that fails keeps the old file.
+    FileSave save(name);
+    if (save.broken()) interp::raiseUserBreak();
+    if (!save) arg::fail("cannot open file for writing");
+    bool ok = data.size() == 0 || writeAll(save.file(), data.getstr(), data.size());
+    ok = save.commit() && ok;
     if (!ok) arg::fail("cannot write file");
     return Variant(0);
 }

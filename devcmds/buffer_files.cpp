@@ -9,6 +9,7 @@
 #include "devcmds/devcmds.h"
 #include "devcmds/handler_args.h"
 #include "gen/display.h"
+#include "interp/zarn.h"
 #include "values/fileaccess.h"
 #include "values/file_save.h"
 
@@ -49,6 +50,7 @@ Variant saveBuffer(Stak* args, int selector, bool hexText, int openFailure) {
     if (rangeFails(buffer, request.length, request.index)) return Variant(1);
     FileSave save(request.name, request.append ? FileSave::Mode::Append : FileSave::Mode::Replace);
     if (!save) {
+        if (save.broken()) interp::raiseUserBreak();
         display("Unable to open File: %s\n", request.name.c_str());
         return Variant(openFailure);
     }

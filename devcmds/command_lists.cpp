@@ -234,6 +234,7 @@ bool SaveCommandFile() {
     if (table == nullptr) throw VarTypeException("Not a hash variable.");
     const std::string fileName = textOf(cmdfile);
     FileSave save(fileName);
+    if (save.broken()) interp::raiseUserBreak();
     bool written = static_cast<bool>(save);
     for (HashItem* item = table->head; item != nullptr; item = item->next) {
         ListVar* entry = item->value.list();

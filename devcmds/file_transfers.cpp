@@ -3,6 +3,7 @@
 #include "devcmds/handlers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "devcmds/series_break.h"
 #include "device/transfer_packet.h"
 #include "gen/display.h"
+#include "interp/zarn.h"
 #include "state/shell_state.h"
 #include "values/fileaccess.h"
 
@@ -224,6 +226,7 @@ Variant bi_FileRead(Stak* args, int) {
     const int blockSize = settingInt(gBlockSize);
     if (blockSize > 0) devcmds::requireSeriesEnds(start, piecesFor(total, blockSize), textArg((*args)[2]));
     File file(openFileInPlace(name.c_str()));
+    if (!file && errno == EINTR) interp::raiseUserBreak();  // ESC while a FIFO waited for its reader
     if (!file) return Variant(0);
     const long long packet = blockSize > 0 ? transferPacket(piecesFor(total, blockSize), ibuf, blockSize) : 0;
     if (packet <= 0) return Variant(0);

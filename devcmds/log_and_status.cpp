@@ -1,6 +1,8 @@
 // The command log built-ins logging and logfile, and the interface status built-ins cmdstat and cmderrs.
 #include "devcmds/devcmds.h"
 
+#include <cerrno>
+
 #include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
 
@@ -11,17 +13,20 @@ Variant bi_Logging(Stak* args, int) {
         logger->close();
     else if (logger->file != nullptr)
         logger->log("-- Log Marker --\n");
-    else
-        (void)logger->open();  // a file that cannot be opened leaves logging off, without a message
+    else if (!logger->open() && errno == EINTR)
+        interp::raiseUserBreak();  // ESC while a FIFO waited for its reader
+    // Any other file that cannot be opened leaves logging off, without a message.
     return Variant(0);
 }
 
 Variant bi_setLogFile(Stak* args, int) {
     const std::string name = devcmds::textArg((*args)[0]);
-    if (logger != nullptr)
+    if (logger != nullptr) {
         logger->name = name;  // an open file stays open; the next opening uses the new name
-    else
-        logger = new Logger(name.c_str());
+        return Variant(0);
+    }
+    logger = new Logger(name.c_str());
+    if (logger->file == nullptr && errno == EINTR) interp::raiseUserBreak();  // ESC while a FIFO waited
     return Variant(0);
 }
 

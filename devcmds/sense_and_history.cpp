@@ -10,6 +10,7 @@
 #include "devcmds/handler_args.h"
 #include "devcmds/handlers.h"
 #include "gen/display.h"
+#include "interp/zarn.h"
 #include "platform/platform.h"
 #include "state/shell_state.h"
 #include "values/fileaccess.h"
@@ -132,6 +133,7 @@ Variant bi_saveErrors(Stak* args, int) {
     const std::string name = devcmds::textArg((*args)[0]);
     FileSave save(name);
     if (!save) {
+        if (save.broken()) interp::raiseUserBreak();
         display("Cannot open filename\n");
         return Variant(1);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gen/display.h"
+#include "values/fileaccess.h"
 
 int buffSize = 8 * 1024 * 1024;
 Buffer ibuf;
@@ -79,7 +80,8 @@ Logger::~Logger() { close(); }
 
 bool Logger::open() {
     if (file != nullptr) std::fclose(file);
-    file = std::fopen(name.c_str(), "we");  // "e": commands run by system and syscall do not inherit it
+    // "e": commands run by system and syscall do not inherit it. A FIFO is waited for until it has a reader.
+    file = openStreamWaitingForPeer(name.c_str(), "we");
     if (file == nullptr) return false;
     log(startMarker.c_str());
     return true;

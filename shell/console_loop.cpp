@@ -239,6 +239,7 @@ int zSaveHistory(History* h, const char* path) {
     }
     FileSave save(path);
     if (!save) {
+        if (save.broken()) interp::raiseUserBreak();
         beep();
         return 0;
     }

@@ -15,6 +15,7 @@
 #include "device/device.h"
 #include "gen/display.h"
 #include "platform/platform.h"
+#include "values/fileaccess.h"
 #include "shell/options.h"
 
 bool HaltApp = false;
@@ -290,6 +291,8 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     // one step.
     const bool breakPossible = windowMode || (consoleMode && platform::stdinIsTerminal());
     device::userBreakHook = breakPossible ? CheckUserBreak : nullptr;
+    // So does an open that waits for the other end of a FIFO.
+    peerWaitHook = breakPossible ? CheckUserBreak : nullptr;
 
     // In window mode the console window comes first, so that the banner is written into its log. The program
     // leaves the terminal it was started from: nothing it runs waits for a key there behind the windows.

@@ -7,7 +7,7 @@
 
 FILE* openFileInPlace(const char* path) {
     if (path == nullptr || *path == '\0') return nullptr;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = openWaitingForPeer(path, O_WRONLY | O_CREAT | O_CLOEXEC);
     if (fd < 0) return nullptr;
     // A "w" mode given to fdopen does not truncate.
     FILE* f = ::fdopen(fd, "wb");

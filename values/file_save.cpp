@@ -1,6 +1,8 @@
 // Saves of users' files: a new file beside the old one, renamed over it only once it is whole.
 #include "values/file_save.h"
 
+#include "values/fileaccess.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,28 +95,9 @@ int createBeside(const std::string& target, std::string& created) {
 }  // namespace
 
 FileSave::FileSave(const std::string& path, Mode mode) : target_(followLinks(path)) {
-    struct stat old {};
-    const bool exists = ::stat(target_.c_str(), &old) == 0;
-    int fd = -1;
-    if (mode == Mode::Replace && (!exists || S_ISREG(old.st_mode))) {
-        fd = createBeside(target_, temporary_);
-        // A full file system, or a full quota, takes no new file and no rewritten one either: the old file stays.
-        if (fd < 0 && (errno == ENOSPC || errno == EDQUOT)) {
-            error_ = errno;
-            return;
-        }
-        if (fd >= 0 && exists) {
-            // The owner first: a change of owner clears the set-user and set-group bits that the mode then restores.
-            (void)::fchown(fd, old.st_uid, old.st_gid);
-            (void)::fchmod(fd, old.st_mode & 07777);
-        }
-    }
+    const int fd = mode == Mode::Append ? openInPlace(O_APPEND) : openToReplace();
     if (fd < 0) {
-        const int flags = mode == Mode::Append ? O_APPEND : O_TRUNC;
-        fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-    }
-    if (fd < 0) {
-        error_ = errno;
+        if (error_ == 0) error_ = errno;
         return;
     }
     sink_.fd = fd;
@@ -127,13 +110,103 @@ FileSave::FileSave(const std::string& path, Mode mode) : target_(followLinks(pat
     }
 }
 
+int FileSave::openInPlace(int flags) {
+    return openWaitingForPeer(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | flags);
+}
+
+int FileSave::openToReplace() {
+    struct stat old {};
+    if (::lstat(target_.c_str(), &old) != 0) {
+        // A name that leads through a link loop, or through something that is no directory, cannot be written.
+        if (errno != ENOENT) return -1;
+        const int fd = createBeside(target_, temporary_);
+        // A full file system, or a full quota, takes no new file and no rewritten one either. Any other refusal
+        // is met by the open the name would get without a new file, which says why or makes the file.
+        if (fd >= 0 || errno == ENOSPC || errno == EDQUOT) return fd;
+        return openInPlace(O_TRUNC);
+    }
+    // Still a link after as many as are followed: a loop, which an open refuses.
+    if (S_ISLNK(old.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
+    // A device, a FIFO or a directory is opened as it is: only a regular file has contents to keep.
+    if (!S_ISREG(old.st_mode)) return openInPlace(O_TRUNC);
+    // A file that the user cannot write is not replaced either: the save fails as the plain open fails.
+    const int inPlace = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (inPlace < 0) return -1;
+    // The new file replaces the old one only where the result is the same as writing in place: no other name of
+    // the file that would keep the old bytes, the same owner and group, and a directory that lets the name go.
+    int fd = old.st_nlink == 1 && !renameRefused(old) ? createBeside(target_, temporary_) : -1;
+    if (fd < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+        error_ = errno;
+        ::close(inPlace);
+        return -1;
+    }
+    // The owner first: a change of owner clears the set-user and set-group bits that the mode then restores.
+    if (fd >= 0 && (::fchown(fd, old.st_uid, old.st_gid) != 0 || ::fchmod(fd, old.st_mode & 07777) != 0)) {
+        ::close(fd);
+        dropTemporary();
+        fd = -1;
+    }
+    if (fd >= 0) {
+        ::close(inPlace);
+        return fd;
+    }
+    if (::ftruncate(inPlace, 0) != 0) {
+        error_ = errno;
+        ::close(inPlace);
+        return -1;
+    }
+    return inPlace;
+}
+
+bool FileSave::renameRefused(const struct stat& old) const {
+    // A sticky directory lets only the owner of a name, or of the directory, replace it.
+    struct stat dir {};
+    const std::string name = directoryOf(target_);
+    if (::stat(name.empty() ? "." : name.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) return false;
+    const uid_t user = ::geteuid();
+    return user != 0 && old.st_uid != user && dir.st_uid != user;
+}
+
+void FileSave::dropTemporary() {
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
 FileSave::~FileSave() { abandon(); }
 
 void FileSave::abandon() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    temporary_.clear();
+    dropTemporary();
+}
+
+bool FileSave::copyInPlace() {
+    const int from = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = from < 0 ? -1 : ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    bool copied = to >= 0;
+    char block[65536];
+    while (copied) {
+        const ssize_t got = ::read(from, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        Sink sink{to, 0};
+        copied = writeSink(&sink, block, static_cast<std::size_t>(got)) == got;
+        if (!copied) errno = sink.error;
+    }
+    if (!copied) error_ = errno != 0 ? errno : EIO;
+    if (to >= 0 && ::close(to) != 0 && copied) {
+        error_ = errno;
+        copied = false;
+    }
+    if (from >= 0) ::close(from);
+    dropTemporary();
+    return copied;
 }
 
 bool FileSave::commit() {
@@ -156,6 +229,9 @@ bool FileSave::commit() {
         return false;
     }
     if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        // A directory that refuses the rename (a sticky one, or one whose mode changed meanwhile) still lets the
+        // file be written in place, as it would have been without the new file.
+        if (errno == EPERM || errno == EACCES || errno == EBUSY) return copyInPlace();
         error_ = errno;
         abandon();
         return false;

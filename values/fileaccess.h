@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 bool fileExists(const char* path);   // a file or a directory is there
 bool pathExists(const char* path);   // as fileExists
 bool isFile(const char* path);       // a regular file
@@ -61,8 +63,22 @@ bool exceedsByItsSize(FILE* f, std::size_t limit);
 [[nodiscard]] bool readFileBounded(FILE* f, std::string& out, std::size_t limit = wholeFileLimit());
 
 // Opens `path` for writing in binary mode without emptying it (created, mode 0666 less the umask, when missing), so
-// that a transfer that fails before its first byte leaves an existing file whole. Null when it cannot be opened.
+// that a transfer that fails before its first byte leaves an existing file whole. Null when it cannot be opened; a
+// FIFO is waited for as openWaitingForPeer waits (errno EINTR when the wait was stopped).
 FILE* openFileInPlace(const char* path);
 // Empties an open file, written from its start from then on, when it is a regular file; any other (a device, a
 // FIFO) is left as it is. False when a regular file cannot be emptied.
 [[nodiscard]] bool emptyRegularFile(FILE* f);
+
+// Polled about every 50 ms while an open waits for the other end of a FIFO: true stops the wait, and the open then
+// fails with errno EINTR (nothing opened, nothing written). Null: the wait lasts until a process comes. Set by the
+// shell to its user-break poll.
+extern bool (*peerWaitHook)();
+// open(2) with flags and mode, except that a FIFO opened for writing alone that no process reads is waited for,
+// polling peerWaitHook, until a reader comes; -1 with errno set when it cannot be opened (EINTR: the hook stopped
+// the wait). Any other file opens at once as open(2) opens it. For reading, use openStreamWaitingForPeer.
+int openWaitingForPeer(const char* path, int flags, mode_t mode = 0666);
+// Opens a stream as std::fopen does with a C mode ("r", "wb", "a+", with 'x' and 'e' understood), except that a
+// FIFO with no process at its other end is waited for as openWaitingForPeer waits: for a reading-only mode until a
+// writer holds it, sends or comes and goes. Null with errno set on failure (EINTR: the hook stopped the wait).
+FILE* openStreamWaitingForPeer(const char* path, const char* mode);

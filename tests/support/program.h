@@ -22,6 +22,7 @@ struct ProgramOptions {
     std::string workDir;                                      // empty: the test's own directory
     int timeoutSeconds = 60;                                  // killed after this long (signal is then SIGKILL)
     unsigned long long addressSpaceLimit = 0;                 // bytes of address space the run may use; 0: no limit
+    int userId = -1;  // >= 0: the run drops to this user (its group the same number, no others); needs root
 };
 
 // The path of the tolvo executable under test.

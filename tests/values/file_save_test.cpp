@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,6 +128,25 @@ TEST(FileSave, AFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+}
+
+// A name that the rename cannot replace (here a file mounted over it: EBUSY) is written in place once the new
+// file is whole, and the new file goes.
+TEST(FileSave, ANameTheRenameRefusesIsWrittenInPlace) {
+    testsupport::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string target = disk.write("target", "old");
+    const std::string over = disk.write("over", "old");
+    if (::mount(over.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) GTEST_SKIP() << "no bind mount";
+    std::string reason;
+    const bool saved = saveFile(target, "new", &reason);
+    const std::set<std::string> names = namesIn(disk.path());
+    const std::string now = disk.read("target");
+    ::umount2(target.c_str(), MNT_DETACH);
+    EXPECT_TRUE(saved) << reason;
+    EXPECT_EQ(now, "new");
+    EXPECT_EQ(disk.read("over"), "new");
+    EXPECT_EQ(names, (std::set<std::string>{"over", "target"}));
 }
 
 }  // namespace
