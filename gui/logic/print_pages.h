@@ -1,5 +1,5 @@
-// How a console printout divides a text control's text into pages: its lines, the lines that fit on a page and
-// the lines of each page.
+// How a console printout divides a text control's text into pages: its lines, their breaks at the page's width,
+// the lines that fit on a page and the lines of each page.
 #pragma once
 
 #include <functional>
@@ -8,8 +8,9 @@
 
 namespace gui {
 
-// The lines a printout prints of a control's text: one for each line of the text as it is stored, split at each
-// line break (a CR before it is dropped), however the control wraps them on the screen. The empty line after a
+// The control lines of a control's text, which the printout then breaks to the page's width: one for each line
+// of the text as it is stored, split at each line break (a CR before it is dropped), however the control wraps
+// them on the screen. The empty line after a
 // final line break is not printed; an empty text has one empty line, so that its page shows the header.
 std::vector<std::string> printedLines(const std::string& text);
 
