@@ -96,13 +96,17 @@ Variant bi_Help(Stak*, int) {
         display("Cannot open tolvotips.txt\n");
         return Variant(0);
     }
-    // Without a terminal there is no one to press a key: the prompt is printed, nothing is read.
-    const bool waitForKey = platform::stdinIsTerminal();
+    // In the window the key is typed into the command entry, and ESC ends the help there. Without a window or a
+    // terminal there is no one to press a key: the prompt is printed, nothing is read.
+    const bool fromWindow = windowing && windowKeyReader != nullptr;
+    const bool waitForKey = !fromWindow && platform::stdinIsTerminal();
     char line[1000];
     int printed = 0;
     while (std::fgets(line, sizeof line, file.get()) != nullptr) {
         if (printed > 0 && printed % kLinesPerPage == 0) {
             display("--- press a key to continue.\n");
+            int key = 0;
+            if (fromWindow && !windowKeyReader(key)) break;
             // An extended key comes as two codes, 0 or 0xE0 and its own: both are read, so that none is left
             // for the next page or the next prompt.
             if (waitForKey) {

@@ -298,6 +298,7 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     // leaves the terminal it was started from: nothing it runs waits for a key there behind the windows.
     if (windowMode) {
         platform::detachFromTerminal();
+        windowKeyReader = windowSystem->readKey;
         windowSystem->openWindows();
     }
     if (!quiet) printBanner(adapter, target, selected);

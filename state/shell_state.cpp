@@ -15,6 +15,7 @@ Variant progRev("2.52");
 bool scripting = false;
 bool bDone = false;
 bool windowing = false;
+bool (*windowKeyReader)(int& key) = nullptr;
 
 Strng dataDir("");
 

@@ -26,6 +26,9 @@ public:
 extern bool bDone;
 // True while the console window is up.
 extern bool windowing;
+// In window mode: waits for one key typed into the console window's command entry (Enter gives 13) while the
+// window's events are handled; false when a break (ESC) came first. Null in every other mode.
+extern bool (*windowKeyReader)(int& key);
 
 // The data directory with '/' separators and a trailing '/'.
 extern Strng dataDir;

@@ -17,21 +17,40 @@ var step;
 var mark;
 var ms;
 
-// An argument as the language reads a number: decimal, 0x hexadecimal or 0 octal.
-func number(var text) { return int(eval(text + ";")); }
+// An argument as a number. A line typed into the console window is a statement, whose words reach the script
+// evaluated, as numbers; the terminal console and -f pass them as words, read here as the language writes a
+// number: decimal, 0x hexadecimal or 0 octal. Anything else ends the run with exit code 2.
+func number(var value, var name) {
+    var text = tolower(trim(str(value)));
+    var digits = "0123456789";
+    var from = 0;
+    var k;
+    if (is_int(value)) return value;
+    if (substr(text, 0, 1) == "-") from = 1;
+    if (substr(text, from, 2) == "0x" && length(text) > from + 2) {
+        digits = "0123456789abcdef";
+        from += 2;
+    } else if (substr(text, from, 1) == "0") {
+        digits = "01234567";
+    }
+    if (length(text) <= from) exit(2, name + " is not a number: " + str(value));
+    for (k = from; k < length(text); k++)
+        if (index(digits, substr(text, k, 1)) < 0) exit(2, name + " is not a number: " + str(value));
+    return int(eval(text + ";"));
+}
 
 if (ARGC > 4) {
     exit(2, "usage: readverify [first [count [per-read]]]");
 }
-if (ARGC > 1) first = number(ARGV[1]);
-if (ARGC > 3) per = number(ARGV[3]);
+if (ARGC > 1) first = number(ARGV[1], "first");
+if (ARGC > 2) count = number(ARGV[2], "count");
+if (ARGC > 3) per = number(ARGV[3], "per-read");
 if (rdcap() != 0) {
     println("READ CAPACITY failed: ", fmt("%x/", getsnskey()), fmt("%02x/", getsnsasc()), fmt("%02x", getsnsascq()));
     exit(2, "no medium to read");
 }
 last = getval(0, 4) & 0xffffffff;
-if (ARGC > 2) count = number(ARGV[2]);
-else count = last + 1 - first;
+if (ARGC < 3) count = last + 1 - first;
 if (first < 0 || count <= 0 || first + count > last + 1 || per <= 0 || per > 0xffff || per * blksize > 4194304) {
     println(fmt("nothing to read: first %d, ", first), fmt("count %d, ", count), fmt("per read %d; ", per), \
             fmt("the medium ends at LBA %d", last));

@@ -13,13 +13,32 @@ var status;
 var track;
 var result;
 
-// An argument as the language reads a number: decimal, 0x hexadecimal or 0 octal.
-func number(var text) { return int(eval(text + ";")); }
+// An argument as a number. A line typed into the console window is a statement, whose words reach the script
+// evaluated, as numbers; the terminal console and -f pass them as words, read here as the language writes a
+// number: decimal, 0x hexadecimal or 0 octal. Anything else ends the run with exit code 2.
+func number(var value, var name) {
+    var text = tolower(trim(str(value)));
+    var digits = "0123456789";
+    var from = 0;
+    var k;
+    if (is_int(value)) return value;
+    if (substr(text, 0, 1) == "-") from = 1;
+    if (substr(text, from, 2) == "0x" && length(text) > from + 2) {
+        digits = "0123456789abcdef";
+        from += 2;
+    } else if (substr(text, from, 1) == "0") {
+        digits = "01234567";
+    }
+    if (length(text) <= from) exit(2, name + " is not a number: " + str(value));
+    for (k = from; k < length(text); k++)
+        if (index(digits, substr(text, k, 1)) < 0) exit(2, name + " is not a number: " + str(value));
+    return int(eval(text + ";"));
+}
 
 if (ARGC < 2 || ARGC > 4) exit(2, "usage: tagverify count [first [packet]]");
-count = number(ARGV[1]);
-if (ARGC > 2) first = number(ARGV[2]);
-if (ARGC > 3) packet = number(ARGV[3]);
+count = number(ARGV[1], "count");
+if (ARGC > 2) first = number(ARGV[2], "first");
+if (ARGC > 3) packet = number(ARGV[3], "packet");
 if (count <= 0 || first < 0 || packet <= 0 || packet > 0xffff || packet * blksize > 4194304)
     exit(2, fmt("nothing written: count %d, ", count) + fmt("first %d, ", first) + fmt("packet %d", packet));
 

@@ -7,7 +7,63 @@
 namespace gui {
 
 namespace {
+
 constexpr int kReservedLines = 7;  // the header above the text and the margin below it
+constexpr int kRightMarginPercent = 5;
+
+// The longest start of text[from...] that fits the room, at least one character; `guess` is where the search
+// starts (the length of the piece before, which the next one is likely to share). The search widens by
+// doubling and then halves, so that a piece costs a few measurements of about its own length.
+std::size_t fittingLength(const std::string& text, std::size_t from, std::size_t guess, long room,
+                          const TextWidth& width) {
+    const std::size_t rest = text.size() - from;
+    auto fits = [&](std::size_t length) { return width(text.substr(from, length)) <= room; };
+    std::size_t good = 1;        // a length known to fit, or the one character that must go on the line anyway
+    std::size_t bad = rest + 1;  // a length known not to fit
+    std::size_t probe = std::clamp<std::size_t>(guess, 1, rest);
+    while (probe < bad && fits(probe)) {
+        good = probe;
+        if (probe == rest) return rest;
+        probe = std::min(rest, probe * 2);
+    }
+    if (probe < bad) bad = probe;
+    while (bad - good > 1) {
+        const std::size_t middle = good + (bad - good) / 2;
+        if (fits(middle))
+            good = middle;
+        else
+            bad = middle;
+    }
+    return good;
+}
+
+}  // namespace
+
+int printableWidth(int pageWidth, int left) {
+    if (pageWidth <= 0) return 0;
+    const long long margin = (static_cast<long long>(pageWidth) * kRightMarginPercent + 99) / 100;
+    const long long room = pageWidth - margin - left;
+    return room > 0 ? static_cast<int>(room) : 0;
+}
+
+std::vector<std::string> brokenLines(const std::vector<std::string>& lines, long room, const TextWidth& width) {
+    std::vector<std::string> printed;
+    printed.reserve(lines.size());
+    for (const std::string& line : lines) {
+        if (line.empty() || width(line) <= room) {
+            printed.push_back(line);
+            continue;
+        }
+        std::size_t from = 0;
+        std::size_t guess = 1;
+        while (from < line.size()) {
+            const std::size_t length = fittingLength(line, from, guess, room, width);
+            printed.push_back(line.substr(from, length));
+            from += length;
+            guess = length;
+        }
+    }
+    return printed;
 }
 
 std::vector<std::string> printedLines(const std::string& text) {

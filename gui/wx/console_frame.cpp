@@ -22,6 +22,7 @@
 #include "gui/wx/text_bytes.h"
 #include "shell/line_router.h"
 #include "shell/shell.h"
+#include "values/ascii.h"
 
 #include "gui/wx/wxtolvo.xpm"
 
@@ -186,6 +187,9 @@ int MyConsoleFrame::DoCommand(const char* text) {
     if (line.kind == LineKind::UserCommand) {
         res = exeCmdList(DataVar(line.word.c_str()), DataVar(line.text.c_str()));
     } else if (line.kind == LineKind::Script) {
+        // The whole line names the script, which therefore gets no arguments: ARGV holds its name alone, as for
+        // a script line without words at the terminal console, and nothing of an earlier run's arguments.
+        pInterp->args = {DataVar(trim(text ? text : "").c_str())};
         scripting = true;
         res = Variant(pInterp->interpret(line.script, SI_SCRIPT));
     } else {

@@ -2,7 +2,9 @@
 #include "gui/wx/console_print.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -18,7 +20,15 @@ ConsolePrintout::~ConsolePrintout() = default;
 
 namespace {
 
-wxFont printFont() { return wxFont(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL); }
+constexpr int kTextLeft = 40;               // logical units: where the text lines start on the page
+constexpr int kMeasureMagnification = 100;  // the font is measured at 100 times its size
+constexpr int kSampleLength = 80;           // characters of the line that fitFont measures
+constexpr std::size_t kLongestMeasured = 4096;
+
+// The printout's font, 10-point fixed-pitch, or that font magnified.
+wxFont printFont(int magnification = 1) {
+    return wxFont(10 * magnification, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+}
 
 }  // namespace
 
@@ -42,31 +52,78 @@ double ConsolePrintout::prepareContext(wxDC* dc) {
     return scale;
 }
 
+void ConsolePrintout::fitFont(wxDC* dc) const {
+    // A context that rounds each character to its own pixels draws the font wider than the layout measured it
+    // (the preview at a small zoom, by up to a pixel a character): the font is then made smaller, a step at a
+    // time, until a line of the sample's length is no wider than the layout has it.
+    if (!(sampleWidth > 0.0)) return;
+    const wxString sample(wxUniChar('W'), kSampleLength);
+    wxFont font = dc->GetFont();
+    double size = font.GetFractionalPointSize();
+    for (int step = 0; step < 8; ++step) {
+        wxCoord width = 0, height = 0;
+        dc->GetTextExtent(sample, &width, &height);
+        if (width <= sampleWidth || size < 1.0) return;
+        size *= sampleWidth / width * 0.99;
+        font.SetFractionalPointSize(size);
+        dc->SetFont(font);
+    }
+}
+
 void ConsolePrintout::OnPreparePrinting() {
-    lines = gui::printedLines(gui::fromWx(textCtrl->GetValue()));
-    lineCount = static_cast<int>(lines.size());
     nextLine = 0;
-    // The line height as the screen measures the font: the printer's and the preview's contexts measure it a
-    // pixel apart, and would then fit different numbers of lines on the same page.
+    // The page is measured in the context the pages are drawn in (the printer's, or the preview's picture of the
+    // page), in the logical units the drawing uses; without a context, on the screen, with the page's size taken
+    // from its printer pixels.
     wxBitmap bitmap(1, 1);
     wxMemoryDC screen(bitmap);
-    screen.SetFont(printFont());
-    wxCoord charWidth = 0;
-    lineHeight = 0;
-    screen.GetTextExtent("W", &charWidth, &lineHeight);
-    // The page's height in screen pixels, from its size in printer pixels; the context's own height when the
-    // resolutions are unknown.
-    int pageWidth = 0, pageHeight = 0, printerX = 0, printerY = 0, screenX = 0, screenY = 0;
-    GetPageSizePixels(&pageWidth, &pageHeight);
-    GetPPIPrinter(&printerX, &printerY);
-    GetPPIScreen(&screenX, &screenY);
-    long long height = 0;
-    if (printerY > 0 && screenY > 0)
-        height = static_cast<long long>(pageHeight) * screenY / printerY;
-    else if (wxDC* dc = GetDC())
-        height = dc->GetSize().GetHeight();
-    linesPerPage = gui::linesPerPage(static_cast<int>(std::min<long long>(height, 1 << 30)), lineHeight, 1.0);
+    wxDC* dc = GetDC();
+    long long width = 0, height = 0;
+    if (dc != nullptr) {
+        const double scale = prepareContext(dc);
+        width = static_cast<long long>(dc->GetSize().GetWidth() / scale);
+        height = static_cast<long long>(dc->GetSize().GetHeight() / scale);
+    } else {
+        dc = &screen;
+        int pageWidth = 0, pageHeight = 0, printerX = 0, printerY = 0, screenX = 0, screenY = 0;
+        GetPageSizePixels(&pageWidth, &pageHeight);
+        GetPPIPrinter(&printerX, &printerY);
+        GetPPIScreen(&screenX, &screenY);
+        if (printerX > 0 && printerY > 0) {
+            width = static_cast<long long>(pageWidth) * screenX / printerX;
+            height = static_cast<long long>(pageHeight) * screenY / printerY;
+        }
+    }
+    // The font is measured magnified: a context rounds the 10-point font's size to its own pixels (the preview's
+    // at its zoom, the printer's at its resolution), which would give the preview and the print different line
+    // heights and breaks. Magnified, both measure what the font itself gives, and lay out the same pages; what
+    // the rounding makes a drawn line wider stays inside the right margin.
+    const wxFont font = dc->GetFont();
+    dc->SetFont(printFont(kMeasureMagnification));
+    wxCoord charWidth = 0, magnifiedHeight = 0;
+    dc->GetTextExtent("W", &charWidth, &magnifiedHeight);
+    lineHeight = static_cast<double>(magnifiedHeight) / kMeasureMagnification;
+    wxCoord magnifiedSample = 0;
+    dc->GetTextExtent(wxString(wxUniChar('W'), kSampleLength), &magnifiedSample, &magnifiedHeight);
+    sampleWidth = static_cast<double>(magnifiedSample) / kMeasureMagnification;
+    constexpr long long kLargest = (1 << 30) / kMeasureMagnification;
+    const int pageWidth = static_cast<int>(std::clamp<long long>(width, 0, kLargest));
+    const int pageHeight = static_cast<int>(std::clamp<long long>(height, 0, kLargest));
+    // A control line wider than the room continues on the next printed line.
+    const long room = static_cast<long>(gui::printableWidth(pageWidth, kTextLeft)) * kMeasureMagnification;
+    // A piece far longer than any page holds is not measured: its magnified width would pass the context's range.
+    const gui::TextWidth measure = [dc](const std::string& piece) {
+        if (piece.size() > kLongestMeasured) return std::numeric_limits<long>::max();
+        wxCoord pieceWidth = 0, pieceHeight = 0;
+        dc->GetTextExtent(gui::toWx(piece), &pieceWidth, &pieceHeight);
+        return static_cast<long>(pieceWidth);
+    };
+    lines = gui::brokenLines(gui::printedLines(gui::fromWx(textCtrl->GetValue())), room, measure);
+    lineCount = static_cast<int>(lines.size());
+    linesPerPage = gui::linesPerPage(pageHeight * kMeasureMagnification, magnifiedHeight, 1.0);
     pageCount = gui::measuredPages(lineCount, linesPerPage);
+    if (font.IsOk()) dc->SetFont(font);
+    if (dc != &screen) dc->SetUserScale(1.0, 1.0);
 }
 
 bool ConsolePrintout::OnBeginDocument(int startPage, int endPage) {
@@ -92,10 +149,12 @@ void ConsolePrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int
 
 void ConsolePrintout::DrawPage(wxDC* dc, int page) {
     prepareContext(dc);
+    fitFont(dc);
     const gui::PageLines shown = gui::linesOfPage(page, lineCount, linesPerPage);
     nextLine = shown.first;
     for (int k = 0; k < shown.count; ++k, ++nextLine)
-        dc->DrawText(gui::toWx(lines[static_cast<std::size_t>(nextLine)]), 40, (4 + k) * lineHeight);
+        dc->DrawText(gui::toWx(lines[static_cast<std::size_t>(nextLine)]), kTextLeft,
+                     static_cast<wxCoord>(std::lround((4 + k) * lineHeight)));
     if (nextLine >= lineCount) nextLine = 0;
 
     WritePageHeader(this, dc, "Log Data", page);

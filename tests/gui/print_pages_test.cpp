@@ -20,10 +20,57 @@ TEST(PrintPages, PrintsEachStoredLineOnceWithoutTheEmptyLineAfterTheLast) {
         {"a\nb\n", Lines{"a", "b"}},
         {"a\r\n\nb", Lines{"a", "", "b"}},
         {"\n\n", Lines{"", ""}},
-        // A line far wider than any page stays one line.
+        // A line far wider than any page is one control line here; the page breaks it.
         {std::string(500, 'x') + "\nend", Lines{std::string(500, 'x'), "end"}},
     };
     for (const Case& c : cases) EXPECT_EQ(gui::printedLines(c.text), c.lines) << c.text;
+}
+
+// A page that measures 10 units a character, 'W' 20 and 'M' 60.
+long fakeWidth(const std::string& text) {
+    long width = 0;
+    for (char c : text) width += c == 'M' ? 60 : c == 'W' ? 20 : 10;
+    return width;
+}
+
+TEST(PrintPages, ALineThatDoesNotFitContinuesOnTheNextPrintedLines) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        Lines lines;
+        long room;
+        Lines printed;
+    } cases[] = {
+        {{"abcde", "", "abcdefghijkl"}, 50, {"abcde", "", "abcde", "fghij", "kl"}},
+        {{"abWcdef"}, 50, {"abWc", "def"}},
+        // A character wider than the room stands alone.
+        {{"aMb"}, 50, {"a", "M", "b"}},
+        {{"ab"}, 0, {"a", "b"}},
+        {{}, 50, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gui::brokenLines(c.lines, c.room, fakeWidth), c.printed) << c.room;
+
+    // A long line of mixed widths: every piece fits, holds as much as fits, and the pieces give the line back.
+    std::string line;
+    for (int k = 0; k < 200; ++k) line += "aWbcMdefgh"[(k * 7) % 10];
+    const Lines printed = gui::brokenLines({line, "next"}, 235, fakeWidth);
+    ASSERT_GT(printed.size(), 3u);
+    EXPECT_EQ(printed.back(), "next");
+    std::string joined;
+    for (std::size_t k = 0; k + 1 < printed.size(); ++k) {
+        EXPECT_LE(fakeWidth(printed[k]), 235) << k;
+        if (k + 2 < printed.size()) EXPECT_GT(fakeWidth(printed[k] + printed[k + 1].substr(0, 1)), 235) << k;
+        joined += printed[k];
+    }
+    EXPECT_EQ(joined, line);
+}
+
+TEST(PrintPages, TheRightMarginTakesAtLeastFivePercentOfThePage) {
+    EXPECT_EQ(gui::printableWidth(816, 40), 735);  // Letter at 96 pixels an inch: a margin of 41
+    EXPECT_EQ(gui::printableWidth(1000, 40), 910);
+    EXPECT_EQ(gui::printableWidth(50, 40), 7);
+    EXPECT_EQ(gui::printableWidth(42, 40), 0);
+    EXPECT_EQ(gui::printableWidth(0, 40), 0);
+    EXPECT_EQ(gui::printableWidth(-5, 0), 0);
 }
 
 TEST(PrintPages, LinesThatFitLeaveSevenForTheHeaderAndNeverDivideByZero) {

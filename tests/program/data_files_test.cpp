@@ -315,7 +315,9 @@ TEST(ShippedViews, EachDecodesTheDataOfItsCommand) {
         EXPECT_TRUE(tested.count(file.path().filename().string())) << file.path() << " is not run here";
 }
 
-// Each example script runs to its end, with its exit code; the paths that refuse to start write nothing.
+// Each example script runs to its end, with its exit code; the paths that refuse to start write nothing. Its
+// arguments come as words from -f, and as numbers or texts from a statement (as a line with words typed into the
+// console window runs it); a word that is no number is refused.
 TEST(ShippedScripts, RunToTheirEnd) {
     testsupport::TempDir dir;
     dir.write("disc.iso", std::string(100 * 2048, 'd'));
@@ -324,6 +326,7 @@ TEST(ShippedScripts, RunToTheirEnd) {
         std::vector<std::string> args;
         int exitCode;
         std::vector<std::string> shown;
+        const char* option = "-f";
     };
     const std::string image = "virtual:cdrom:" + dir.file("disc.iso");
     const Run runs[] = {
@@ -342,6 +345,16 @@ TEST(ShippedScripts, RunToTheirEnd) {
         {"virtual:dvdram:wp", {"tagverify", "10"}, 1, {"User Break: the tagged write failed"}},
         {"virtual:cdrom", {"tagverify", "10"}, 2, {"the disc is closed"}},
         {"virtual", {"tagverify"}, 2, {"usage: tagverify count [first [packet]]"}},
+        {"virtual", {"readverify 0 200;"}, 0, {"Read-verify of 200 blocks from LBA 0", "done: 200 blocks, 0 errors"},
+         "-e"},
+        {"virtual", {"readverify(\"0x10\", 010, \"4\");"}, 0,
+         {"Read-verify of 8 blocks from LBA 16, 4 blocks per read", "done: 8 blocks, 0 errors"}, "-e"},
+        {"virtual", {"tagverify 64;"}, 0, {"Tagged write of 64 blocks from LBA 0", "done: 64 blocks from LBA 0"}, "-e"},
+        {"virtual", {"readverify", "12", "ten"}, 2, {"User Break: count is not a number: ten"}},
+        {"virtual", {"readverify", "0x"}, 2, {"User Break: first is not a number: 0x"}},
+        {"virtual", {"readverify", "0", "1", "09"}, 2, {"User Break: per-read is not a number: 09"}},
+        {"virtual", {"tagverify", "64", "1.5"}, 2, {"User Break: first is not a number: 1.5"}},
+        {"virtual", {"tagverify \"-\";"}, 2, {"User Break: count is not a number: -"}, "-e"},
         {"virtual:cdrom", {"features"}, 0,
          {"Current profile 0x0008 CD-ROM\n", "profile 0x0008 CD-ROM (current)\n", "0x001e CD Read",
           "0x0020 Random Writable"}},
@@ -349,8 +362,10 @@ TEST(ShippedScripts, RunToTheirEnd) {
     for (const Run& run : runs) {
         ProgramOptions options;
         options.env = {{"TOLVO_DEVICES", run.devices}, {"ZPATH", kData + "/scripts"}};
-        std::vector<std::string> args = {"-f"};
+        std::vector<std::string> args = {run.option};
         args.insert(args.end(), run.args.begin(), run.args.end());
+        // A statement finds a script on the user path (ZPATH counts only for a file run).
+        if (args[0] == "-e") args[1] = "setpath(\"" + kData + "/scripts\"); " + args[1];
         const ProgramRun result = runProgram(args, options);
         const std::string what = std::string(run.devices) + ": " + run.args[0];
         EXPECT_EQ(result.exitCode, run.exitCode) << what << ":\n" << result.out << result.err;
@@ -378,6 +393,8 @@ TEST(ShippedTips, HelpFallsBackToTheDataDirectory) {
     const std::string prompt = "--- press a key to continue.\n";
     run = runProgram({"-e", "help();"}, options);
     EXPECT_EQ(run.out.substr(0, firstPage.size() + prompt.size()), firstPage + prompt);
+    // The window's log shows them unwrapped.
+    for (const std::string& line : tips) EXPECT_LE(line.size(), 78u) << line;
 
     work.write("tolvotips.txt", "my own tips\n");
     run = runProgram({"-e", "help();"}, options);

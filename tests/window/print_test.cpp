@@ -1,6 +1,6 @@
-// Printing the console's log: the preview of a 150-line log, a print to a PDF file through the toolkit's own
-// print dialog, whose pages are read back with poppler's tools, and the page and print setup dialogs. The tests
-// need poppler's pdfinfo and pdftotext.
+// Printing the console's log: the preview of a log of 150 lines and a line wider than the page, a print to a PDF
+// file through the toolkit's own print dialog, whose pages are read back with poppler's tools, and the page and
+// print setup dialogs. The tests need poppler's pdfinfo and pdftotext.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,13 +38,19 @@ std::string previewPageCount(const windowtest::XSession& x, const windowtest::Wi
     return read ? count : "";
 }
 
-TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWithAHeaderOnEveryPage) {
+TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWholeWithAHeaderOnEveryPage) {
     open();
     program->waitForLog(" Device set to 0, 0, 0\n");
     // Log > Clear, then 150 lines and the result.
     choose(*program, "l", 0);
     program->enter("var i = 1; while (i <= 150) { println(\"line \", i); i++; }");
     program->waitForLog("\nline 150\n150\n");
+    // A line of 200 characters, "00abcdefgh" to "19abcdefgh", wider than the page.
+    std::string wide;
+    for (int k = 0; k < 20; ++k) wide += (k < 10 ? "0" : "") + std::to_string(k) + "abcdefgh";
+    program->enter("var s = \"\"; var j = 0; while (j < 20) { s = s + fmt(\"%02d\", j) + \"abcdefgh\"; j++; }");
+    program->enter("println(s); 7");
+    program->waitForLog("\n" + wide + "\n7\n");
 
     // Log > Print Preview, kept as a screenshot; its page count is read from its toolbar.
     choose(*program, "l", 2);
@@ -90,6 +96,9 @@ TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWithAHeaderOnEveryPage) 
         return status == 0;
     });
     ASSERT_EQ(status, 0) << program->err();
+    const std::string kept = std::string(TOLVO_ARTEFACT_DIR) + "/print_log.pdf";
+    std::filesystem::copy_file(pdf, kept, std::filesystem::copy_options::overwrite_existing);
+    std::printf("the printed log: %s\n", kept.c_str());
 
     // Every line reached a page, and the preview has the print's pages.
     EXPECT_NE(info.find("Pages:           " + previewPages + "\n"), std::string::npos) << info;
@@ -101,7 +110,14 @@ TEST_F(ConsoleWindow, PreviewsAndPrintsEveryLineOfTheLogWithAHeaderOnEveryPage) 
     const std::string all = x.run("pdftotext '" + pdf + "' -");
     for (const std::string line : {"line 1\n", "line 75\n", "line 149\n"})
         EXPECT_NE(all.find(line), std::string::npos) << line;
-    EXPECT_NE(last.find("line 150\n150\n"), std::string::npos) << last;
+    EXPECT_NE(all.find("line 150\n150\n"), std::string::npos) << all;
+    // The wide line continues on the next printed lines: it is there whole, and no printed line holds it all.
+    std::string joined;
+    for (char c : all)
+        if (c != '\n') joined += c;
+    EXPECT_NE(joined.find(wide + "7"), std::string::npos) << all;
+    EXPECT_EQ(all.find(wide), std::string::npos) << all;
+    EXPECT_NE(last.find("\n7\n"), std::string::npos) << last;
 
     // File > Page Setup and File > Print Setup open the toolkit's dialogs; cancelled, the window goes on. ESC
     // goes again to a dialog that is still open (one still filling itself may not take it); the activation
