@@ -197,6 +197,8 @@ public:
     // Scanner state: the numbers of the #define names whose text is being scanned, innermost last (a name met
     // again inside its own text is an error, not an endless expansion).
     std::vector<int> expandingDefines;
+    // The bytes of text the #define names of the outermost scan have produced so far.
+    long long defineTextBytes = 0;
 };
 
 // ---- module state of the interpreter
@@ -251,6 +253,8 @@ void finishBuiltinReference(Zarn::Engine& engine, Symbol& symbol, bool assigned)
 inline constexpr int kMaxIncludeDepth = 32;
 // The deepest nesting of #define texts within #define texts accepted.
 inline constexpr int kMaxDefineDepth = 64;
+// The most text the #define names of one scan may produce, in bytes.
+inline constexpr long long kMaxDefineText = 256LL << 20;
 // The size of the preprocessor's line buffer; a directive line must fit in it with its NUL.
 inline constexpr int kDirectiveLineSize = 2048;
 
