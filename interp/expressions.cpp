@@ -384,8 +384,7 @@ namespace {
         DataVar text = identifiers[id];
         DataVar path;
         Zarn& z = *e.owner;
-        if (z.FindFirstScript(z.userPath, path, text) || z.FindFirstScript(z.searchPath, path, text))
-            return e.scriptcall(path);
+        if (z.FindScript(path, text)) return e.scriptcall(path);
         raise(e, ERR_UNDECLARED, text);
     }
     Symbol& symbol = symboltable[index];

@@ -59,8 +59,7 @@ bool Zarn::Engine::declarator(DeclMode mode, bool noinit) {
             if (owner->option && std::strcmp(textOf(identifiers[symbol.id]), "main") != 0) {
                 DataVar path;
                 DataVar text = identifiers[symbol.id];
-                if (owner->FindFirstScript(owner->userPath, path, text) ||
-                    owner->FindFirstScript(owner->searchPath, path, text)) {
+                if (owner->FindScript(path, text)) {
                     identifiers.rename(symbol.id, path);
                     symbol.kind = SK_SCRIPT_FILE;
                     symbol.value = 0;

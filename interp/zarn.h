@@ -72,6 +72,9 @@ public:
     bool FindFirstScript(DataVar pathList, DataVar& found, DataVar name);
     // Its second half: the directories of the path list only, for a caller that has looked at the name itself.
     bool FindOnPath(DataVar pathList, DataVar& found, DataVar name);
+    // The script a name given by a script or a typed line runs: the name itself (looked at once), then the
+    // directories of userPath, then those of searchPath. True with the path in `found`.
+    bool FindScript(DataVar& found, DataVar name);
 
     // ---- implemented with the run, statements and expressions (the engine's files)
     int interpret(DataVar name, SiMode mode);      // runs a script file; empty name: standard input

@@ -31,9 +31,7 @@ namespace {
 // as it is for every script run, so that a script on it is found before the first run too.
 bool findScript(Zarn& za, const std::string& name, DataVar& found) {
     if (const char* zpath = std::getenv("ZPATH")) za.searchPath = zpath;
-    DataVar word(name.c_str());
-    // The name itself is looked at once, not again for the search path.
-    return za.FindFirstScript(za.userPath, found, word) || za.FindOnPath(za.searchPath, found, word);
+    return za.FindScript(found, DataVar(name.c_str()));
 }
 
 bool routeToScript(const std::string& line, const LineRules& rules, RoutedLine& routed) {
