@@ -104,7 +104,7 @@ int GetUserInput(RoutedLine& line) {
         text = got ? trim(got) : std::string();
         if (!text.empty()) break;
     }
-    line = routeLine(text, kTerminalLineRules);
+    line = routeLine(text, kTerminalLineRules, *pInterp, cmdhash.hash());
     if (line.kind != LineKind::Script) return kRunStatement;
     pInterp->args = line.arguments;
     return kRunScript;
