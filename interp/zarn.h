@@ -93,7 +93,7 @@ public:
     std::vector<Token> tokens;        // the scanned tokens, ended by the mode's end marker
     Token* cur = nullptr;             // the cursor: the next token to read
     Token* stmtStart = nullptr;       // where the last declaration attempt began
-    Token* rangeEnd = nullptr;        // end of the range being executed; reading there raises errs 0
+    Token* rangeEnd = nullptr;        // end of the range being executed; reading there raises ERR_UNEXPECTED_EOF
     Variant result{0};                // the run's result (owned)
     // A call sets the result to the integer 0 by raising this flag; the value is made only when the result is read
     // before a statement stores another (interp::settleResult).
@@ -132,13 +132,13 @@ public:
     int LineNumber();    // after the scan: the line of the token at the cursor
     Token thistoken();   // a copy of the token at the cursor (an end token past the range)
     void prevtoken();    // moves the cursor back by one token
-    Token bumpIter();    // polls for a user break, then reads the next token (errs 0 at the range end)
+    Token bumpIter();    // polls for a user break, then reads the next token (ERR_UNEXPECTED_EOF at the range end)
     Token nexttoken();
-    bool istoken(int code);      // consumes a matching token; 251 matches ';' and a newline
+    bool istoken(int code);      // consumes a matching token; TK_STMT_END matches ';' and a newline
     bool skiptoken(int code);
-    Token needtoken(int code);   // errs 7 "Missing" when the next token does not match (it is consumed)
+    Token needtoken(int code);   // ERR_MISSING when the next token does not match (it is consumed)
     void skiptokens(int code);   // passes over tokens of that code
-    void skippair(int open, int close);  // passes over one balanced pair (errs 5 for '{', else errs 6)
+    void skippair(int open, int close);  // passes over one balanced pair (ERR_BRACES for '{', else ERR_PARENS)
     Token skiptotoken(int code); // reads up to and including a token of that code or the end token
     int isDataType();            // 'h', 'm' or 'v' consumed, else 0
     int isAssignment();          // '=' or a compound assignment code consumed, else 0
@@ -148,7 +148,7 @@ public:
     void lexicalscan(SiMode mode);
     Token compile_next_source_token(const Token& previous);
     int getsourcechar();     // a byte with comments removed, or -1
-    int getrawsourcechar();  // a byte; errs 0 at the end of the source
+    int getrawsourcechar();  // a byte; ERR_UNEXPECTED_EOF at the end of the source
     int escseq();            // the value of an escape after a backslash
     int preprocess();        // the rest of a directive line
     void skiptoelse();
