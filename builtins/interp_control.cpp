@@ -62,9 +62,7 @@ Variant bi_call(Stak* argp, int) {
     for (std::size_t i = 1; i < args.size(); ++i) scriptArgs.push_back(arg::scalar(args[i]));
     DataVar found;
     DataVar wanted = arg::string(name);
-    if (!pInterp->FindFirstScript(pInterp->userPath, found, wanted) &&
-        !pInterp->FindFirstScript(pInterp->searchPath, found, wanted))
-        arg::fail("script not found");
+    if (!pInterp->FindScript(found, wanted)) arg::fail("script not found");
     ScriptRunScope calledScript;
     pInterp->args = scriptArgs;
     (void)pInterp->interpret(found, SI_SCRIPT);

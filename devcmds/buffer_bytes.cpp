@@ -17,11 +17,7 @@
 
 namespace devcmds {
 
-namespace {
-
 bool fitsInt(long long v) { return v >= INT_MIN && v <= INT_MAX; }
-
-}  // namespace
 
 bool rangeFails(Buffer& buffer, long long amount, long long index) {
     long long end = 0;

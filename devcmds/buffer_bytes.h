@@ -10,6 +10,9 @@
 
 namespace devcmds {
 
+// True when v lies from INT_MIN to INT_MAX.
+bool fitsInt(long long v);
+
 // The range check of the stretch of `amount` bytes at `index` (counted from the data pointer) with 64-bit sizes:
 // Buffer::address_error's verdict and report, the report's numbers printed in full when they do not fit 32 bits.
 // A negative amount always fails. True (report printed) when the stretch leaves the buffer.

@@ -16,6 +16,9 @@ using devcmds::int64Arg;
 using devcmds::intArg;
 using devcmds::rangeFails;
 
+// Every index, amount and count is read in 64 bits and range-checked whole: a value beyond 32 bits is refused with
+// the range check's report, never cut to its low bits. The values stored keep their narrowing.
+
 namespace {
 
 constexpr int kDefaultDump = 48;
@@ -30,6 +33,17 @@ Variant listOf(std::initializer_list<long long> values) {
     return Variant(list);
 }
 
+// Buffer::pointer over a 64-bit offset: one beyond 32 bits is refused as the buffer refuses any offset past its size,
+// the offset printed whole.
+void setPointer(Buffer& buffer, long long offset) {
+    if (devcmds::fitsInt(offset)) {
+        (void)buffer.pointer(static_cast<int>(offset));
+        return;
+    }
+    (void)buffer.pointer(0);
+    display("pointer set error: %lld\n", offset);
+}
+
 Variant dataSizeError() {
     display("Data size error\n");
     return Variant(0);
@@ -39,15 +53,18 @@ Variant dataSizeError() {
 
 Variant bi_ShowBuf(Stak* args, int selector) {
     const std::size_t n = argCount(args);
-    const int amount = n >= 1 ? intArg(arg(args, 0)) : (last_size > 0 ? last_size : kDefaultDump);
-    const int index = n >= 2 ? intArg(arg(args, 1)) : 0;
-    showbuffer(selector == RD ? RD : WT, index, amount);
+    const long long amount = n >= 1 ? int64Arg(arg(args, 0)) : (last_size > 0 ? last_size : kDefaultDump);
+    const long long index = n >= 2 ? int64Arg(arg(args, 1)) : 0;
+    if (devcmds::fitsInt(amount) && devcmds::fitsInt(index))
+        showbuffer(selector == RD ? RD : WT, static_cast<int>(index), static_cast<int>(amount));
+    else
+        rangeFails(bufferOf(selector), amount, index);  // fails: no such stretch fits a buffer
     return Variant(0);
 }
 
 Variant bi_Buffer(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
-    const int index = intArg(arg(args, 0));
+    const long long index = int64Arg(arg(args, 0));
     if (rangeFails(buffer, 1, index)) return Variant(0);
     return Variant(static_cast<int>(buffer.data[index]));
 }
@@ -56,7 +73,7 @@ Variant bi_ClearBuf(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
     const std::size_t n = argCount(args);
     const long long amount = n >= 1 ? int64Arg(arg(args, 0)) : buffer.space;
-    const int index = n >= 2 ? intArg(arg(args, 1)) : 0;
+    const long long index = n >= 2 ? int64Arg(arg(args, 1)) : 0;
     last_size = 0;
     if (rangeFails(buffer, amount, index)) return Variant(1);
     std::memset(buffer.data + index, 0, static_cast<std::size_t>(amount));
@@ -69,7 +86,7 @@ Variant bi_FillBuf(Stak* args, int selector) {
     const int value = intArg(arg(args, 0));
     const bool ramp = n >= 2 && int64Arg(arg(args, 1)) != 0;
     const long long amount = n >= 3 ? int64Arg(arg(args, 2)) : buffer.space;
-    const int index = n >= 4 ? intArg(arg(args, 3)) : 0;
+    const long long index = n >= 4 ? int64Arg(arg(args, 3)) : 0;
     last_size = 0;
     if (rangeFails(buffer, amount, index)) return Variant(1);
     devcmds::fillBytes(buffer.data + index, amount, value, ramp);
@@ -78,7 +95,7 @@ Variant bi_FillBuf(Stak* args, int selector) {
 
 Variant bi_GetBuf(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
-    const int index = intArg(arg(args, 0));
+    const long long index = int64Arg(arg(args, 0));
     const long long count = int64Arg(arg(args, 1));
     if (rangeFails(buffer, count, index)) return Variant(1);
     return Variant(DataVar(BinArray{buffer.data + index, static_cast<unsigned>(count)}));
@@ -86,7 +103,7 @@ Variant bi_GetBuf(Stak* args, int selector) {
 
 Variant bi_PutBuf(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
-    const int index = intArg(arg(args, 0));
+    const long long index = int64Arg(arg(args, 0));
     DataVar& value = writableScalar(arg(args, 1));
     const long long length = value.length();
     // The bytes are taken by indexing the value, which refuses anything but a string or a character.
@@ -97,24 +114,24 @@ Variant bi_PutBuf(Stak* args, int selector) {
 }
 
 Variant bi_GetBufVal(Stak* args, int) {
-    const int index = intArg(arg(args, 0));
-    const int width = intArg(arg(args, 1));
+    const long long index = int64Arg(arg(args, 0));
+    const long long width = int64Arg(arg(args, 1));
     const int order = argCount(args) >= 3 ? intArg(arg(args, 2)) : devcmds::settingInt(gEndian);
-    if (width < 0) return dataSizeError();
+    if (width < 0 && devcmds::fitsInt(width)) return dataSizeError();
     if (rangeFails(ibuf, width, index)) return Variant(1);
     if (width > kWidestValue) return dataSizeError();
-    return Variant(devcmds::readValue(ibuf.data + index, width, order));
+    return Variant(devcmds::readValue(ibuf.data + index, static_cast<int>(width), order));
 }
 
 Variant bi_PutBufVal(Stak* args, int) {
-    const int index = intArg(arg(args, 0));
-    const int width = intArg(arg(args, 1));
+    const long long index = int64Arg(arg(args, 0));
+    const long long width = int64Arg(arg(args, 1));
     const auto value = static_cast<std::uint32_t>(int64Arg(arg(args, 2)));
     const int order = argCount(args) >= 4 ? intArg(arg(args, 3)) : devcmds::settingInt(gEndian);
-    if (width < 0) return dataSizeError();
+    if (width < 0 && devcmds::fitsInt(width)) return dataSizeError();
     if (rangeFails(obuf, width, index)) return Variant(1);
     if (width > kWidestValue) return dataSizeError();
-    devcmds::storeValue(obuf.data + index, width, value, order);
+    devcmds::storeValue(obuf.data + index, static_cast<int>(width), value, order);
     return Variant(0);
 }
 
@@ -127,8 +144,17 @@ Variant bi_CompareBuf(Stak* args, int) {
         return listOf({-1, 0});
     }
     const long long length = int64Arg(arg(args, 0));
-    const long long rd = n == 3 ? intArg(arg(args, 1)) : 0;
-    const long long wt = n == 3 ? intArg(arg(args, 2)) : 0;
+    const long long rd = n == 3 ? int64Arg(arg(args, 1)) : 0;
+    const long long wt = n == 3 ? int64Arg(arg(args, 2)) : 0;
+    // Beyond 32 bits nothing fits a buffer (and the backward stretch's bounds could not be computed).
+    if (!devcmds::fitsInt(length) || !devcmds::fitsInt(wt)) {
+        rangeFails(obuf, length, wt);
+        return listOf({-1, 0});
+    }
+    if (!devcmds::fitsInt(rd)) {
+        rangeFails(ibuf, length, rd);
+        return listOf({-1, 0});
+    }
     const bool backwards = length < 0;
     const long long count = backwards ? -length : length;
     // The checks cover exactly the bytes compared: backwards, those that end at the indices.
@@ -142,7 +168,7 @@ Variant bi_CompareBuf(Stak* args, int) {
 }
 
 Variant bi_WriteBuffer(Stak* args, int) {
-    const int index = intArg(arg(args, 0));
+    const long long index = int64Arg(arg(args, 0));
     std::vector<unsigned char> bytes;
     for (std::size_t i = 1; i < argCount(args); ++i) bytes.push_back(static_cast<unsigned char>(intArg(arg(args, i))));
     if (rangeFails(obuf, static_cast<long long>(bytes.size()), index)) return Variant(0);
@@ -153,8 +179,8 @@ Variant bi_WriteBuffer(Stak* args, int) {
 Variant bi_CopyBuffer(Stak* args, int) {
     const std::size_t n = argCount(args);
     const long long amount = int64Arg(arg(args, 0));
-    const int rd = n >= 2 ? intArg(arg(args, 1)) : 0;
-    const int wt = n >= 3 ? intArg(arg(args, 2)) : 0;
+    const long long rd = n >= 2 ? int64Arg(arg(args, 1)) : 0;
+    const long long wt = n >= 3 ? int64Arg(arg(args, 2)) : 0;
     if (amount > std::min(ibuf.space, obuf.space)) {
         display("Copy length mismatch\n");
         return Variant(1);
@@ -174,8 +200,8 @@ Variant bi_SetPointers(Stak* args, int) {
         return Variant(0);
     }
     if (n >= 3) interfaceError("Incorrect number of parameters\n");
-    int rd = 0;
-    int wt = 0;
+    long long rd = 0;
+    long long wt = 0;
     if (n == 1) {
         Variant& given = arg(args, 0);
         ListVar* list = given.isPointer() ? (*given).list() : given.list();
@@ -183,18 +209,17 @@ Variant bi_SetPointers(Stak* args, int) {
         // Only elements that exist are read: indexing past either end would add elements to the script's own list
         // when the argument is a pointer to it.
         auto element = [list](unsigned i) {
-            return i >= list->base && i - list->base < static_cast<unsigned>(list->count) ? (*list)(i).toInt32() : 0;
+            return i >= list->base && i - list->base < static_cast<unsigned>(list->count) ? (*list)(i).toInt64() : 0;
         };
         rd = element(0);
         wt = element(1);
     } else {
-        rd = intArg(arg(args, 0));
-        wt = intArg(arg(args, 1));
+        rd = int64Arg(arg(args, 0));
+        wt = int64Arg(arg(args, 1));
     }
-    // An offset a buffer refuses is reported by the buffer itself and leaves its pointer at the base; the result is
-    // 1 either way.
-    (void)ibuf.pointer(rd);
-    (void)obuf.pointer(wt);
+    // An offset a buffer refuses is reported and leaves its pointer at the base; the result is 1 either way.
+    setPointer(ibuf, rd);
+    setPointer(obuf, wt);
     return Variant(1);
 }
 

@@ -15,7 +15,6 @@
 
 using devcmds::bufferOf;
 using devcmds::int64Arg;
-using devcmds::intArg;
 using devcmds::rangeFails;
 using devcmds::textArg;
 
@@ -27,7 +26,7 @@ using File = OwnedFile;
 struct SaveRequest {
     std::string name;
     long long length = 0;
-    int index = 0;
+    long long index = 0;
     bool append = false;
 };
 
@@ -36,7 +35,7 @@ SaveRequest saveRequest(Stak* args) {
     const std::size_t n = args->size();
     request.name = textArg((*args)[0]);
     request.length = int64Arg((*args)[1]);
-    request.index = n >= 3 ? intArg((*args)[2]) : 0;
+    request.index = n >= 3 ? int64Arg((*args)[2]) : 0;
     request.append = n >= 4 && int64Arg((*args)[3]) != 0;
     return request;
 }
@@ -76,7 +75,7 @@ Variant bi_HexSaveBuf(Stak* args, int selector) { return saveBuffer(args, select
 Variant bi_LoadBuf(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
     const std::string name = textArg((*args)[0]);
-    const int index = args->size() >= 2 ? intArg((*args)[1]) : 0;
+    const long long index = args->size() >= 2 ? int64Arg((*args)[1]) : 0;
     last_size = 0;
     const long long size = devcmds::regularFileSize(name);
     if (size < 0) return Variant(0);
@@ -90,7 +89,7 @@ Variant bi_LoadBuf(Stak* args, int selector) {
 Variant bi_HexLoadBuf(Stak* args, int selector) {
     Buffer& buffer = bufferOf(selector);
     const std::string name = textArg((*args)[0]);
-    const int index = args->size() >= 2 ? intArg((*args)[1]) : 0;
+    const long long index = args->size() >= 2 ? int64Arg((*args)[1]) : 0;
     if (rangeFails(buffer, 1, index)) return Variant(1);
     File file(openInputFile(name.c_str(), "rb"));
     if (!file) {

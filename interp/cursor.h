@@ -12,12 +12,13 @@ namespace interp {
 // The code of the token at the cursor; TK_END at the end of the range.
 inline int peekCode(Zarn::Engine const& e) { return e.cur < e.rangeEnd ? int{e.cur->code} : int{TK_END}; }
 
-// The rare ends of `advance`: the user-break poll (a break raises ZaBreakException), the end of the range errs 0.
+// The rare ends of `advance`: the user-break poll (a break raises ZaBreakException), the end of the range
+// ERR_UNEXPECTED_EOF.
 void pollForBreak(Zarn::Engine& e);
 [[noreturn]] void pastTheRange(Zarn::Engine& e);
 
 // Consumes the token at the cursor, polling for a user break first when the countdown to the poll runs out; the end
-// of the range raises errs 0.
+// of the range raises ERR_UNEXPECTED_EOF.
 inline Token const& advance(Zarn::Engine& e) {
     if (userBreakHook && --tokensBeforePoll <= 0) pollForBreak(e);
     if (e.cur >= e.rangeEnd) pastTheRange(e);
@@ -25,7 +26,7 @@ inline Token const& advance(Zarn::Engine& e) {
 }
 
 // Consumes the next token and returns true when its code is `code` (TK_STMT_END: ';' or a newline); otherwise
-// leaves it unread. At the end of the range raises errs 0.
+// leaves it unread. At the end of the range raises ERR_UNEXPECTED_EOF.
 inline bool accept(Zarn::Engine& e, int code) {
     if (e.cur >= e.rangeEnd) advance(e);
     int c = e.cur->code;
@@ -34,8 +35,8 @@ inline bool accept(Zarn::Engine& e, int code) {
     return hit;
 }
 
-// Consumes the token that failed a `need` and raises errs 7 "Missing" naming what was wanted ("End of Statement"
-// for TK_STMT_END, else the expected token's printable name in single quotes).
+// Consumes the token that failed a `need` and raises ERR_MISSING naming what was wanted ("End of Statement" for
+// TK_STMT_END, else the expected token's printable name in single quotes).
 [[noreturn]] void missingToken(Zarn::Engine& e, int code);
 
 // Consumes the token when it has `code` and returns it (for TK_STMT_END a newline token is returned as it is);

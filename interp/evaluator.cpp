@@ -35,19 +35,19 @@ void valueError(char const* text) { throw VarTypeException(text); }
 void invalidElement() { throw StrngTypeException("Invalid  element"); }
 
 int typeOf(Variant const& v) {
-    if (v.degree == 1 || !v.obj) return 0;
+    if (v.degree == Variant::kPoints || !v.obj) return 0;
     return v.obj->type;
 }
 
 DataVar& scalarRef(Variant& v) { return writableScalar(v); }
 
 ListVar& listOf(Variant& v, char const* text) {
-    if (v.degree == 1 || !v.obj || v.obj->type != DT_LIST) valueError(text);
+    if (v.degree == Variant::kPoints || !v.obj || v.obj->type != DT_LIST) valueError(text);
     return *static_cast<ListVar*>(v.obj);
 }
 
 HashVar& hashOf(Variant& v, char const* text) {
-    if (v.degree == 1 || !v.obj || v.obj->type != DT_HASH) valueError(text);
+    if (v.degree == Variant::kPoints || !v.obj || v.obj->type != DT_HASH) valueError(text);
     return *static_cast<HashVar*>(v.obj);
 }
 
@@ -65,7 +65,7 @@ bool conditionHolds(Variant const& v) { return truthOf(scalarOf(v)); }
 
 Variant copyOf(Variant const& v) {
     // The copy constructor keeps a reference a reference; a reference is copied as its value.
-    if (v.degree != 2) return Variant(v);
+    if (v.degree != Variant::kRefers) return Variant(v);
     Variant r(0);
     r = v;
     return r;
@@ -111,7 +111,7 @@ void settleResult(Zarn::Engine& e) {
     e.resultIsZero = false;
     static DataVar const zero(0);
     Variant& result = e.result;
-    if (result.degree == 0 && result.obj) {
+    if (result.degree == Variant::kOwns && result.obj) {
         int t = result.obj->type;
         if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR) {
             // A scalar result takes the 0 into its own object.
@@ -120,12 +120,12 @@ void settleResult(Zarn::Engine& e) {
         }
     }
     // A reference is replaced, never written through.
-    if (result.degree == 2) moveInto(result, Variant(zero));
+    if (result.degree == Variant::kRefers) moveInto(result, Variant(zero));
     else result = zero;
 }
 
 void stepScalar(Variant& v, int step) {
-    if (v.degree != 1 && v.obj && isNullObject(v.obj)) return;
+    if (v.degree != Variant::kPoints && v.obj && isNullObject(v.obj)) return;
     scalarRef(v).incdec(step);
 }
 

@@ -22,7 +22,7 @@ namespace interp {
 
 // The type letter of the object a handle holds or refers to; 0 for a pointer or an empty handle.
 int typeOf(Variant const& v);
-inline bool isPointer(Variant const& v) { return v.degree == 1; }
+inline bool isPointer(Variant const& v) { return v.degree == Variant::kPoints; }
 
 // The scalar a handle holds; a nil object reads as a nil scalar without bytes. Anything else
 // raises "Not a data variable".
@@ -68,14 +68,14 @@ inline void moveInto(Variant& to, Variant&& from) {
 // (`ownValue`) before anything that could change what it refers to is evaluated, and `Zarn::Engine::expression`
 // hands out owned values only.
 inline Variant viewOf(DataVar const& scalar) { return Variant(Variant::ReferTo{}, const_cast<DataVar*>(&scalar)); }
-inline bool isView(Variant const& v) { return v.degree == 2; }
+inline bool isView(Variant const& v) { return v.degree == Variant::kRefers; }
 // Replaces a level's running value by the scalar result that make() gives, made where the new value lives (no copy
 // or move of its bytes). make() may read the running value; when it throws, the running value stays. A view is
 // replaced, never written through.
 template <typename Make>
 void setScalar(Variant& v, Make make) {
     Variant owned(Variant::ReferTo{}, new DataVar(make()));
-    owned.degree = 0;
+    owned.degree = Variant::kOwns;
     DataVar const& d = *static_cast<DataVar const*>(owned.obj);
     // A result without text is stored as the empty text of its type, as copying a value into a handle stores it.
     if (!d.text && !isView(v)) {
@@ -210,7 +210,7 @@ DataVar const& placeholderScalar(int typeLetter);
 inline DataVar const* plainScalarRead(Zarn::Engine& e, Symbol const& symbol) {
     if (symbol.kind != SK_VARIABLE || e.cur >= e.rangeEnd) return nullptr;
     Variant const& value = symbol.value;
-    if (value.degree != 0 || !value.obj) return nullptr;
+    if (value.degree != Variant::kOwns || !value.obj) return nullptr;
     int t = value.obj->type;
     if (t != DT_INT && t != DT_STRING && t != DT_FLOAT && t != DT_CHAR) return nullptr;
     int next = e.cur->code;

@@ -384,8 +384,7 @@ namespace {
         DataVar text = identifiers[id];
         DataVar path;
         Zarn& z = *e.owner;
-        if (z.FindFirstScript(z.userPath, path, text) || z.FindFirstScript(z.searchPath, path, text))
-            return e.scriptcall(path);
+        if (z.FindScript(path, text)) return e.scriptcall(path);
         raise(e, ERR_UNDECLARED, text);
     }
     Symbol& symbol = symboltable[index];
@@ -425,12 +424,15 @@ Variant shellCommand(DataVar const& command) {
     return Variant(syscallHook(command.text ? command.text : ""));
 }
 
-// The integer reading of a unary operator's operand, low 32 bits.
-int unaryOperand(Zarn::Engine& e) {
+// The whole 64-bit integer reading of a unary operator's operand (a float truncated toward zero, nil 0).
+long long unaryOperand(Zarn::Engine& e) {
     Variant v = e.expression(PT_SCALAR);
     if (e.quietDepth > 0) return 0;
-    return int32Of(scalarOf(v));
+    return int64Of(scalarOf(v));
 }
+
+// '!' and '~' work on the low 32 bits, as the truth and bitwise operators do.
+int low32(long long n) { return static_cast<int>(static_cast<unsigned long long>(n)); }
 
 // The primaries other than a constant and a name.
 [[gnu::noinline]] Variant otherPrimary(Zarn::Engine& e) {
@@ -442,9 +444,10 @@ int unaryOperand(Zarn::Engine& e) {
         need(e, ')');
         return v;
     }
-    case '!': return Variant(unaryOperand(e) == 0 ? 1 : 0);
-    case '~': return Variant(~unaryOperand(e));
-    case '-': return Variant(static_cast<int>(0u - static_cast<unsigned>(unaryOperand(e))));
+    case '!': return Variant(low32(unaryOperand(e)) == 0 ? 1 : 0);
+    case '~': return Variant(~low32(unaryOperand(e)));
+    // Minus negates all 64 bits, wrapping as two's complement: -x is 0 - x for an integer.
+    case '-': return Variant(static_cast<long long>(0ull - static_cast<unsigned long long>(unaryOperand(e))));
     case TK_BACKTICK:
         if (e.quietDepth > 0) return Variant(0);
         return shellCommand(t.value);

@@ -59,8 +59,7 @@ bool Zarn::Engine::declarator(DeclMode mode, bool noinit) {
             if (owner->option && std::strcmp(textOf(identifiers[symbol.id]), "main") != 0) {
                 DataVar path;
                 DataVar text = identifiers[symbol.id];
-                if (owner->FindFirstScript(owner->userPath, path, text) ||
-                    owner->FindFirstScript(owner->searchPath, path, text)) {
+                if (owner->FindScript(path, text)) {
                     identifiers.rename(symbol.id, path);
                     symbol.kind = SK_SCRIPT_FILE;
                     symbol.value = 0;
@@ -175,7 +174,7 @@ Variant defaultValue(int type) {
 // The value a call gives its expression: a view of the run's result when that is a scalar (the next call or
 // statement replaces the result, and the expression copies the view before anything could), else a copy.
 Variant resultView(Variant const& result) {
-    if (result.degree == 0 && result.obj) {
+    if (result.degree == Variant::kOwns && result.obj) {
         int t = result.obj->type;
         if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR)
             return viewOf(*static_cast<DataVar const*>(result.obj));
@@ -194,7 +193,8 @@ VarObj* lentHash(Zarn::Engine& e) {
     if (index < 0) return nullptr;
     Symbol const& symbol = symboltable[index];
     Variant const& value = symbol.value;
-    if (symbol.kind != SK_VARIABLE || value.degree != 0 || !value.obj || value.obj->type != DT_HASH) return nullptr;
+    if (symbol.kind != SK_VARIABLE || value.degree != Variant::kOwns || !value.obj || value.obj->type != DT_HASH)
+        return nullptr;
     advance(e);
     e.statementHead = nullptr;
     return value.obj;
@@ -251,7 +251,7 @@ Variant convertResult(Variant& r, int type) {
     case DT_LIST:
     case DT_HASH: {
         // An owned result is passed on as it is; a reference is copied as its value.
-        Variant copy = r.degree == 0 ? std::move(r) : copyOf(r);
+        Variant copy = r.degree == Variant::kOwns ? std::move(r) : copyOf(r);
         if (type == DT_LIST) listOf(copy);
         else hashOf(copy);
         return copy;

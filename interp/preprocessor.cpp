@@ -106,7 +106,7 @@ void includeFile(Engine& e, const char* p) {
 
     Zarn& z = *e.owner;
     DataVar found;
-    if (!z.FindFirstScript(z.userPath, found, name) && !z.FindFirstScript(z.searchPath, found, name)) {
+    if (!z.FindScript(found, name)) {
         throw ZaException(ERR_FILE_NOT_FOUND, e.line, name);
     }
     if (includeDepth >= interp::kMaxIncludeDepth) {

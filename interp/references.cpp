@@ -45,8 +45,11 @@ public:
         owned_.emplace(std::move(v));
         handle_ = &*owned_;
     }
-    bool isPointer() const { return handle_ && handle_->degree == 1; }
-    VarObj const* object() const { return handle_ ? (handle_->degree == 1 ? nullptr : handle_->obj) : object_; }
+    bool isPointer() const { return handle_ && handle_->degree == Variant::kPoints; }
+    VarObj const* object() const {
+        if (!handle_) return object_;
+        return handle_->degree == Variant::kPoints ? nullptr : handle_->obj;
+    }
     int type() const {
         VarObj const* obj = object();
         return obj ? obj->type : 0;
@@ -192,7 +195,7 @@ bool appendInPlace(Writes const& w, int op, WorkingValue const& work, int typeLe
         w.frozen || typeLetter != DT_STRING || work.isPointer())
         return false;
     Variant& target = symboltable[w.index].value;
-    if (target.degree != 0 || work.object() != target.obj || !changesNothing(w.e)) return false;
+    if (target.degree != Variant::kOwns || work.object() != target.obj || !changesNothing(w.e)) return false;
     Variant r = w.e.expression(PT_SCALAR);
     DataVar const& rd = scalarOf(r);
     DataVar& t = *static_cast<DataVar*>(target.obj);
@@ -218,7 +221,7 @@ Variant assign(Writes const& w, int op, WorkingValue const& work, int typeLetter
     }();
     if (w.frozen) valueError("Variable is Read Only");
     Variant& target = *locate(w.e, w.index, w.m.contentsOf);
-    if (w.dropped && w.p.form == 0 && target.degree == 0 && value.degree == 0 && value.obj) {
+    if (w.dropped && w.p.form == 0 && target.degree == Variant::kOwns && value.degree == Variant::kOwns && value.obj) {
         // Nothing reads the value of a dropped statement: the variable takes the new object as it is, and the old
         // one goes out as the unread value.
         std::swap(target.obj, value.obj);

@@ -4,6 +4,7 @@
 #include "gen/display.h"
 #include "interp/evaluator.h"
 #include "state/shell_state.h"
+#include "values/memory_failure.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,14 @@ namespace {
 char const* cText(DataVar const& d) { return d.text ? d.text : ""; }
 
 // An allocation that fails anywhere in a run is reported as the string library reports its own.
-constexpr char const* kMemoryError = "Memory Allocation Error.";
+constexpr char const* kMemoryError = kMemoryAllocationError;
 // A run that ran out of memory ends the program, unless something later sets another code, with the code of a fatal
-// error.
+// error: whether the allocator failed or the value library refused to grow a string, a list or a hash.
 constexpr int kMemoryFailureExit = 1;
+
+void noteMemoryFailure(Zarn& za, char const* message) {
+    if (isMemoryFailure(message)) za.exitCode = kMemoryFailureExit;
+}
 
 // The reports both entry points give for a user break and for die, exit or quit inside a run.
 void reportBreak(ZaBreakException const& e) {
@@ -92,8 +97,10 @@ int Zarn::interpret(DataVar name, SiMode mode) {
         else display("\n *** %s %s in %s, line %d ***\n", cText(e.message), cText(e.detail), place, e.line);
     } catch (VarTypeException const& e) {
         reportValueError(e.message);
+        noteMemoryFailure(*this, e.message);
     } catch (StrngTypeException const& e) {
         reportValueError(e.message);
+        noteMemoryFailure(*this, e.message);
     } catch (std::bad_alloc const&) {
         reportValueError(kMemoryError);
         exitCode = kMemoryFailureExit;
@@ -128,9 +135,11 @@ Variant Zarn::evaluate(DataVar text, bool interactive) {
     } catch (VarTypeException const& e) {
         bi_ERR = 2;
         display("\nVariable error: %s\n", e.message);
+        noteMemoryFailure(*this, e.message);
     } catch (StrngTypeException const& e) {
         bi_ERR = 2;
         display("\nVariable error: %s\n", e.message);
+        noteMemoryFailure(*this, e.message);
     } catch (std::bad_alloc const&) {
         bi_ERR = 2;
         display("\nVariable error: %s\n", kMemoryError);

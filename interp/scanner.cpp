@@ -1,8 +1,12 @@
 // The lexical scanner: a whole source becomes tokens (comments, strings, escapes, numbers, words, word lists,
 // constants and #define names) in one pass, closed by the end marker of the run mode.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "interp/cursor.h"
 #include "interp/text_helpers.h"
 #include "interp/zarn.h"
 #include "values/scalar_read.h"
@@ -70,6 +74,80 @@ DataVar quotedByte(int c) {
     return DataVar(BinArray{bytes, 3});
 }
 
+// The length of the text a #define name expands to, its names replaced by their own texts in turn, as the scan
+// will replace them. A word inside a string, a character constant or a comment stays as it is. A name met again
+// inside its own text, or nested deeper than the scan takes, counts as its own length: the scan refuses it anyway.
+// Lengths are held at one byte past the limit, so that no chain of doublings overflows.
+class DefineLength {
+public:
+    explicit DefineLength(Zarn::Engine& e) : e_(e) {}
+
+    long long of(const Symbol& symbol) { return ofSymbolText(symbol, 0); }
+
+private:
+    static constexpr long long kHeld = interp::kMaxDefineText + 1;
+    static void add(long long& total, long long n) { total = std::min(kHeld, total + n); }
+
+    long long ofText(const char* p, unsigned n, int depth) {
+        long long total = 0;
+        unsigned i = 0;
+        while (i < n) {
+            const int c = static_cast<unsigned char>(p[i]);
+            if (c == '"' || c == '\'') {
+                unsigned end = i + 1;
+                while (end < n && p[end] != c) end += p[end] == '\\' ? 2 : 1;
+                end = end < n ? end + 1 : n;
+                add(total, end - i);
+                i = end;
+            } else if (c == '/' && i + 1 < n && (p[i + 1] == '/' || p[i + 1] == '*')) {
+                const char* close = p[i + 1] == '/' ? nullptr : "*/";
+                unsigned end = i + 2;
+                while (end < n && (close ? !(p[end] == '*' && end + 1 < n && p[end + 1] == '/') : p[end] != '\n'))
+                    ++end;
+                end = close && end < n ? end + 2 : end;
+                add(total, end - i);
+                i = end;
+            } else if (isLetter(c) || c == '_' || c == '#') {
+                unsigned end = i + 1;
+                while (end < n && isWordChar(static_cast<unsigned char>(p[end]))) ++end;
+                add(total, ofWord(std::string(p + i, end - i), depth));
+                i = end;
+            } else if (isDigit(c)) {
+                unsigned end = i + 1;
+                while (end < n && isWordChar(static_cast<unsigned char>(p[end]))) ++end;
+                add(total, end - i);
+                i = end;
+            } else {
+                add(total, 1);
+                ++i;
+            }
+        }
+        return total;
+    }
+
+    long long ofWord(const std::string& word, int depth) {
+        int index = 0;
+        const long long plain = static_cast<long long>(word.size());
+        if (!e_.findsymbol(index, interp::stringValue(word)) || symboltable[index].kind != SK_DEFINE) return plain;
+        if (const auto known = lengths_.find(index); known != lengths_.end()) return known->second;
+        if (depth >= interp::kMaxDefineDepth || open_.count(index) != 0) return plain;
+        open_.insert(index);
+        const long long length = ofSymbolText(symboltable[index], depth + 1);
+        open_.erase(index);
+        lengths_[index] = length;
+        return length;
+    }
+
+    long long ofSymbolText(const Symbol& symbol, int depth) {
+        const DataVar& text = scalarOf(symbol);
+        return ofText(text.getstr(), text.length(), depth);
+    }
+
+    Zarn::Engine& e_;
+    std::unordered_map<int, long long> lengths_;
+    std::unordered_set<int> open_;
+};
+
 }  // namespace
 
 // ---- scans
@@ -82,6 +160,7 @@ bool Zarn::Engine::scan(SourceAccess* source, SiMode mode) {
     src = source;
     lineFromTokens = false;
     line = 1;
+    if (outermost) defineTextBytes = 0;
     try {
         lexicalscan(mode);
     } catch (...) {
@@ -376,6 +455,19 @@ private:
                               interp::stringValue("#define " + name + " nested deeper than " +
                                                   std::to_string(interp::kMaxDefineDepth) + " defines"));
         }
+        // The whole text a name expands to is known before any of it is scanned: a scan that would produce more
+        // than the limit fails before it takes the memory.
+        if (expanding().empty()) {
+            const long long bytes = DefineLength(e_).of(symbol);
+            if (bytes > interp::kMaxDefineText - e_.defineTextBytes) {
+                throw ZaException(ERR_OUT_OF_PLACE, e_.line,
+                                  interp::stringValue("#define " + name + " expands past " +
+                                                      std::to_string(interp::kMaxDefineText) + " bytes"));
+            }
+            e_.defineTextBytes += bytes;
+        }
+        // An expansion may run long: ESC is polled as the execution polls it, by tokens.
+        if (interp::userBreakHook && --interp::tokensBeforePoll <= 0) interp::pollForBreak(e_);
         StringSource source(replacement);
         const int savedListDepth = e_.listDepth;
         expanding().push_back(id);

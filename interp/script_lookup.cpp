@@ -1,4 +1,5 @@
-// The one script-file look-up of the program: a name as a path, then in each directory of a path list.
+// The one script-file look-up of the program: a name as a path, then in each directory of a path list; FindScript
+// puts them together for every script a script or a typed line names.
 #include <string>
 
 #include "interp/text_helpers.h"
@@ -25,6 +26,10 @@ bool Zarn::FindFirstScript(DataVar pathList, DataVar& found, DataVar name) {
         }
     }
     return FindOnPath(pathList, found, name);
+}
+
+bool Zarn::FindScript(DataVar& found, DataVar name) {
+    return FindFirstScript(userPath, found, name) || FindOnPath(searchPath, found, name);
 }
 
 bool Zarn::FindOnPath(DataVar pathList, DataVar& found, DataVar name) {

@@ -72,7 +72,7 @@ void noteStatement(Zarn::Engine& e) {
 void storeResult(Zarn::Engine& e, Variant&& v) {
     Variant& result = e.result;
     e.resultIsZero = false;
-    if (isView(v) && result.degree == 0 && result.obj) {
+    if (isView(v) && result.degree == Variant::kOwns && result.obj) {
         int t = result.obj->type;
         if (t == DT_INT || t == DT_STRING || t == DT_FLOAT || t == DT_CHAR) {
             *static_cast<DataVar*>(result.obj) = *static_cast<DataVar const*>(v.obj);

@@ -72,6 +72,9 @@ public:
     bool FindFirstScript(DataVar pathList, DataVar& found, DataVar name);
     // Its second half: the directories of the path list only, for a caller that has looked at the name itself.
     bool FindOnPath(DataVar pathList, DataVar& found, DataVar name);
+    // The script a name given by a script or a typed line runs: the name itself (looked at once), then the
+    // directories of userPath, then those of searchPath. True with the path in `found`.
+    bool FindScript(DataVar& found, DataVar name);
 
     // ---- implemented with the run, statements and expressions (the engine's files)
     int interpret(DataVar name, SiMode mode);      // runs a script file; empty name: standard input
@@ -90,7 +93,7 @@ public:
     std::vector<Token> tokens;        // the scanned tokens, ended by the mode's end marker
     Token* cur = nullptr;             // the cursor: the next token to read
     Token* stmtStart = nullptr;       // where the last declaration attempt began
-    Token* rangeEnd = nullptr;        // end of the range being executed; reading there raises errs 0
+    Token* rangeEnd = nullptr;        // end of the range being executed; reading there raises ERR_UNEXPECTED_EOF
     Variant result{0};                // the run's result (owned)
     // A call sets the result to the integer 0 by raising this flag; the value is made only when the result is read
     // before a statement stores another (interp::settleResult).
@@ -129,13 +132,13 @@ public:
     int LineNumber();    // after the scan: the line of the token at the cursor
     Token thistoken();   // a copy of the token at the cursor (an end token past the range)
     void prevtoken();    // moves the cursor back by one token
-    Token bumpIter();    // polls for a user break, then reads the next token (errs 0 at the range end)
+    Token bumpIter();    // polls for a user break, then reads the next token (ERR_UNEXPECTED_EOF at the range end)
     Token nexttoken();
-    bool istoken(int code);      // consumes a matching token; 251 matches ';' and a newline
+    bool istoken(int code);      // consumes a matching token; TK_STMT_END matches ';' and a newline
     bool skiptoken(int code);
-    Token needtoken(int code);   // errs 7 "Missing" when the next token does not match (it is consumed)
+    Token needtoken(int code);   // ERR_MISSING when the next token does not match (it is consumed)
     void skiptokens(int code);   // passes over tokens of that code
-    void skippair(int open, int close);  // passes over one balanced pair (errs 5 for '{', else errs 6)
+    void skippair(int open, int close);  // passes over one balanced pair (ERR_BRACES for '{', else ERR_PARENS)
     Token skiptotoken(int code); // reads up to and including a token of that code or the end token
     int isDataType();            // 'h', 'm' or 'v' consumed, else 0
     int isAssignment();          // '=' or a compound assignment code consumed, else 0
@@ -145,7 +148,7 @@ public:
     void lexicalscan(SiMode mode);
     Token compile_next_source_token(const Token& previous);
     int getsourcechar();     // a byte with comments removed, or -1
-    int getrawsourcechar();  // a byte; errs 0 at the end of the source
+    int getrawsourcechar();  // a byte; ERR_UNEXPECTED_EOF at the end of the source
     int escseq();            // the value of an escape after a backslash
     int preprocess();        // the rest of a directive line
     void skiptoelse();
@@ -197,6 +200,8 @@ public:
     // Scanner state: the numbers of the #define names whose text is being scanned, innermost last (a name met
     // again inside its own text is an error, not an endless expansion).
     std::vector<int> expandingDefines;
+    // The bytes of text the #define names of the outermost scan have produced so far.
+    long long defineTextBytes = 0;
 };
 
 // ---- module state of the interpreter
@@ -251,6 +256,8 @@ void finishBuiltinReference(Zarn::Engine& engine, Symbol& symbol, bool assigned)
 inline constexpr int kMaxIncludeDepth = 32;
 // The deepest nesting of #define texts within #define texts accepted.
 inline constexpr int kMaxDefineDepth = 64;
+// The most text the #define names of one scan may produce, in bytes.
+inline constexpr long long kMaxDefineText = 256LL << 20;
 // The size of the preprocessor's line buffer; a directive line must fit in it with its NUL.
 inline constexpr int kDirectiveLineSize = 2048;
 

@@ -15,6 +15,7 @@
 #include "shell/line_router.h"
 #include "values/fileaccess.h"
 #include "values/file_save.h"
+#include "values/memory_failure.h"
 #include "values/scalar_read.h"
 #include "values/ascii.h"
 
@@ -40,6 +41,11 @@ bool runStatementLine(const RoutedLine& line, Variant& result) {
 
 void reportEscaped(const char* message) { display("\n%s\n", message ? message : ""); }
 
+// Out of memory is a fatal error: the program ends with its code unless something later sets another.
+void noteMemoryFailure(const char* message) {
+    if (pInterp != nullptr && isMemoryFailure(message)) pInterp->exitCode = 1;
+}
+
 }  // namespace
 
 void reportEscapedException() {
@@ -49,14 +55,15 @@ void reportEscapedException() {
         // Its reason was written where it was raised.
     } catch (const VarTypeException& e) {
         reportEscaped(e.message);
+        noteMemoryFailure(e.message);
     } catch (const StrngTypeException& e) {
         reportEscaped(e.message);
+        noteMemoryFailure(e.message);
     } catch (const ZaException& e) {
         reportEscaped(e.message.text);
     } catch (const std::bad_alloc&) {
-        reportEscaped("Memory Allocation Error.");
-        // Out of memory is a fatal error: the program ends with its code unless something later sets another.
-        if (pInterp != nullptr) pInterp->exitCode = 1;
+        reportEscaped(kMemoryAllocationError);
+        noteMemoryFailure(kMemoryAllocationError);
     } catch (const std::exception& e) {
         reportEscaped(e.what());
     } catch (...) {
@@ -97,7 +104,7 @@ int GetUserInput(RoutedLine& line) {
         text = got ? trim(got) : std::string();
         if (!text.empty()) break;
     }
-    line = routeLine(text, kTerminalLineRules);
+    line = routeLine(text, kTerminalLineRules, *pInterp, cmdhash.hash());
     if (line.kind != LineKind::Script) return kRunStatement;
     pInterp->args = line.arguments;
     return kRunScript;

@@ -1,11 +1,10 @@
 // The routing of a typed line for the terminal console and the console window.
 #include "shell/line_router.h"
 
-#include <cstdlib>
-
-#include "devcmds/devcmds.h"
+#include "interp/zarn.h"
 #include "shell/shell.h"
 #include "values/ascii.h"
+#include "values/varhash.h"
 
 const LineRules kTerminalLineRules{
     .scriptFirst = true,
@@ -27,17 +26,9 @@ const LineRules kWindowLineRules{
 
 namespace {
 
-// The script file of that name on the user path, then on the search path. ZPATH, when set, is the search path,
-// as it is for every script run, so that a script on it is found before the first run too.
-bool findScript(Zarn& za, const std::string& name, DataVar& found) {
-    if (const char* zpath = std::getenv("ZPATH")) za.searchPath = zpath;
-    DataVar word(name.c_str());
-    // The name itself is looked at once, not again for the search path.
-    return za.FindFirstScript(za.userPath, found, word) || za.FindOnPath(za.searchPath, found, word);
-}
-
-bool routeToScript(const std::string& line, const LineRules& rules, RoutedLine& routed) {
-    if (!findScript(*pInterp, rules.scriptIsFirstWord ? routed.word : line, routed.script)) return false;
+bool routeToScript(Zarn& za, const std::string& line, const LineRules& rules, RoutedLine& routed) {
+    const std::string& name = rules.scriptIsFirstWord ? routed.word : line;
+    if (!za.FindScript(routed.script, DataVar(name.c_str()))) return false;
     routed.kind = LineKind::Script;
     if (rules.convertArguments) {
         routed.setsArguments = true;
@@ -48,7 +39,7 @@ bool routeToScript(const std::string& line, const LineRules& rules, RoutedLine& 
 
 }  // namespace
 
-RoutedLine routeLine(const std::string& typed, const LineRules& rules) {
+RoutedLine routeLine(const std::string& typed, const LineRules& rules, Zarn& za, HashVar* commands) {
     std::string line = typed;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     RoutedLine routed;
@@ -58,16 +49,15 @@ RoutedLine routeLine(const std::string& typed, const LineRules& rules) {
     while (end < line.size() && !isWhite(line[end])) ++end;
     routed.word = line.substr(from, end - from);
 
-    if (rules.scriptFirst && routeToScript(line, rules, routed)) return routed;
+    if (rules.scriptFirst && routeToScript(za, line, rules, routed)) return routed;
     const bool quits = rules.quitFirstWord && routed.word == "q";
-    HashVar* commands = cmdhash.hash();
     if (commands == nullptr && rules.needsCommandTable) throw VarTypeException("Not a hash variable.");
     if (!quits && commands != nullptr && commands->Exists(DataVar(routed.word.c_str())) != nullptr) {
         routed.kind = LineKind::UserCommand;
         routed.text = end < line.size() ? line.substr(end + 1) : std::string();
         return routed;
     }
-    if (!rules.scriptFirst && routeToScript(line, rules, routed)) return routed;
+    if (!rules.scriptFirst && routeToScript(za, line, rules, routed)) return routed;
     routed.kind = LineKind::Statement;
     routed.text = (quits ? std::string("quit") : line) + rules.statementEnd;
     return routed;

@@ -7,6 +7,9 @@
 
 #include "values/vardata.h"
 
+class HashVar;
+class Zarn;
+
 enum class LineKind { Script, UserCommand, Statement };
 
 // How one console routes its lines. Both consoles take the same steps; these are the points where they differ.
@@ -15,8 +18,8 @@ struct LineRules {
     bool scriptIsFirstWord;    // the first word names the script file (else the whole line does)
     bool convertArguments;     // the line's words, converted by EvalParam, become the script's arguments
     bool quitFirstWord;        // a first word "q" makes the line "quit" and is never a user command
-    bool needsCommandTable;    // a `cmdhash` that holds no hash raises "Not a hash variable." (else no line is a
-                               // user command then)
+    bool needsCommandTable;    // a command table that holds no hash raises "Not a hash variable." (else no line
+                               // is a user command then)
     const char* statementEnd;  // appended to a statement before it is evaluated
 };
 
@@ -38,6 +41,7 @@ struct RoutedLine {
 
 // Routes one typed line: CR and LF at its end are dropped; the first word runs from the first character that is
 // no blank or tab to the next white space, and the text after the character that ends it is the parameter text.
-// Scripts are looked for on the interpreter's user path, then on its search path (ZPATH when set). Throws
-// VarTypeException "Not a hash variable." as the rules say.
-RoutedLine routeLine(const std::string& line, const LineRules& rules);
+// Scripts are looked for by the interpreter's look-up (Zarn::FindScript: the name, its user path, its search
+// path); `commands` is the user-command table, null when the table holds no hash. Throws VarTypeException "Not a
+// hash variable." as the rules say.
+RoutedLine routeLine(const std::string& line, const LineRules& rules, Zarn& za, HashVar* commands);

@@ -278,6 +278,9 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     za.args = arguments;
     za.ext = ".zs";
     za.searchPath = DataVar((dataDir.getstr() + std::string("scripts")).c_str());
+    // At a console ZPATH, when set, is the search path from the start, so that a line typed before any script ran
+    // finds a script on it; a script run reads it again (Zarn::interpret).
+    if (const char* zpath = std::getenv("ZPATH"); zpath != nullptr && mode == kInteractive) za.searchPath = zpath;
     registerTables(za, consoleMode, windowMode);
     za.option = options.replaceFunctions;
 

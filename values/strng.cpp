@@ -8,6 +8,7 @@
 #include <string>
 
 #include "values/fileaccess.h"
+#include "values/memory_failure.h"
 #include "values/small_copy.h"
 #include "values/longint.h"
 #include "values/vardata.h"
@@ -140,7 +141,7 @@ Strng& Strng::assign(const char* s) {
 void Strng::Allocate(unsigned n) {
     if (n == 0) n = 8;
     if (text && n < capacity) return;
-    if (n > kMaxBuffer) throw StrngTypeException("Memory Allocation Error.");
+    if (n > kMaxBuffer) throw StrngTypeException(kMemoryAllocationError);
     const unsigned newCapacity = n + 8;
     if (!text)
         rebuffer(newCapacity, nullptr, 0);
@@ -154,7 +155,7 @@ void Strng::rebuffer(unsigned cap, const char* from, unsigned keep) {
     char* buf = inline_;
     if (cap > kInlineBytes) {
         buf = new (std::nothrow) char[cap];
-        if (!buf) throw StrngTypeException("Memory Allocation Error.");
+        if (!buf) throw StrngTypeException(kMemoryAllocationError);
         if (keep != 0) std::memcpy(buf, from, keep);
         std::memset(buf + keep, 0, cap - keep);
     } else if (from == buf) {
@@ -245,7 +246,7 @@ void Strng::Concat(unsigned l1, const char* s1, unsigned l2, const char* s2) {
     std::string joined;
     if (s1) joined.append(s1, strnlen(s1, l1));
     if (s2) joined.append(s2, strnlen(s2, l2));
-    if (static_cast<unsigned long long>(l1) + l2 + 1 > kMaxBuffer) throw StrngTypeException("Memory Allocation Error.");
+    if (static_cast<unsigned long long>(l1) + l2 + 1 > kMaxBuffer) throw StrngTypeException(kMemoryAllocationError);
     Allocate(l1 + 1 + l2);
     std::memcpy(text, joined.c_str(), joined.size() + 1);
 }
@@ -275,7 +276,7 @@ Strng& Strng::fill(const char* pattern, int n) {
     std::string out;
     if (pattern && n > 0) {
         const unsigned long long total = static_cast<unsigned long long>(std::strlen(pattern)) * n;
-        if (total > kMaxBuffer) throw StrngTypeException("Memory Allocation Error.");
+        if (total > kMaxBuffer) throw StrngTypeException(kMemoryAllocationError);
         out.reserve(total);
         for (int i = 0; i < n; ++i) out += pattern;
     }

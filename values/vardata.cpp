@@ -10,6 +10,7 @@
 #include <string>
 
 #include "values/fileaccess.h"
+#include "values/memory_failure.h"
 #include "values/longint.h"
 #include "values/small_copy.h"
 
@@ -85,7 +86,7 @@ static bool insideBuffer(const char* p, const char* text, unsigned span) {
 }
 
 void DataVar::setText(const char* bytes, unsigned n, DataType t) {
-    if (n > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
+    if (n > kMaxBytes) throw StrngTypeException(kMemoryAllocationError);
     if (insideBuffer(bytes, text, capacity > len ? capacity : len + 1)) {
         setTextFromCopy(bytes, n, t);
         return;
@@ -133,7 +134,7 @@ void DataVar::setInteger(long long v) {
 
 void DataVar::growTo(unsigned n) {
     if (text && n < capacity) return;
-    if (n > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
+    if (n > kMaxBytes) throw StrngTypeException(kMemoryAllocationError);
     const unsigned newCapacity = n + 8;
     if (!text)
         rebuffer(newCapacity, nullptr, 0);
@@ -305,7 +306,7 @@ DataVar& DataVar::operator=(FILE* f) { return readfile(f); }
 void DataVar::Concat(unsigned l1, const char* s1, unsigned l2, const char* s2) {
     if (!s1) l1 = 0;
     if (!s2) l2 = 0;
-    if (static_cast<unsigned long long>(l1) + l2 > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
+    if (static_cast<unsigned long long>(l1) + l2 > kMaxBytes) throw StrngTypeException(kMemoryAllocationError);
     const unsigned span = capacity > len ? capacity : len + 1;
     if ((l1 != 0 && insideBuffer(s1, text, span)) || (l2 != 0 && insideBuffer(s2, text, span))) {
         std::string joined(s1 ? s1 : "", l1);  // a part lies in the buffer about to be replaced
@@ -485,7 +486,7 @@ DataVar& DataVar::appendformat(const char* fmt, ...) {
 
 DataVar& DataVar::readfile(FILE* f) {
     const std::string bytes = readFileBytes(f, false);
-    if (bytes.size() > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
+    if (bytes.size() > kMaxBytes) throw StrngTypeException(kMemoryAllocationError);
     setText(bytes.data(), static_cast<unsigned>(bytes.size()), DT_STRING);
     return *this;
 }
@@ -560,7 +561,7 @@ DataVar& DataVar::appendBytes(const char* bytes, unsigned n) {
     }
     const unsigned have = text ? len : 0;
     const unsigned long long total = static_cast<unsigned long long>(have) + n;
-    if (total > kMaxBytes) throw StrngTypeException("Memory Allocation Error.");
+    if (total > kMaxBytes) throw StrngTypeException(kMemoryAllocationError);
     if (!text || capacity == 0 || total + 8 >= capacity) {
         unsigned long long room = total + 24;
         if (text && capacity != 0) room = std::max<unsigned long long>(room, capacity + capacity / 2ull);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "values/memory_failure.h"
 #include "values/vartype.h"
 
 namespace {
@@ -248,7 +249,7 @@ HashItem* HashVar::Exists(const DataVar& key) const {
 
 HashItem* HashVar::append(const DataVar& key) {
     auto* it = new (std::nothrow) HashItem(key);
-    if (!it) throw VarTypeException(" Memory alloc error.");
+    if (!it) throw VarTypeException(kMemoryAllocError);
     it->value.hold(DataVar(0));
     if (tail)
         tail->next = it;

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "values/memory_failure.h"
+
 ListItem* NewItem(const DataVar& v) {
     ListItem* it = new (std::nothrow) ListItem(v);
-    if (!it) throw VarTypeException(" Memory alloc error.");
+    if (!it) throw VarTypeException(kMemoryAllocError);
     return it;
 }
 
@@ -82,7 +84,7 @@ namespace {
 // "Memory Allocation Error." when a list of `count` elements cannot take `more`.
 void requireListRoom(int count, unsigned long long more) {
     if (static_cast<unsigned long long>(static_cast<unsigned>(count)) + more > kMaxListElements)
-        throw VarTypeException("Memory Allocation Error.");
+        throw VarTypeException(kMemoryAllocationError);
 }
 
 }  // namespace

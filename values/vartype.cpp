@@ -151,7 +151,7 @@ Variant::Variant(const VarObj& v) : obj(deepCopy(&v)) {
 Variant::Variant(DataType t) : obj(newObject(t)) {}
 
 Variant::Variant(const Variant& o) : obj(nullptr), degree(o.degree) {
-    if (o.degree == 0) {
+    if (o.degree == kOwns) {
         obj = o.obj ? deepCopy(o.obj) : nullptr;
         return;
     }
@@ -160,7 +160,7 @@ Variant::Variant(const Variant& o) : obj(nullptr), degree(o.degree) {
     if (refs_) ++refs_->count;
 }
 
-Variant::Variant(Variant* p) : obj(nullptr), degree(1) { pointTo(p, shareOf(p)); }
+Variant::Variant(Variant* p) : obj(nullptr), degree(kPoints) { pointTo(p, shareOf(p)); }
 
 Variant::Share* Variant::shareOf(Variant* p) {
     if (!p) return nullptr;
@@ -176,7 +176,7 @@ Variant::Share* Variant::shareOf(Variant* p) {
     return share.release();
 }
 
-Variant::Variant(VarObj* v) : obj(nullptr), degree(1) {
+Variant::Variant(VarObj* v) : obj(nullptr), degree(kPoints) {
     if (v && v->pinned_) {
         const Pin& pin = pins().at(v);
         ++pin.share->count;
@@ -184,7 +184,7 @@ Variant::Variant(VarObj* v) : obj(nullptr), degree(1) {
         return;
     }
     auto ref = std::make_unique<Variant>(static_cast<Variant*>(nullptr));
-    ref->degree = 2;
+    ref->degree = kRefers;
     ref->obj = v;
     auto share = std::make_unique<Share>();
     share->intermediate = true;
@@ -200,7 +200,7 @@ Variant::Variant(HashValue* hv) : Variant(hv ? hv->obj : static_cast<VarObj*>(nu
 
 void Variant::destroy() {
     if (pinned_) pinnedHolderEnds();
-    if (degree == 0)
+    if (degree == kOwns)
         deallocate();
     else
         dropPointer();
@@ -209,20 +209,20 @@ void Variant::destroy() {
 // ------------------------------------------------------------------ internals
 
 void Variant::deallocate() {
-    if (degree != 0) return;
+    if (degree != kOwns) return;
     delete obj;
     obj = nullptr;
 }
 
 void Variant::dropPointer() {
     if (refs_ && --refs_->count == 0) {
-        if (degree == 1 && refs_->intermediate) {
+        if (degree == kPoints && refs_->intermediate) {
             if (VarObj* pinned = refs_->object) {  // the object outlived its last pointer
                 pins().erase(pinned);
                 pinned->pinned_ = false;
             }
             delete reinterpret_cast<Variant*>(obj);
-        } else if (degree == 1) {
+        } else if (degree == kPoints) {
             if (Variant* pinned = refs_->holder) {  // the handle outlived its last pointer
                 holders().erase(pinned);
                 pinned->pinned_ = false;
@@ -236,14 +236,14 @@ void Variant::dropPointer() {
 }
 
 void Variant::pointTo(Variant* p, Share* refs) {
-    degree = 1;
+    degree = kPoints;
     obj = reinterpret_cast<VarObj*>(p);
     refs_ = refs;
 }
 
 // Releases whatever the handle holds: an owned object, or its share of a pointer or reference.
 static void release(Variant& v) {
-    if (v.degree == 0)
+    if (v.degree == Variant::kOwns)
         v.deallocate();
     else
         v.refer(static_cast<VarObj*>(nullptr));
@@ -253,18 +253,18 @@ static void release(Variant& v) {
 
 Variant& Variant::operator=(const Variant& src) {
     if (&src == this) return *this;
-    if (degree == 2) {
-        if (src.degree != 1 && src.obj) assign(*src.obj);
+    if (degree == kRefers) {
+        if (src.degree != kPoints && src.obj) assign(*src.obj);
         return *this;
     }
-    if (src.degree == 1) {
+    if (src.degree == kPoints) {
         Variant* target = src.target();
         Share* refs = src.refs_;
         // A pointer into this handle's own value (p = &l[1]; l = p) would outlive what it points to.
-        if (degree == 0 && refs && refs->intermediate && holds(obj, target->obj))
+        if (degree == kOwns && refs && refs->intermediate && holds(obj, target->obj))
             throw typeError("Cannot point to self");
         if (refs) ++refs->count;  // before letting go of our own, which may be the same intermediate
-        if (degree == 0)
+        if (degree == kOwns)
             deallocate();
         else
             dropPointer();
@@ -272,27 +272,27 @@ Variant& Variant::operator=(const Variant& src) {
         return *this;
     }
     VarObj* copy = src.obj ? deepCopy(src.obj) : nullptr;  // before releasing: src may live inside our object
-    if (degree == 0)
+    if (degree == kOwns)
         deallocate();
     else
         dropPointer();
     obj = copy;
-    degree = 0;
+    degree = kOwns;
     return *this;
 }
 
 void Variant::import(const VarObj& v) {
-    if (degree == 2) {
+    if (degree == kRefers) {
         assign(v);
         return;
     }
     VarObj* copy = deepCopy(&v);
-    if (degree == 1)
+    if (degree == kPoints)
         dropPointer();
     else
         deallocate();
     obj = copy;
-    degree = 0;
+    degree = kOwns;
 }
 
 void Variant::assign(const VarObj& v) {
@@ -378,7 +378,7 @@ Variant& Variant::operator=(const HashValue& hv) {
 
 Variant& Variant::operator=(Variant* p) {
     if (p == this) throw typeError("Cannot point to self");
-    if (degree == 1 && target() == p) return *this;
+    if (degree == kPoints && target() == p) return *this;
     Share* share = shareOf(p);
     release(*this);
     pointTo(p, share);
@@ -386,13 +386,13 @@ Variant& Variant::operator=(Variant* p) {
 }
 
 Variant& Variant::operator=(VarObj* v) {
-    if (degree == 0 && holds(obj, v)) throw typeError("Cannot point to self");
+    if (degree == kOwns && holds(obj, v)) throw typeError("Cannot point to self");
     Variant fresh(v);  // the new pointer and its intermediate handle, made before anything is released
     release(*this);
     pointTo(fresh.target(), fresh.refs_);
     fresh.refs_ = nullptr;
     fresh.obj = nullptr;
-    fresh.degree = 2;
+    fresh.degree = kRefers;
     return *this;
 }
 
@@ -401,12 +401,12 @@ Variant& Variant::operator=(HashValue* hv) { return *this = hv ? hv->obj : stati
 Variant& Variant::operator=(const VarObj&) { throw typeError("goof"); }
 
 void Variant::refer(VarObj* v) {
-    if (degree == 0 && holds(obj, v)) throw typeError("Cannot point to self");
-    if (degree == 0)
+    if (degree == kOwns && holds(obj, v)) throw typeError("Cannot point to self");
+    if (degree == kOwns)
         deallocate();
     else
         dropPointer();
-    degree = 2;
+    degree = kRefers;
     obj = v;
 }
 
@@ -423,7 +423,7 @@ void Variant::refer(const char* bytes, unsigned n) {
 void Variant::self() {
     auto* zero = new DataVar(0);
     release(*this);
-    degree = 0;
+    degree = kOwns;
     obj = zero;
 }
 
@@ -431,20 +431,20 @@ void Variant::self() {
 
 Variant& Variant::operator*() const {
     switch (degree) {
-    case 1:
+    case kPoints:
         // An intermediate handle that refers to nothing any more: its object ended while pointers to it remained.
         if (refs_ && refs_->gone)
             throw typeError(refs_->intermediate ? "Pointer to a value that no longer exists"
                                                 : "Pointer to a variable that no longer exists");
         return *target();
-    case 0: throw typeError("Not a pointer.");
-    case 2: throw typeError("Not a pointer");
+    case kOwns: throw typeError("Not a pointer.");
+    case kRefers: throw typeError("Not a pointer");
     default: throw typeError("Unknown degree");
     }
 }
 
 void Variant::type(DataType t) {
-    if (degree != 1) {
+    if (degree != kPoints) {
         auto* d = dynamic_cast<DataVar*>(obj);
         if (d && isScalarType(d->type) && isScalarType(t)) {
             d->type = t;
@@ -453,32 +453,32 @@ void Variant::type(DataType t) {
     }
     VarObj* fresh = newObject(t);
     release(*this);
-    degree = 0;
+    degree = kOwns;
     obj = fresh;
 }
 
 void Variant::create(DataType t) {
     obj = newObject(t);
-    degree = 0;
+    degree = kOwns;
 }
 
 void Variant::copy(const VarObj* v) {
     obj = deepCopy(v);
-    degree = 0;
+    degree = kOwns;
 }
 
 DataType Variant::typeLetter() const {
-    if (degree == 1 || !obj) return static_cast<DataType>(0);
+    if (degree == kPoints || !obj) return static_cast<DataType>(0);
     return obj->type;
 }
 
-bool Variant::isNullVar() const { return degree != 1 && dynamic_cast<NullVar*>(obj) != nullptr; }
+bool Variant::isNullVar() const { return degree != kPoints && dynamic_cast<NullVar*>(obj) != nullptr; }
 
-DataVar* Variant::scalar() const { return degree == 1 ? nullptr : dynamic_cast<DataVar*>(obj); }
+DataVar* Variant::scalar() const { return degree == kPoints ? nullptr : dynamic_cast<DataVar*>(obj); }
 
-ListVar* Variant::list() const { return degree == 1 ? nullptr : dynamic_cast<ListVar*>(obj); }
+ListVar* Variant::list() const { return degree == kPoints ? nullptr : dynamic_cast<ListVar*>(obj); }
 
-HashVar* Variant::hash() const { return degree == 1 ? nullptr : dynamic_cast<HashVar*>(obj); }
+HashVar* Variant::hash() const { return degree == kPoints ? nullptr : dynamic_cast<HashVar*>(obj); }
 
 void pinnedObjectEnds(VarObj* v) {
     auto& table = pins();
@@ -489,7 +489,7 @@ void pinnedObjectEnds(VarObj* v) {
     pin.share->gone = true;
     pin.share->object = nullptr;
     // The handle normally still refers to v; one repurposed through a pointer is left alone.
-    if (pin.handle->degree == 2 && pin.handle->obj == v) pin.handle->obj = nullptr;
+    if (pin.handle->degree == Variant::kRefers && pin.handle->obj == v) pin.handle->obj = nullptr;
 }
 
 void Variant::pinnedHolderEnds() {
@@ -502,6 +502,6 @@ void Variant::pinnedHolderEnds() {
     pinned_ = false;
 }
 
-bool Variant::isPointedInto() const { return pinned_ || (degree == 0 && pinnedWithin(obj)); }
+bool Variant::isPointedInto() const { return pinned_ || (degree == kOwns && pinnedWithin(obj)); }
 
-bool Variant::reachesEnded() const { return degree == 1 && refs_ && refs_->gone; }
+bool Variant::reachesEnded() const { return degree == kPoints && refs_ && refs_->gone; }

@@ -1,8 +1,8 @@
 // Variant, the handle of every script value, and NullVar, the value object of nil.
 //
-// A handle of degree 0 owns its value object; degree 1 is a pointer to another Variant (the address-of operator);
-// degree 2 refers to a value object owned elsewhere (a list element, a hash item's value, a built-in variable).
-// Only degree 0 frees its object. Copying an owned value copies it deeply; pointers and references copy as such.
+// A handle of degree kOwns owns its value object; kPoints is a pointer to another Variant (the address-of operator);
+// kRefers refers to a value object owned elsewhere (a list element, a hash item's value, a built-in variable).
+// Only kOwns frees its object. Copying an owned value copies it deeply; pointers and references copy as such.
 #pragma once
 
 #include "values/varhash.h"
@@ -17,8 +17,13 @@ public:
 
 class Variant {
 public:
-    VarObj* obj = nullptr;  // the value object; for degree 1 the Variant pointed to (as a VarObj-sized address)
-    int degree = 0;         // 0 owns obj, 1 points to a Variant, 2 refers to an object owned elsewhere
+    // The degrees of a handle: what it holds in obj.
+    static constexpr int kOwns = 0;    // owns its value object, and frees it
+    static constexpr int kPoints = 1;  // points to another Variant (the address-of operator)
+    static constexpr int kRefers = 2;  // refers to a value object owned elsewhere
+
+    VarObj* obj = nullptr;  // the value object; for kPoints the Variant pointed to (as a VarObj-sized address)
+    int degree = kOwns;
 
 private:
     // Set while a pointer to this handle exists (in what would be padding). Never copied: a copy is a new place.
@@ -44,7 +49,7 @@ public:
     // Takes over o's object, pointer or reference; o is left without object.
     Variant(Variant&& o) noexcept : obj(o.obj), degree(o.degree), refs_(o.refs_) {
         o.obj = nullptr;
-        o.degree = 0;
+        o.degree = kOwns;
         o.refs_ = nullptr;
     }
     Variant(Variant* p);       // a pointer to p
@@ -52,11 +57,11 @@ public:
     Variant(HashValue* hv);    // a pointer to a new reference handle to the item's value
     // Degree 2, referring to v: no copy, no allocation, nothing pinned.
     struct ReferTo {};
-    Variant(ReferTo, VarObj* v) : obj(v), degree(2) {}
+    Variant(ReferTo, VarObj* v) : obj(v), degree(kRefers) {}
     // Frees an owned object, lets go of a pointer, and tells the pointers to a pinned handle that it ended. A handle
     // without object, and a reference that no pointer share keeps, have nothing to do.
     ~Variant() {
-        if (pinned_ || (degree == 0 ? obj != nullptr : refs_ != nullptr)) destroy();
+        if (pinned_ || (degree == kOwns ? obj != nullptr : refs_ != nullptr)) destroy();
     }
 
     // A pointer into this handle's own value (an element of its list, a value of its hash) raises
@@ -78,11 +83,11 @@ public:
     Variant& operator=(HashValue* hv);
     Variant& operator=(const VarObj& v);  // "goof": not supported
 
-    void refer(VarObj* v);                        // degree 2, referring to v (not to the handle's own value)
-    void refer(const char* bytes, unsigned n);    // degree 2, a new string wrapping outside bytes (not owned)
-    void self();                                  // degree 0, a new integer 0
+    void refer(VarObj* v);                        // kRefers, referring to v (not to the handle's own value)
+    void refer(const char* bytes, unsigned n);    // kRefers, a new string wrapping outside bytes (not owned)
+    void self();                                  // kOwns, a new integer 0
 
-    // The Variant pointed to; "Not a pointer." for degree 0, "Not a pointer" for degree 2, else "Unknown degree".
+    // The Variant pointed to; "Not a pointer." for kOwns, "Not a pointer" for kRefers, else "Unknown degree".
     // A pointer to a handle that has since ended (a local variable after its function returned) raises "Pointer
     // to a variable that no longer exists"; one to a list element or hash item value that has since been removed,
     // replaced or freed with its container raises "Pointer to a value that no longer exists".
@@ -107,25 +112,25 @@ public:
 
     // ---- what the handle holds (a pointer is neither a scalar, a list nor a hash)
     DataType typeLetter() const;  // the object's letter; 0 without object or for a pointer
-    bool isPointer() const { return degree == 1; }
+    bool isPointer() const { return degree == kPoints; }
     bool isNullVar() const;       // the nil object
     // True while a pointer refers to this handle or to a value object it owns (an element of its list, a value of
     // its hash, at any depth): freeing or moving the handle would change what such a pointer reaches.
     bool isPointedInto() const;
-    DataVar* scalar() const;      // the DataVar named (degree 0 or 2), or null
-    ListVar* list() const;        // the ListVar named (degree 0 or 2), or null
-    HashVar* hash() const;        // the HashVar named (degree 0 or 2), or null
-    Variant* target() const { return degree == 1 ? reinterpret_cast<Variant*>(obj) : nullptr; }
+    DataVar* scalar() const;      // the DataVar named (kOwns or kRefers), or null
+    ListVar* list() const;        // the ListVar named (kOwns or kRefers), or null
+    HashVar* hash() const;        // the HashVar named (kOwns or kRefers), or null
+    Variant* target() const { return degree == kPoints ? reinterpret_cast<Variant*>(obj) : nullptr; }
 
     // The state that the pointers to one place (a handle, or an intermediate handle) share; defined with the code.
     struct Share;
 
 private:
     void destroy();                         // the destructor's work
-    void dropPointer();                     // degree 1: let go of the target (an intermediate goes with the last)
+    void dropPointer();                     // kPoints: let go of the target (an intermediate goes with the last)
     static Share* shareOf(Variant* p);      // the share of the pointers to p, pinning p (null for a null p)
     void pinnedHolderEnds();                // this pinned handle ends: the pointers to it learn so
-    void pointTo(Variant* p, Share* refs);  // becomes degree 1 with the share of the pointers to p
+    void pointTo(Variant* p, Share* refs);  // becomes kPoints with the share of the pointers to p
     static bool pinnedWithin(const VarObj* v);  // a pointer was made to v or to a value inside it
 
     // Degree 1: the count of pointers to the same place, and whether that place still exists. For an intermediate

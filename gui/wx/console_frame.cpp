@@ -183,7 +183,7 @@ int MyConsoleFrame::DoCommand(const char* text) {
     SavedValue<bool> busy(running, true);
     SavedValue<bool> script(scripting, false);
     mode = kInteractive;
-    const RoutedLine line = routeLine(text ? text : "", kWindowLineRules);
+    const RoutedLine line = routeLine(text ? text : "", kWindowLineRules, *pInterp, cmdhash.hash());
     if (line.kind == LineKind::UserCommand) {
         res = exeCmdList(DataVar(line.word.c_str()), DataVar(line.text.c_str()));
     } else if (line.kind == LineKind::Script) {

@@ -256,6 +256,59 @@ TEST_F(BufferBuiltinsTest, SetAndGetTheDataPointers) {
     EXPECT_EQ(shown, "");
 }
 
+// An index, amount or count beyond 32 bits is refused whole, never cut to its low bits (2^32 + 5 is not 5): the
+// range check reports it as given and nothing is touched.
+TEST_F(BufferBuiltinsTest, IndicesAndAmountsBeyond32BitsAreRefusedWhole) {
+    const std::string path = dir.file("beyond");
+    dir.write("hex.txt", "41 42");
+    const std::string hexFile = dir.file("hex.txt");
+    const auto report = [](const char* index, const char* amount, const char* which) {
+        return std::string("bad index ") + index + ", amount = " + amount + ", below = 0, space = 1048576  buffer " +
+               which + ".\n\n";
+    };
+    struct Case {
+        std::string call;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"putwt(4294967296 + 5, \"XYZ\")", report("4294967301", "3", "overflow") + "1"},
+        {"putrd(-4294967291, \"XYZ\")", report("-4294967291", "3", "underflow") + "1"},
+        {"fillwt(0x77, 0, 16, 4294967296)", report("4294967296", "16", "overflow") + "1"},
+        {"clrrd(16, 4294967296)", report("4294967296", "16", "overflow") + "1"},
+        {"rdbuf(4294967296)", report("4294967296", "1", "overflow") + "0"},
+        {"wtbuf(-4294967296)", report("-4294967296", "1", "underflow") + "0"},
+        {"showrd(16, 4294967296)", report("4294967296", "16", "overflow") + "0"},
+        {"showwt(4294967312)", report("0", "4294967312", "overflow") + "0"},
+        {"getrd(4294967296, 2)", report("4294967296", "2", "overflow") + "1"},
+        {"getval(4294967296, 2)", report("4294967296", "2", "overflow") + "1"},
+        {"getval(0, 4294967297)", report("0", "4294967297", "overflow") + "1"},
+        {"putval(4294967296, 2, 7)", report("4294967296", "2", "overflow") + "1"},
+        {"putval(0, 4294967298, 7)", report("0", "4294967298", "overflow") + "1"},
+        {"writebuf(4294967296, 65)", report("4294967296", "1", "overflow") + "0"},
+        {"copy(2, 4294967296)", report("4294967296", "2", "overflow") + "1"},
+        {"copy(2, 0, 4294967296)", report("4294967296", "2", "overflow") + "1"},
+        {"join(\" \", compare(4, 4294967296, 0))", report("4294967296", "4", "overflow") + "-1 0"},
+        {"join(\" \", compare(-4, 0, -4294967296))", report("-4294967296", "-4", "underflow") + "-1 0"},
+        {"saverd(\"" + path + "\", 2, 4294967296)", report("4294967296", "2", "overflow") + "1"},
+        {"hexsavewt(\"" + path + "\", 2, 4294967296)", report("4294967296", "2", "overflow") + "1"},
+        {"hexloadwt(\"" + hexFile + "\", 4294967296)", report("4294967296", "1", "overflow") + "1"},
+        {"loadrd(\"" + hexFile + "\", 4294967296)", report("4294967296", "5", "overflow") + "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run("print(" + c.call + ");"), c.result) << c.call;
+        EXPECT_EQ(wtBytes(0, 16), rdBytes(0, 16)) << c.call;
+        EXPECT_EQ(wtBytes(0, 16), "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00") << c.call;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // A data pointer beyond 32 bits is refused as one past the buffer's size is: printed whole, the pointer left at
+    // the base.
+    EXPECT_EQ(run("print(setptrs(0, 4294967296 + 2048), \" \", join(\" \", getptrs()));"),
+              "pointer set error: 4294969344\n1 0 0");
+    EXPECT_EQ(run("print(setptrs(mklist(-4294967280, 16)), \" \", join(\" \", getptrs()));"),
+              "pointer set error: -4294967280\n1 0 16");
+}
+
 TEST_F(BufferBuiltinsTest, ARangeEndingAtTheBufferEndPasses) {
     EXPECT_EQ(run("print(clrwt(16, 1048560), putval(1048572, 4, 1));"), "00");
     EXPECT_EQ(run("print(clrwt(17, 1048560));"),

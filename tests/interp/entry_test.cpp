@@ -141,6 +141,19 @@ TEST_F(FileRuns, AFailedAllocationIsReportedNotSwallowed) {
     EXPECT_EQ(bi_ERR.scalar()->toInt32(), 2);
 }
 
+// A memory failure the value library reports itself ends the run as a failed allocation does: with the fatal code.
+TEST_F(FileRuns, TheValueLibrarysOwnMemoryFailuresSetTheFatalExitCode) {
+    std::string path = script("noroom.zs", "print(1);\nnoroom;\nprint(2);\n");
+    EXPECT_EQ(runFile(path), "1\nMemory Allocation Error. in " + path + ", line 2\n");
+    EXPECT_EQ(zarn.exitCode, 1);
+    zarn.exitCode = 0;
+    EXPECT_EQ(run("noitem;"), "\nVariable error:  Memory alloc error.\n");
+    EXPECT_EQ(zarn.exitCode, 1);
+    zarn.exitCode = 0;
+    EXPECT_EQ(run("strerr;"), "\nVariable error: Invalid  element\n");  // not a memory failure
+    EXPECT_EQ(zarn.exitCode, 0);
+}
+
 TEST_F(FileRuns, AScriptFileThatNeverEndsStopsAtTheBound) {
     // A comment that never closes makes the scanner read on to the end of the file.
     const std::string path = dir.file("endless.zs");

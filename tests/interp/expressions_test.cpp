@@ -14,7 +14,12 @@ INSTANTIATE_TEST_SUITE_P(Operators, Expressions, ::testing::Values(
     ScriptCase{R"(print(2*-3+1);)", "-8"},               // unary minus takes the rest of the expression
     ScriptCase{R"(print(-2**2);)", "-4"},
     ScriptCase{R"(print(-1.5);)", "-1"},                 // no float negation
-    ScriptCase{R"(print(-2147483648, " ", -4294967297);)", "-2147483648 -1"},
+    ScriptCase{R"(print(-2147483648, " ", -4294967297);)", "-2147483648 -4294967297"},  // all 64 bits
+    ScriptCase{R"(print(-3000000000, " ", -(-4294967280), " ", -"12", " ", -'A', " ", -2.9);)",
+               "-3000000000 4294967280 -12 -65 -2"},
+    ScriptCase{R"(var m = 0 - 9223372036854775807 - 1; print(-m, " ", -(0 - 9223372036854775807));)",
+               "-9223372036854775808 9223372036854775807"},  // the most negative wraps to itself, as 0 - m does
+    ScriptCase{R"(var x = 4294967280; print((-x) == 0 - x, " ", -x);)", "1 -4294967280"},
     ScriptCase{R"(print(~0, !4294967296, !"abc", !"7");)", "-1110"},
     ScriptCase{R"(print(7 / 2, " ", -7 % 2);)", "3 -1"},
     ScriptCase{R"(print(2 ** 3 == 8);)", "0"},           // ** gives a float, whose text is not 8

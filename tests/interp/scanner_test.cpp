@@ -219,6 +219,37 @@ TEST_F(ScannerTest, BoundsChainsOfDefines) {
     EXPECT_EQ(scanText("D40"), "I(D100) X");
 }
 
+// Each name of the chain uses the one before twice, so its text doubles: D29 would expand to 2^30 - 1 bytes. The
+// scan refuses it before it takes any of that memory, and it polls for a break while it expands.
+TEST_F(ScannerTest, BoundsTheTextADefineExpandsTo) {
+    for (int i = 0; i < 30; ++i) {
+        Symbol s;
+        s.kind = SK_DEFINE;
+        s.id = zarn.addidentifier(DataVar(("D" + std::to_string(i)).c_str()));
+        const std::string before = "D" + std::to_string(i - 1);
+        s.value = i == 0 ? "x" : (before + " " + before).c_str();
+        symboltable.push_back(s);
+    }
+    EXPECT_EQ(scanError("a\nD29"), "Out of place|#define D29 expands past 268435456 bytes|2");
+    EXPECT_EQ(describe(engine->tokens), "I(a) NL");  // nothing of D29 was scanned
+    EXPECT_EQ(scanText("D3"), "I(x) I(x) I(x) I(x) I(x) I(x) I(x) I(x) X");
+    // Words in strings and comments are not names: their text counts as it stands.
+    Symbol quoted;
+    quoted.kind = SK_DEFINE;
+    quoted.id = zarn.addidentifier("QUOTED");
+    quoted.value = "\"D29\" /* D29 */ 'D'";
+    symboltable.push_back(quoted);
+    EXPECT_EQ(scanText("QUOTED"), "C(s:D29) C(i:68) X");
+
+    static int polls;
+    polls = 0;
+    interp::userBreakInterval = 1;
+    interp::tokensBeforePoll = 1;
+    interp::userBreakHook = [] { return ++polls == 1000; };
+    EXPECT_THROW(scanText("D15"), ZaBreakException);
+    EXPECT_EQ(polls, 1000);
+}
+
 TEST_F(ScannerTest, EndsAWordListItemAtANulByte) {
     using namespace std::string_literals;
     EXPECT_EQ(scanOrError("q{a\0b}x"s), "{ C(s:a) C(s:\0b) } I(x) X"s);

@@ -6,6 +6,7 @@
 
 #include "gen/display.h"
 #include "interp_fixture.h"
+#include "values/memory_failure.h"
 
 namespace scripttest {
 
@@ -62,6 +63,9 @@ Variant same(Stak* args, int) { return (*args)[0]; }
 Variant countCalls(Stak*, int) { return Variant(++calls); }
 Variant stringError(Stak*, int) { throw StrngTypeException("Invalid  element"); }
 Variant noMemory(Stak*, int) { throw std::bad_alloc(); }
+// The value library's own memory failures: a container past its bound, an item that could not be made.
+Variant noRoom(Stak*, int) { throw StrngTypeException(kMemoryAllocationError); }
+Variant noItem(Stak*, int) { throw VarTypeException(kMemoryAllocError); }
 
 // Runs the stored body of the script function named by the argument, as the device error
 // callback does in the middle of a device command.
@@ -92,6 +96,8 @@ Function const testFunctions[] = {
     Function(DT_INT, DataVar("calls"), countCalls, MPL(0), 0),
     Function(DT_INT, DataVar("strerr"), stringError, MPL(0), 0),
     Function(DT_INT, DataVar("nomem"), noMemory, MPL(0), 0),
+    Function(DT_INT, DataVar("noroom"), noRoom, MPL(0), 0),
+    Function(DT_INT, DataVar("noitem"), noItem, MPL(0), 0),
     Function(DT_INT, DataVar("callback"), runStoredBody, MPL(1, 'V'), 0),
     Function(),
 };

@@ -4,20 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "devcmds/devcmds.h"
 #include "interp/zarn.h"
 #include "support/temp_dir.h"
+#include "values/varhash.h"
 
 namespace {
 
 // "script <file> [<arguments>]", "command <name> |<parameters>|", "statement |<text>|", or the error's text.
-std::string routeOf(const std::string& line, const LineRules& rules) {
+std::string routeOf(const std::string& line, const LineRules& rules, Zarn& za, HashVar* commands) {
     try {
-        const RoutedLine routed = routeLine(line, rules);
+        const RoutedLine routed = routeLine(line, rules, za, commands);
         switch (routed.kind) {
             case LineKind::Script: {
                 std::string out = "script " + std::filesystem::path(routed.script.getstr()).filename().string();
@@ -37,24 +36,17 @@ std::string routeOf(const std::string& line, const LineRules& rules) {
     return "?";
 }
 
+// The router sees only what it is handed: an interpreter whose search path holds the scripts, and a command table.
 class LineRouter : public testing::Test {
 protected:
     void SetUp() override {
-        saved = pInterp;
-        pInterp = &za;
         za.ext = ".zs";
         dir.write("run.zs", "");
         dir.write("both.zs", "");
-        ::setenv("ZPATH", dir.path().c_str(), 1);
-        cmdhash = Variant(HashVar());
-        cmdhash.hash()->FindIt(DataVar("cmd"));
-        cmdhash.hash()->FindIt(DataVar("both"));
-        cmdhash.hash()->FindIt(DataVar("quit"));
-    }
-    void TearDown() override {
-        ::unsetenv("ZPATH");
-        cmdhash = Variant(HashVar());
-        pInterp = saved;
+        za.searchPath = dir.path().c_str();
+        commands.FindIt(DataVar("cmd"));
+        commands.FindIt(DataVar("both"));
+        commands.FindIt(DataVar("quit"));
     }
 
     struct Case {
@@ -63,13 +55,14 @@ protected:
         const char* window;
     };
     void check(const Case& c) {
-        EXPECT_EQ(routeOf(c.line, kTerminalLineRules), c.terminal) << "terminal: " << c.line;
-        EXPECT_EQ(routeOf(c.line, kWindowLineRules), c.window) << "window: " << c.line;
+        EXPECT_EQ(routeOf(c.line, kTerminalLineRules, za, table), c.terminal) << "terminal: " << c.line;
+        EXPECT_EQ(routeOf(c.line, kWindowLineRules, za, table), c.window) << "window: " << c.line;
     }
 
     testsupport::TempDir dir;
     Zarn za;
-    Zarn* saved = nullptr;
+    HashVar commands;
+    HashVar* table = &commands;
 };
 
 TEST_F(LineRouter, EachConsoleByItsOwnRules) {
@@ -109,7 +102,7 @@ TEST_F(LineRouter, ScriptNamedQRunsInTheTerminal) {
 
 TEST_F(LineRouter, TableThatHoldsNoHash) {
     // The terminal refuses every line that is no script; the window then has no user commands.
-    cmdhash = Variant(5);
+    table = nullptr;
     check({"cmd 1", "Not a hash variable.", "statement |cmd 1\n|"});
     check({"run 1", "script run.zs [run,1,]", "statement |run 1\n|"});
     check({"run", "script run.zs [run,]", "script run.zs"});

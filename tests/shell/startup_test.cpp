@@ -288,4 +288,34 @@ TEST(Memory, ATightLimitGivesAMessageNeverAnAbort) {
     EXPECT_EQ(written.out, "00\n");
 }
 
+// A memory failure the interpreter reports itself (a string past its bound, a list or a hash that cannot grow) ends a
+// statement or script run with the fatal code, as a failed allocation does.
+TEST(Memory, TheInterpretersOwnMemoryFailuresEndTheRunWithCode1) {
+    if (testsupport::programIsSanitized())
+        GTEST_SKIP() << "the program under test is built with AddressSanitizer, whose shadow memory needs more "
+                        "address space than this limit; set TOLVO_EXE_OVERRIDE to a build without it";
+    testsupport::TempDir dir;
+    ProgramOptions options = in(dir.path());
+    options.addressSpaceLimit = 512ULL << 20;
+    const char* growths[] = {
+        "var s = \"x\"; while (1) s = s + s;",
+        "list l = {1}; while (1) l = l + l;",
+        "hash h; var i = 0; while (1) { h[str(i)] = i; i++; }",
+    };
+    const auto memoryFailure = [](const std::string& out) {
+        return out.find("Memory Allocation Error.") != std::string::npos ||
+               out.find(" Memory alloc error.") != std::string::npos;
+    };
+    for (const char* growth : growths) {
+        ProgramRun statement = runProgram({"-e", growth}, options);
+        EXPECT_EQ(statement.signal, 0) << growth;
+        EXPECT_EQ(statement.exitCode, 1) << growth << "\n" << statement.out << statement.err;
+        EXPECT_TRUE(memoryFailure(statement.out)) << growth << "\n" << statement.out;
+        dir.write("grow.zs", growth);
+        ProgramRun script = runProgram({"-f", "grow.zs"}, options);
+        EXPECT_EQ(script.exitCode, 1) << growth << "\n" << script.out << script.err;
+        EXPECT_TRUE(memoryFailure(script.out)) << growth << "\n" << script.out;
+    }
+}
+
 }  // namespace
