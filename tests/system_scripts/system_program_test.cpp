@@ -58,6 +58,15 @@ TEST(SystemProgram, ConsoleInputFromAPipe) {
     options.input = "AB";
     testsupport::ProgramRun run = runProgram({"-e", "println(getch); println(getch()); println(getch);"}, options);
     EXPECT_EQ(run.out, "65\n66\n-1\n");
+
+    // A loop that reads standard input line by line until EOF ends at the end of the input; an empty line is "".
+    options.input = "ab\n\nlast";
+    run = runProgram({"-e",
+                      "var s; var n = 0; while ((s = STDIN()) != EOF) { n = n + 1; print(length(s), \" \"); } "
+                      "println(n, \" \", STDIN);"},
+                     options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "2 0 4 3 -1\n");
 }
 
 TEST(SystemProgram, ShellCommandsKeepTheCurrentDirectory) {
