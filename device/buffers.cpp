@@ -96,12 +96,15 @@ void Logger::log(const char* text) {
 void Logger::checkWritten(bool written) {
     written = std::fflush(file) == 0 && written;
     if (written) return;
-    const int error = errno != 0 ? errno : EIO;
-    // Said where the device's cause lines go. The end marker is not tried, and nothing more goes to the file: the
-    // log is off until it is opened afresh.
-    notice(stderr, "Could not write command log %s: %s\n", name.c_str(), std::strerror(error));
+    // The end marker is not tried, and nothing more goes to the file: the log is off until it is opened afresh.
+    sayFailed(errno);
     std::fclose(file);
     file = nullptr;
+}
+
+void Logger::sayFailed(int error) const {
+    // Said where the device's cause lines go.
+    notice(stderr, "Could not write command log %s: %s\n", name.c_str(), std::strerror(error != 0 ? error : EIO));
 }
 
 void Logger::logcdb(const unsigned char* bytes, int count) {
@@ -130,7 +133,7 @@ void Logger::close() {
     if (file == nullptr) return;
     errno = 0;
     const bool closed = std::fclose(file) == 0;
-    const int error = errno != 0 ? errno : EIO;
+    const int error = errno;
     file = nullptr;
-    if (!closed) notice(stderr, "Could not write command log %s: %s\n", name.c_str(), std::strerror(error));
+    if (!closed) sayFailed(error);
 }

@@ -69,6 +69,8 @@ public:
 private:
     // After a write: flushes, and closes the file with the report above when the write or the flush failed.
     void checkWritten(bool written);
+    // The report of a failed write, with the system's reason (EIO's when `error` is 0).
+    void sayFailed(int error) const;
 };
 
 // The one command log; null until a logging built-in (or start-up) creates it.
