@@ -19,14 +19,16 @@ constexpr std::size_t kStdinBuffer = 2048;
 
 int inputchar() { return std::getchar(); }
 
-// One line of standard input without its line end; the empty string at the end of the input.
-DataVar inputline() {
+// One line of standard input without its line end; false at the end of the input (or on a read error), where
+// nothing was read.
+bool inputline(DataVar& out) {
     char buffer[kStdinBuffer];
     std::fflush(stdout);
-    if (std::fgets(buffer, sizeof buffer, stdin) == nullptr) return arg::string("");
+    if (std::fgets(buffer, sizeof buffer, stdin) == nullptr) return false;
     std::string line(buffer);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return arg::string(line);
+    out = arg::string(line);
+    return true;
 }
 
 int signedByte(int c) { return c == EOF ? -1 : static_cast<signed char>(static_cast<unsigned char>(c)); }
@@ -61,4 +63,10 @@ Variant bi_putchar(Stak* argp, int) {
     return Variant(written == EOF ? -1 : written);
 }
 
-Variant bi_STDIN(Stak*, int) { return Variant(inputline()); }
+// At the end of the input STDIN gives EOF, as getline does, so that a loop reading to EOF ends; an empty line is
+// the empty string.
+Variant bi_STDIN(Stak*, int) {
+    DataVar line;
+    if (!inputline(line)) return Variant(-1);
+    return Variant(line);
+}

@@ -25,6 +25,7 @@ namespace {
 struct ScriptFile {
     std::FILE* stream = nullptr;
     bool text = false;
+    std::string name;  // as fopen was given it, for the reports of a failed write, close or seek
 };
 
 // Indexed by handle; a closed handle keeps its slot, emptied, so numbers are never reused.
@@ -104,6 +105,25 @@ bool writeAll(std::FILE* stream, const void* data, std::size_t length) {
     return length == 0 || std::fwrite(data, 1, length, stream) == length;
 }
 
+// Raises the report of a handle operation that failed on the handle's file, with the system's reason.
+[[noreturn]] void failOnFile(const char* builtin, const char* what, ScriptFile const& file, int error) {
+    const std::string message =
+        std::string(builtin) + ": could not " + what + " " + file.name + ": " + std::strerror(error != 0 ? error : EIO);
+    arg::fail(message.c_str());
+}
+
+// Writes the bytes to a handle's stream; a write the stream did not take whole, or one after which its error mark
+// is set (a failed flush of bytes written earlier included), raises the built-in's report: the bytes did not all
+// reach the file. The mark is cleared first, so only this write's failure is seen.
+void writeToHandle(const char* builtin, ScriptFile const& file, const void* data, std::size_t length) {
+    std::clearerr(file.stream);
+    errno = 0;
+    if (!writeAll(file.stream, data, length) || std::ferror(file.stream)) {
+        const int error = errno;
+        failOnFile(builtin, "write", file, error);
+    }
+}
+
 // The 8 bytes of a 64-bit value, least significant first.
 void littleEndian(std::uint64_t value, unsigned char out[8]) {
     for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -163,7 +183,7 @@ Variant bi_fopen(Stak* argp, int) {
     if (mode.find(',') != std::string::npos) return Variant(-1);
     std::FILE* stream = openScriptFile(name.c_str(), mode.c_str());
     if (stream == nullptr) return Variant(-1);
-    filePointers.push_back({stream, mode.find('b') == std::string::npos});
+    filePointers.push_back({stream, mode.find('b') == std::string::npos, name});
     return Variant(filePointerIndex++);
 }
 
@@ -174,7 +194,16 @@ Variant bi_fclose(Stak* argp, int) {
     ScriptFile& slot = filePointers[static_cast<std::size_t>(index)];
     std::FILE* stream = slot.stream;
     slot.stream = nullptr;
-    if (stream != nullptr) std::fclose(stream);
+    if (stream == nullptr) return Variant(0);
+    // Bytes the stream still holds are written now: a failure to write them, or to close, is a lost write. The
+    // handle is closed either way.
+    errno = 0;
+    const bool flushed = std::fflush(stream) == 0;
+    const int flushError = errno;
+    errno = 0;
+    const bool closed = std::fclose(stream) == 0;
+    if (!flushed) failOnFile("fclose", "write", slot, flushError);
+    if (!closed) failOnFile("fclose", "close", slot, errno);
     return Variant(0);
 }
 
@@ -193,10 +222,13 @@ Variant bi_rewind(Stak* argp, int) {
 
 Variant bi_fseek(Stak* argp, int) {
     Stak& args = *argp;
-    std::FILE* stream = checkedSlot(args[0]).stream;
+    ScriptFile& file = checkedSlot(args[0]);
     long long offset = arg::int64(args[1]);
     int origin = args.size() >= 3 ? arg::int32(args[2]) : SEEK_SET;
-    (void)fseeko(stream, static_cast<off_t>(offset), origin);
+    // A seek that fails on a file that can seek raises, so that no later write lands where the script did not
+    // seek. A pipe, a FIFO or a terminal cannot seek at all: there the seek does nothing, as it always did.
+    if (fseeko(file.stream, static_cast<off_t>(offset), origin) != 0 && errno != ESPIPE)
+        failOnFile("fseek", "seek in", file, errno);
     return Variant(0);
 }
 
@@ -228,35 +260,35 @@ Variant bi_fread(Stak* argp, int) {
 
 Variant bi_fwrite(Stak* argp, int) {
     Stak& args = *argp;
-    std::FILE* stream = checkedSlot(args[0]).stream;
+    ScriptFile& file = checkedSlot(args[0]);
     DataVar const& value = arg::scalar(args[1], "fwrite writes scalars only.");
     std::uint64_t length = value.size();
     std::uint64_t count = length;
     if (args.size() != 2) count = static_cast<std::uint32_t>(arg::int32(args[2]));
     if (length < count) arg::fail("fwrite size mismatch.");
-    if (count > 0) (void)writeAll(stream, value.getstr(), static_cast<std::size_t>(count));
+    if (count > 0) writeToHandle("fwrite", file, value.getstr(), static_cast<std::size_t>(count));
     return Variant(0);
 }
 
 Variant bi_fprint(Stak* argp, int) {
     Stak& args = *argp;
-    std::FILE* stream = checkedSlot(args[0]).stream;
+    ScriptFile& file = checkedSlot(args[0]);
     for (std::size_t i = 1; i < args.size(); ++i) {
         Variant& item = args[i];
         DataVar const& value = arg::scalar(item, "cannot write this type");
         unsigned char raw[8];
         if (value.type == DT_INT) {
             littleEndian(static_cast<std::uint64_t>(arg::int64(item)), raw);
-            (void)writeAll(stream, raw, 8);
+            writeToHandle("fprint", file, raw, 8);
         } else if (value.type == DT_FLOAT) {
             double d = arg::real(item);
             std::uint64_t bits;
             std::memcpy(&bits, &d, 8);
             littleEndian(bits, raw);
-            (void)writeAll(stream, raw, 8);
+            writeToHandle("fprint", file, raw, 8);
         } else if (value.type == DT_STRING) {
             std::string s = arg::text(item);
-            (void)writeAll(stream, s.data(), s.size());
+            writeToHandle("fprint", file, s.data(), s.size());
         } else {
             arg::fail("cannot write this type");
         }

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "builtins/value_args.h"
@@ -24,6 +26,29 @@ void dropCrBeforeLf(std::string& text) {
         text[w++] = text[r];
     }
     text.resize(w);
+}
+
+// Makes the private file that takes a shell command's output, readable and writable by the user alone, in the
+// temporary directory (TMPDIR when it is an absolute path, else /tmp), never in the current directory. Its
+// descriptor, closed on exec, or -1 when no such file can be made; the file's absolute path in `path`.
+int makeCaptureFile(std::string& path) {
+    const char* tmp = std::getenv("TMPDIR");
+    for (const char* dir : {tmp != nullptr && tmp[0] == '/' ? tmp : nullptr, "/tmp"}) {
+        if (dir == nullptr) continue;
+        path = std::string(dir) + "/tolvo-syscall-XXXXXX";
+        const int fd = ::mkstemp(path.data());
+        if (fd < 0) continue;
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        return fd;
+    }
+    return -1;
+}
+
+// The text as one word of a shell command line: in single quotes, each quote in it closed, escaped and reopened.
+std::string shellQuoted(std::string const& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 }  // namespace
@@ -103,13 +128,20 @@ Variant bi_syscall(Stak* argp, int) {
 
 DataVar syscall(const char* command) {
     std::fflush(nullptr);
-    std::FILE* pipe = ::popen(command, "r");
-    if (pipe == nullptr) return arg::string("no output");
+    std::string path;
+    const int fd = makeCaptureFile(path);
+    if (fd < 0) return arg::string("no output");
+    // The command's standard output goes to the capture file by the shell's redirection, so what is captured is
+    // what such a command line captures: the output of the command the redirection applies to.
+    const std::string line = std::string(command) + " > " + shellQuoted(path);
+    (void)std::system(line.c_str());
     std::string output;
     char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-    (void)::pclose(pipe);
+    ssize_t got;
+    while ((got = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(output.size()))) > 0)
+        output.append(chunk, static_cast<std::size_t>(got));
+    ::close(fd);
+    (void)::unlink(path.c_str());
     dropCrBeforeLf(output);
     return arg::string(output);
 }

@@ -2,6 +2,7 @@
 #include "device/buffers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "gen/display.h"
@@ -84,13 +85,28 @@ bool Logger::open() {
     file = openStreamWaitingForPeer(name.c_str(), "we");
     if (file == nullptr) return false;
     log(startMarker.c_str());
-    return true;
+    return file != nullptr;
 }
 
 void Logger::log(const char* text) {
     if (file == nullptr || text == nullptr) return;
-    std::fputs(text, file);
-    std::fflush(file);
+    errno = 0;
+    const bool written = std::fputs(text, file) != EOF;
+    checkWritten(written);
+}
+
+void Logger::checkWritten(bool written) {
+    written = std::fflush(file) == 0 && written;
+    if (written) return;
+    // The end marker is not tried, and nothing more goes to the file: the log is off until it is opened afresh.
+    sayFailed(errno);
+    std::fclose(file);
+    file = nullptr;
+}
+
+void Logger::sayFailed(int error) const {
+    // Said where the device's cause lines go.
+    notice(stderr, "Could not write command log %s: %s\n", name.c_str(), std::strerror(error != 0 ? error : EIO));
 }
 
 void Logger::logcdb(const unsigned char* bytes, int count) {
@@ -105,15 +121,21 @@ void Logger::logcdb(const unsigned char* bytes, int count) {
         *out++ = ' ';
     }
     *out++ = '\n';
-    std::fwrite(line, 1, static_cast<std::size_t>(out - line), file);
+    const auto length = static_cast<std::size_t>(out - line);
+    errno = 0;
+    const bool written = std::fwrite(line, 1, length, file) == length;
     // The line must be in the file before the command goes out: a command
     // that hangs the drive or the program is the one the log is read for.
-    std::fflush(file);
+    checkWritten(written);
 }
 
 void Logger::close() {
     if (file == nullptr) return;
-    std::fputs(endMarker.c_str(), file);
-    std::fclose(file);
+    log(endMarker.c_str());
+    if (file == nullptr) return;
+    errno = 0;
+    const bool closed = std::fclose(file) == 0;
+    const int error = errno;
     file = nullptr;
+    if (!closed) sayFailed(error);
 }

@@ -39,7 +39,9 @@ extern unsigned char* ibuffer;
 extern unsigned char* obuffer;
 
 // The command log: a start marker when the file is opened, one line of CDB bytes for each attempt at a command,
-// marker lines, and an end marker when it is closed.
+// marker lines, and an end marker when it is closed. A write or flush into the file that fails (a full disk, a FIFO
+// whose reader went) is said in one line where the device's cause lines go, naming the file and the system's
+// reason; the file is then closed without the end marker, and the log is off until the next open().
 class Logger {
 public:
     // Without a name: no file, the name "tolvolog.txt". With one: that name, opened afresh ("wt") with the start
@@ -49,7 +51,8 @@ public:
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
-    // Opens `name` afresh and writes the start marker (closing an open file first). False when it cannot be opened.
+    // Opens `name` afresh and writes the start marker (closing an open file first). False when it cannot be opened
+    // or the marker cannot be written.
     [[nodiscard]] bool open();
     // Writes the text unchanged when a file is open.
     void log(const char* text);
@@ -62,6 +65,12 @@ public:
     std::string name = "tolvolog.txt";
     std::string startMarker = " *** Start Log *** \n";
     std::string endMarker = " *** End Log *** \n";
+
+private:
+    // After a write: flushes, and closes the file with the report above when the write or the flush failed.
+    void checkWritten(bool written);
+    // The report of a failed write, with the system's reason (EIO's when `error` is 0).
+    void sayFailed(int error) const;
 };
 
 // The one command log; null until a logging built-in (or start-up) creates it.

@@ -303,6 +303,12 @@ inline constexpr PcKey kF11{0xE0, 0x85}, kF12{0xE0, 0x86};
 // True when standard input is a terminal.
 bool stdinIsTerminal();
 
+// Start-up calls this once. A write to a pipe, FIFO or socket whose reader has gone then fails with EPIPE, for its
+// caller to report, in place of ending the program; a write to standard output or standard error after their
+// reader has gone still ends it, as the system's default for SIGPIPE does. An ignored SIGPIPE, or one a handler
+// takes, is left as it is. Commands the program starts get the system's default again.
+void takeBrokenPipesAsWriteErrors();
+
 // Window mode leaves the terminal it was started from: a standard input that is a terminal reads from /dev/null
 // from then on (at its end at once), so that nothing waits for a key typed there behind the windows. Piped or
 // redirected input stays.

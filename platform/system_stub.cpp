@@ -62,6 +62,8 @@ bool resetSystemDevice(int, int* error) {
 
 bool stdinIsTerminal() { return false; }
 
+void takeBrokenPipesAsWriteErrors() {}
+
 void detachFromTerminal() {}
 
 bool keyHit() { return false; }

@@ -234,6 +234,9 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     quiet = false;
     consoleMode = false;
     mode = kInteractive;
+    // A script's write to a FIFO whose reader went, or a save or the command log there, fails as a write; only
+    // standard output and standard error losing their reader end the program.
+    platform::takeBrokenPipesAsWriteErrors();
     allocateBuffers();
 
     windowing = false;

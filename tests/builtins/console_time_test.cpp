@@ -118,10 +118,12 @@ TEST(StandardInput, GetchAndStdinRead) {
         EXPECT_EQ(intOf(call(bi_getchar, {})), -23);
         EXPECT_EQ(intOf(call(bi_getchar, {})), -1) << "the end of the input";
     });
-    withStandardInput("first line\r\nsecond", [] {
+    withStandardInput("first line\r\n\nsecond", [] {
         EXPECT_EQ(bytesOf(call(bi_STDIN, {})), "first line");
+        EXPECT_EQ(bytesOf(call(bi_STDIN, {})), "") << "an empty line";
         EXPECT_EQ(bytesOf(call(bi_STDIN, {})), "second");
-        EXPECT_EQ(bytesOf(call(bi_STDIN, {})), "") << "the end of the input reads as the empty string";
+        EXPECT_EQ(intOf(call(bi_STDIN, {})), -1) << "the end of the input is EOF";
+        EXPECT_EQ(intOf(call(bi_STDIN, {})), -1) << "and stays so";
     });
 }
 

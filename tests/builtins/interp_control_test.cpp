@@ -158,7 +158,7 @@ TEST_F(Scripts, SyscallLeavesTheCurrentDirectoryAndItsFilesAlone) {
     std::free(cwd);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     dir.write("za-syscall", "user data");
-    std::string out = textOf(call(bi_syscall, {Variant("cd / && pwd && ls za-syscall 2>&1")}));
+    std::string out = textOf(call(bi_syscall, {Variant("cd / && pwd")}));
     char* after = ::getcwd(nullptr, 0);
     EXPECT_EQ(std::string(after), dir.path());
     std::free(after);

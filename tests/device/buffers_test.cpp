@@ -136,5 +136,19 @@ TEST(Logger, StartsWithoutAFileAndReopensAfresh) {
     unwritable.log("nothing");
 }
 
+// A log whose start marker cannot be written says so once, naming the file, and is off: no end marker is tried.
+TEST(Logger, AFailedWriteIsSaidOnceAndClosesTheLog) {
+    testing::internal::CaptureStderr();
+    Logger full("/dev/full");
+    EXPECT_EQ(full.file, nullptr);
+    const unsigned char tur[6] = {};
+    full.logcdb(tur, 6);
+    full.close();
+    EXPECT_FALSE(full.open());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Could not write command log /dev/full: No space left on device\n"
+              "Could not write command log /dev/full: No space left on device\n");
+}
+
 }  // namespace
 }  // namespace devicetest

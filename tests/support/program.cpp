@@ -38,6 +38,8 @@ void setUpChild(const std::vector<std::string>& args, const ProgramOptions& opti
     dup2(out, 1);
     dup2(err, 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
+    // The program starts with SIGPIPE at the system's default, as from a shell, though this process ignores it.
+    std::signal(SIGPIPE, SIG_DFL);
     if (!std::getenv("TOLVO_DEVICES")) setenv("TOLVO_DEVICES", "virtual", 1);
     // No window opens unless the test asks for one by setting a display.
     unsetenv("DISPLAY");

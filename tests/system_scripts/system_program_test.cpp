@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 #include "support/program.h"
 #include "support/temp_dir.h"
@@ -58,6 +59,15 @@ TEST(SystemProgram, ConsoleInputFromAPipe) {
     options.input = "AB";
     testsupport::ProgramRun run = runProgram({"-e", "println(getch); println(getch()); println(getch);"}, options);
     EXPECT_EQ(run.out, "65\n66\n-1\n");
+
+    // A loop that reads standard input line by line until EOF ends at the end of the input; an empty line is "".
+    options.input = "ab\n\nlast";
+    run = runProgram({"-e",
+                      "var s; var n = 0; while ((s = STDIN()) != EOF) { n = n + 1; print(length(s), \" \"); } "
+                      "println(n, \" \", STDIN);"},
+                     options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "2 0 4 3 -1\n");
 }
 
 TEST(SystemProgram, ShellCommandsKeepTheCurrentDirectory) {
@@ -70,12 +80,23 @@ TEST(SystemProgram, ShellCommandsKeepTheCurrentDirectory) {
     EXPECT_EQ(run.out, "/\n17\n");
     EXPECT_EQ(dir.read("za-syscall"), "") << "no capture file";
 
-    // A user's file of the old capture file's name is neither overwritten nor deleted, and nothing is added.
+    // A user's file of the old capture file's name is neither overwritten nor deleted, and nothing is added. The
+    // output is captured by a redirection at the end of the command line, so only the last command's output is
+    // captured (the first one's goes to standard output), wherever the command moves to.
     dir.write("za-syscall", "mine");
-    run = runProgram({"-e", "print(syscall(\"echo out; echo more\"), `echo tick`);"}, options);
-    EXPECT_EQ(run.out, "out\nmore\ntick\n");
+    testsupport::TempDir tmp;
+    const std::string odd = tmp.file("it's odd");
+    ASSERT_EQ(::mkdir(odd.c_str(), 0700), 0);
+    options.env = {{"TMPDIR", odd}};
+    run = runProgram({"-e", "print(\"[\", syscall(\"echo out; echo more\"), \"]\", `cd / && echo tick`);"}, options);
+    EXPECT_EQ(run.out, "out\n[more\n]tick\n");
     EXPECT_EQ(dir.read("za-syscall"), "mine");
     EXPECT_EQ(runProgram({"-e", "print(ls);"}, options).out, "za-syscall\n");
+    EXPECT_EQ(runProgram({"-e", "print(syscall(\"ls -A \\\"$TMPDIR\\\" | wc -l\"));"}, options).out, "1\n")
+        << "the capture file is gone after the command (only the listing's own is there)";
+    options.env = {{"TMPDIR", "."}};
+    run = runProgram({"-e", "print(syscall(\"echo relative\"), ls);"}, options);
+    EXPECT_EQ(run.out, "relative\nza-syscall\n") << "a relative TMPDIR is not used";
 }
 
 TEST(SystemProgram, ShellCommandsDoNotInheritTheProgramsOwnFiles) {

@@ -1,7 +1,13 @@
 // The console window as a script's keyboard and screen: getch takes keys from the command entry while the window
-// goes on, ESC breaks the wait, the program's own messages reach the log, and no line typed while a device
-// built-in runs is run before the built-in returns.
+// goes on, ESC breaks the wait, the program's own messages reach the log, a write to a FIFO whose reader went fails
+// without ending the program, and no line typed while a device built-in runs is run before the built-in returns.
 #include <string>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "console_fixture.h"
 
@@ -66,6 +72,33 @@ TEST_F(ConsoleWindow, InterfaceErrorsAndCauseLinesShowInTheLog) {
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
     EXPECT_EQ(program->out().find("Program Interface error"), std::string::npos) << program->out();
     EXPECT_EQ(program->err().find("Device command"), std::string::npos) << program->err();
+    expectNoAssertion();
+}
+
+// A script's write to a FIFO whose reader has gone fails as a write, with its report in the log; the windows stay.
+TEST_F(ConsoleWindow, AWriteToAFifoWhoseReaderWentFailsAndTheWindowsStay) {
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    // More than the pipe holds, to a reader that reads nothing and goes: the write cannot but find it gone.
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        const int fd = ::open(dir.file("fifo").c_str(), O_RDONLY);
+        ::_exit(fd >= 0 && ::close(fd) == 0 ? 0 : 1);
+    }
+    open();
+    program->waitForLog(" Device set to 0, 0, 0\n");
+    program->enter("var s = \"0123456789abcdef\"; while (length(s) < 100000) s = s + s; length(s)");
+    program->waitForLog("\n131072\n");
+    program->enter("var h = fopen(\"fifo\", \"wb\"); fwrite(h, s)");
+    std::string log = program->waitForLog("fwrite: could not write fifo: Broken pipe\n");
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, nullptr, 0);
+    EXPECT_NE(log.find("fwrite: could not write fifo: Broken pipe\n"), std::string::npos) << log;
+    program->enter("fclose(h); println(\"still here\")");
+    log = program->waitForLog("still here\n");
+    EXPECT_NE(log.find("still here\n"), std::string::npos) << log;
+
+    program->enter("q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
     expectNoAssertion();
 }
 

@@ -60,9 +60,9 @@ TEST_F(ConsoleWindow, StartedFromATerminalItReadsNothingThereAndGetchTakesTheEnt
 
     // A line waiting in the terminal is not standard input: STDIN finds the input at its end at once.
     terminal.type("zq\n");
-    program->enter("length(STDIN)");
-    std::string log = program->waitForLog(" > length(STDIN)\n0\n");
-    EXPECT_NE(log.find(" > length(STDIN)\n0\n"), std::string::npos) << log;
+    program->enter("STDIN == EOF");
+    std::string log = program->waitForLog(" > STDIN == EOF\n1\n");
+    EXPECT_NE(log.find(" > STDIN == EOF\n1\n"), std::string::npos) << log;
 
     // A line typed into the terminal while getch waits is not the script's key; the one typed into the entry is.
     program->enter("var c = getch(); c");

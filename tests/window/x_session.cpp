@@ -165,6 +165,7 @@ WindowProgram::WindowProgram(const XSession& x, const std::string& exe, const st
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        std::signal(SIGPIPE, SIG_DFL);  // as from a shell, whatever this process does with it
         setenv("DISPLAY", x.display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("GDK_BACKEND", "x11", 1);
