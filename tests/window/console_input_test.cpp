@@ -105,7 +105,7 @@ TEST_F(ConsoleWindow, AWriteToAFifoWhoseReaderWentFailsAndTheWindowsStay) {
 TEST_F(ConsoleWindow, NoLineTypedWhileADeviceBuiltInRunsRunsBeforeItReturns) {
     open();
     program->waitForLog(" Device set to 0, 0, 0\n");
-    program->enter("reads(0, 20000); println(\"series done\")");
+    program->enter("pktsize = 1; reads(0, 4000); println(\"series done\")");
     program->enter("println(\"second line\")");
     std::string log = program->waitForLog("series done\n", 120);
     const std::size_t done = log.find("\nseries done\n");
