@@ -41,7 +41,7 @@ void prepareDC(wxDC& dc, const wxFont& font) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(MyBufferView, wxWindow)
+wxBEGIN_EVENT_TABLE(MyBufferView, wxScrolledWindow)
     EVT_KEY_DOWN(MyBufferView::OnKeyDown)
     EVT_KEY_UP(MyBufferView::OnKeyUp)
     EVT_CHAR(MyBufferView::OnChar)
@@ -54,9 +54,12 @@ wxBEGIN_EVENT_TABLE(MyBufferView, wxWindow)
 wxEND_EVENT_TABLE()
 
 MyBufferView::MyBufferView(MyBufferFrame* owner, wxPoint pos, wxSize size)
-    : wxWindow(owner, wxID_ANY, pos, size, wxVSCROLL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE, "panel"),
+    : wxScrolledWindow(owner, wxID_ANY, pos, size, wxVSCROLL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE, "panel"),
       frame(owner),
       font(12, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString) {
+    // The scrolled window's own handling of scroll, size, key and wheel events would move the window's
+    // contents: the view scrolls by its top line, in its own handlers, so that handling is taken off.
+    DeleteEvtHandler();
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     InitContext();
     current.kind = 1;
@@ -257,6 +260,7 @@ void MyBufferView::drawCursorCell(wxDC& dc) {
 
 void MyBufferView::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
+    DoPrepareDC(dc);
     prepareDC(dc, font);
     painting = true;
     if (needsLayout) {
@@ -311,6 +315,12 @@ void MyBufferView::OnVScroll(wxEventType type, int pos) {
     SetScrollPos(wxVERTICAL, scrollPos);
     Update();
     RepositionCaret(current.cursor);
+}
+
+void MyBufferView::AdjustScrollbars() {
+    scrollPos = -1;
+    scrollRange = -1;
+    UpdateScrollbars();
 }
 
 void MyBufferView::UpdateScrollbars() {
@@ -701,4 +711,20 @@ void MyBufferView::DoPasteFromScratchPad() {
     std::memcpy(current.viewBuffer->data + current.cursor, scratchPad.data(), std::min(room, scratchPad.size()));
     SetSel(-1, -1);
     Update();
+}
+
+void MyBufferView::DoPasteFromClipboard() {
+    wxTheClipboard->UsePrimarySelection(false);
+    if (!wxTheClipboard->Open()) {
+        display("Error opening the clipboard.\n");
+        return;
+    }
+    if (!wxTheClipboard->IsSupported(wxDF_TEXT)) {
+        display("Clipboard doesn't support requested format.\n");
+    } else {
+        // What a paste of text into the buffer would write is not defined: the text is fetched and left.
+        wxTextDataObject text;
+        if (!wxTheClipboard->GetData(text)) display("Error getting data from the clipboard.\n");
+    }
+    wxTheClipboard->Close();
 }

@@ -6,8 +6,10 @@
 // extent is the bytes from there to the end of the buffer's memory, re-read at every drawing and operation, so a
 // script that moves the pointer with setptrs never makes the view touch a byte outside the buffer.
 //
-// The view is a plain window with its own vertical scroll bar. It draws only in its paint handler (the cursor
-// cell in inverse video there); Update asks for a repaint and has it done at once. It takes the keys it handles
+// The view is a scrolled window whose vertical scroll bar is its own: the frame gives it scroll units, but the
+// window itself never scrolls (its view start stays 0, 0); the view moves its top line and sets the bar itself.
+// It draws only in its paint handler (the cursor cell in inverse video there); Update asks for a repaint and has
+// it done at once. It takes the keys it handles
 // (Tab, the arrows, Home, End, the page keys, typed digits and characters, Backspace, Ctrl-C, Ctrl-V) and passes
 // every other key on, so the frame's accelerators work with the focus in the view.
 #pragma once
@@ -15,7 +17,7 @@
 #include <string>
 
 #include <wx/font.h>
-#include <wx/window.h>
+#include <wx/scrolwin.h>
 
 #include "device/buffers.h"
 
@@ -40,7 +42,7 @@ struct ViewContext {
     bool asciiFound = false;
 };
 
-class MyBufferView : public wxWindow {
+class MyBufferView : public wxScrolledWindow {
 public:
     // Builds the view over the read buffer (cursor on byte 0, high nibble, no selection) as a child of frame,
     // and sets the frame's title to "Read Buffer".
@@ -112,6 +114,8 @@ public:
     // Copy binary and Paste binary through the scratch pad; a paste never writes past the extent.
     void DoCopyToScratchPad();
     void DoPasteFromScratchPad();
+    // Fetches the clipboard's text and changes nothing; says why when the clipboard gives no text.
+    void DoPasteFromClipboard();
 
     // ---- what the frame's file operations and the printout read
 
@@ -130,6 +134,10 @@ public:
     int sizeState = 1;
     int bytesPerLine = 16;
     int linesPerPage = 1;
+
+    // The scrolled window's own bars are the view's: whenever the window library would set them from the
+    // scroll units, the view's bar is set again as the view's top and extent give it.
+    void AdjustScrollbars() override;
 
 private:
     void OnPaint(wxPaintEvent& event);
