@@ -75,6 +75,9 @@ MyBufferFrame::MyBufferFrame(wxFrame* parent, const char* title, int x, int y, i
     view->SetScrollbars(10, 10, 50, 100, 0, 0);
     view->SetName("Tolvo-Read Buffer");
     buildMenus();
+    // GTK lays a menu out before it tells that it opens: View As holds the views from the start, so that its
+    // first opening shows them (the openings keep it up to date with the folder).
+    rebuildViewAs();
 }
 
 MyBufferFrame::~MyBufferFrame() { viewNames.clear(); }
