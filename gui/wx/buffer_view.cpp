@@ -139,6 +139,19 @@ void MyBufferView::UpdateSizes(int left, int top, int right, int bottom, wxDC& d
     sizeState = 0;
 }
 
+// What one drawing needs besides the layout: the bytes, the bold stretch and the selection as shown.
+struct MyBufferView::DrawPass {
+    const unsigned char* bytes;
+    long viewlimit;  // the bytes below it are bold
+    bool printing;
+    long selFrom;  // the selection, lower end first; -1 when there is none
+    long selTo;
+    bool hexSelection;  // the selection is shown in the hex column, or in the ASCII column
+    bool asciiSelection;
+    wxFont bold;
+    bool selected(long i) const { return i >= selFrom && i < selTo; }
+};
+
 void MyBufferView::DoDraw(wxDC& dc, long start, long length, int left, int top, int right, int bottom) {
     const bool printing = start >= 0;
     const long ext = Extent();
@@ -153,89 +166,94 @@ void MyBufferView::DoDraw(wxDC& dc, long start, long length, int left, int top, 
     }
     keepInExtent();
     UpdateSizes(left, top, right, bottom, dc);
+    measureColumns(dc, left);
 
-    const int bpl = bytesPerLine;
-    const unsigned char* bytes = current.viewBuffer->data;
-    wxFont bold = font;
-    bold.SetWeight(wxFONTWEIGHT_BOLD);
-    addressX = left > 0 ? dc.GetTextExtent(wxString(left, 'w')).GetWidth() : 0;
+    DrawPass pass{current.viewBuffer->data, viewlimit, printing, -1, -1, false, false, font};
+    pass.bold.SetWeight(wxFONTWEIGHT_BOLD);
+    GetSel(&pass.selFrom, &pass.selTo);
+    pass.hexSelection = pass.selFrom != -1 && current.pane != gui::AsciiPane;
+    pass.asciiSelection = pass.selFrom != -1 && current.pane == gui::AsciiPane;
+
     const int y0 = top * charHeight;
-    hexX = addressX + dc.GetTextExtent("00000000  ").GetWidth();
-    wxString cells;
-    for (int k = 0; k < bpl; ++k) cells += "FF ";
-    asciiX = hexX + dc.GetTextExtent(cells + "  ").GetWidth();
-
-    long selFrom = -1;
-    long selTo = -1;
-    GetSel(&selFrom, &selTo);
-    const bool hexSelection = selFrom != -1 && current.pane != gui::AsciiPane;
-    const bool asciiSelection = selFrom != -1 && current.pane == gui::AsciiPane;
-    auto selected = [&](long i) { return i >= selFrom && i < selTo; };
-
     for (int line = 0; line < linesPerPage; ++line) {
-        const long p = first + static_cast<long>(line) * bpl;
+        const long p = first + static_cast<long>(line) * bytesPerLine;
         if (p >= end) break;
-        const long lineEnd = std::min(p + bpl, end);
+        const long lineEnd = std::min(p + bytesPerLine, end);
         const int y = y0 + line * charHeight;
         dc.SetFont(font);
         dc.DrawText(wxString::Format("%08lX  ", static_cast<unsigned long>(p)), addressX, y);
-
-        if (hexSelection || asciiSelection || printing) {
-            // Cell by cell: the selection's colours (or, printed, its weight) change within the line.
-            for (long i = p; i < lineEnd; ++i) {
-                const int c = static_cast<int>(i - p);
-                const unsigned char b = bytes[i];
-                const wxString hex = wxString::Format("%c%c ", hextable[b >> 4], hextable[b & 15]);
-                const wxString ch(static_cast<wxChar>(isPrintable(b) ? b : '.'));
-                for (int column = 0; column < 2; ++column) {
-                    const bool inSelection = (column == 0 ? hexSelection : asciiSelection) && selected(i);
-                    // Printed, the selection is bold (and the bold stretch is off while there is one).
-                    const bool heavy = (printing && inSelection) || i < viewlimit;
-                    dc.SetFont(heavy ? bold : font);
-                    if (!printing) {
-                        dc.SetTextForeground(inSelection ? *wxWHITE : *wxBLACK);
-                        dc.SetTextBackground(inSelection ? *wxBLUE : *wxWHITE);
-                    }
-                    if (column == 0)
-                        dc.DrawText(hex, hexX + 3 * c * charWidth, y);
-                    else
-                        dc.DrawText(ch, asciiX + c * charWidth, y);
-                }
-            }
-            if (!printing) {
-                dc.SetTextForeground(*wxBLACK);
-                dc.SetTextBackground(*wxWHITE);
-            }
-            continue;
-        }
-
-        // Whole runs: the bold stretch, then the rest of the line in normal weight.
-        const long boldEnd = std::clamp(viewlimit, p, lineEnd);
-        wxString hexBold, hexNormal, asciiBold, asciiNormal;
-        for (long i = p; i < lineEnd; ++i) {
-            const unsigned char b = bytes[i];
-            wxString& hex = i < boldEnd ? hexBold : hexNormal;
-            hex += hextable[b >> 4];
-            hex += hextable[b & 15];
-            hex += ' ';
-            (i < boldEnd ? asciiBold : asciiNormal) += static_cast<wxChar>(isPrintable(b) ? b : '.');
-        }
-        int hexNormalX = hexX;
-        if (!hexBold.empty()) {
-            dc.SetFont(bold);
-            dc.DrawText(hexBold, hexX, y);
-            hexNormalX += dc.GetTextExtent(hexBold).GetWidth();
-            dc.DrawText(asciiBold, asciiX, y);
-        }
-        dc.SetFont(font);
-        if (!hexNormal.empty()) {
-            dc.DrawText(hexNormal, hexNormalX, y);
-            dc.DrawText(asciiNormal, asciiX + static_cast<int>(asciiBold.length()) * charWidth, y);
-        }
+        // Cell by cell where the selection's colours (or, printed, its weight) change within the line.
+        if (pass.hexSelection || pass.asciiSelection || printing)
+            drawLineByCells(dc, pass, p, lineEnd, y);
+        else
+            drawLineByRuns(dc, pass, p, lineEnd, y);
     }
     dc.SetFont(font);
     RepositionCaret(current.cursor);
     if (!printing) drawCursorCell(dc);
+}
+
+// The x of the three columns: the address after `left` cells, the hex column after it, the ASCII column after a
+// whole line of hex cells and two blanks.
+void MyBufferView::measureColumns(wxDC& dc, int left) {
+    addressX = left > 0 ? dc.GetTextExtent(wxString(left, 'w')).GetWidth() : 0;
+    hexX = addressX + dc.GetTextExtent("00000000  ").GetWidth();
+    wxString cells;
+    for (int k = 0; k < bytesPerLine; ++k) cells += "FF ";
+    asciiX = hexX + dc.GetTextExtent(cells + "  ").GetWidth();
+}
+
+void MyBufferView::drawLineByCells(wxDC& dc, const DrawPass& pass, long from, long to, int y) {
+    for (long i = from; i < to; ++i) {
+        const int c = static_cast<int>(i - from);
+        const unsigned char b = pass.bytes[i];
+        const wxString hex = wxString::Format("%c%c ", hextable[b >> 4], hextable[b & 15]);
+        const wxString ch(static_cast<wxChar>(isPrintable(b) ? b : '.'));
+        for (int column = 0; column < 2; ++column) {
+            const bool inSelection = (column == 0 ? pass.hexSelection : pass.asciiSelection) && pass.selected(i);
+            // Printed, the selection is bold (and the bold stretch is off while there is one).
+            const bool heavy = (pass.printing && inSelection) || i < pass.viewlimit;
+            dc.SetFont(heavy ? pass.bold : font);
+            if (!pass.printing) {
+                dc.SetTextForeground(inSelection ? *wxWHITE : *wxBLACK);
+                dc.SetTextBackground(inSelection ? *wxBLUE : *wxWHITE);
+            }
+            if (column == 0)
+                dc.DrawText(hex, hexX + 3 * c * charWidth, y);
+            else
+                dc.DrawText(ch, asciiX + c * charWidth, y);
+        }
+    }
+    if (!pass.printing) {
+        dc.SetTextForeground(*wxBLACK);
+        dc.SetTextBackground(*wxWHITE);
+    }
+}
+
+// Whole runs: the bold stretch, then the rest of the line in normal weight.
+void MyBufferView::drawLineByRuns(wxDC& dc, const DrawPass& pass, long from, long to, int y) {
+    const long boldEnd = std::clamp(pass.viewlimit, from, to);
+    wxString hexBold, hexNormal, asciiBold, asciiNormal;
+    for (long i = from; i < to; ++i) {
+        const unsigned char b = pass.bytes[i];
+        wxString& hex = i < boldEnd ? hexBold : hexNormal;
+        hex += hextable[b >> 4];
+        hex += hextable[b & 15];
+        hex += ' ';
+        (i < boldEnd ? asciiBold : asciiNormal) += static_cast<wxChar>(isPrintable(b) ? b : '.');
+    }
+    int hexNormalX = hexX;
+    if (!hexBold.empty()) {
+        dc.SetFont(pass.bold);
+        dc.DrawText(hexBold, hexX, y);
+        hexNormalX += dc.GetTextExtent(hexBold).GetWidth();
+        dc.DrawText(asciiBold, asciiX, y);
+    }
+    dc.SetFont(font);
+    if (!hexNormal.empty()) {
+        dc.DrawText(hexNormal, hexNormalX, y);
+        dc.DrawText(asciiNormal, asciiX + static_cast<int>(asciiBold.length()) * charWidth, y);
+    }
 }
 
 // The cursor's cell in inverse video: its first digit, its second digit or its character.

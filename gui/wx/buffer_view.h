@@ -157,6 +157,11 @@ private:
     bool hasMemory() const;
     void keepInExtent();
     void drawCursorCell(wxDC& dc);
+    // The drawing's phases: the columns' places, then each line of the page, cell by cell or in whole runs.
+    struct DrawPass;
+    void measureColumns(wxDC& dc, int left);
+    void drawLineByCells(wxDC& dc, const DrawPass& pass, long from, long to, int y);
+    void drawLineByRuns(wxDC& dc, const DrawPass& pass, long from, long to, int y);
 
     MyBufferFrame* frame;
     bool needsLayout = true;
