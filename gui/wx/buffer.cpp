@@ -132,7 +132,7 @@ void MyBufferFrame::OnFileLoad(wxCommandEvent&) { view->LoadFile(); }
 
 void MyBufferFrame::OnViewBuffer(wxCommandEvent&) {
     // The item always names the buffer it switches to.
-    if (view->context().kind == 2) {
+    if (view->context().kind == WriteBufferView) {
         SetName("Tolvo-Read Buffer");
         view->ViewReadBuffer();
         GetMenuBar()->SetLabel(ID_SWITCH_BUFFER, "View Write Buffer\tCtrl-T");

@@ -62,11 +62,11 @@ MyBufferView::MyBufferView(MyBufferFrame* owner, wxPoint pos, wxSize size)
     DeleteEvtHandler();
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     InitContext();
-    current.kind = 1;
+    current.kind = ReadBufferView;
     current.viewBuffer = &ibuf;
     current.size = ibuf.size;
     writeContext = current;
-    writeContext.kind = 2;
+    writeContext.kind = WriteBufferView;
     writeContext.viewBuffer = &obuf;
     readContext = current;
     frame->SetTitle("Read Buffer");
@@ -124,7 +124,7 @@ void MyBufferView::UpdateSizes(int left, int top, int right, int bottom, wxDC& d
     charHeight = std::max(1, static_cast<int>(h));
     dc.Clear();
     metricsKnown = true;
-    if (sizeState != 2) {
+    if (sizeState != SizePrinting) {
         CreateEditCaret();
         bytesPerLine = CalcPageWidth(area, left + right);
     }
@@ -132,11 +132,11 @@ void MyBufferView::UpdateSizes(int left, int top, int right, int bottom, wxDC& d
         gui::linesForHeight(area.GetHeight(), charHeight, top, bottom, bytesPerLine, current.size);
     linesPerPage = page.linesPerPage;
     pageFits = page.pageFits;
-    if (sizeState != 2) {
+    if (sizeState != SizePrinting) {
         MakeInView(current.cursor);
         UpdateScrollbars();
     }
-    sizeState = 0;
+    sizeState = SizeSettled;
 }
 
 // What one drawing needs besides the layout: the bytes, the bold stretch and the selection as shown.
@@ -157,7 +157,7 @@ void MyBufferView::DoDraw(wxDC& dc, long start, long length, int left, int top, 
     const long ext = Extent();
     const long first = printing ? start : current.top;
     const long end = length < 0 ? ext : std::min(ext, start + length);
-    long viewlimit = current.kind == 1 ? last_size : 0;
+    long viewlimit = current.kind == ReadBufferView ? last_size : 0;
     if (printing && current.selStart != -1) viewlimit = 0;
     filledLength = last_size;
     if (ext == 0) {
@@ -302,14 +302,14 @@ void MyBufferView::OnErase(wxEraseEvent&) {}
 void MyBufferView::OnSize(wxSizeEvent& event) {
     const wxSize size = event.GetSize();
     if (size.GetWidth() > 500 || size.GetHeight() > 400) SetSize(0, 0, size.GetWidth(), size.GetHeight());
-    sizeState = 1;
+    sizeState = SizeChanged;
     needsLayout = true;
     Refresh(false);
     event.Skip();
 }
 
 void MyBufferView::OnOwnSize(wxSizeEvent& event) {
-    sizeState = 1;
+    sizeState = SizeChanged;
     needsLayout = true;
     Refresh(false);
     event.Skip();
@@ -387,7 +387,7 @@ void MyBufferView::Move(int dx, int dy) {
     const gui::CursorSpot spot =
         gui::moveCursor({current.cursor, current.pane}, dx, dy, bytesPerLine, Extent());
     current.cursor = static_cast<int>(spot.cursor);
-    current.pane = spot.pane;
+    current.pane = static_cast<gui::Pane>(spot.pane);
     RepositionCaret(current.cursor);
     if (current.cursor < current.top)
         OnVScroll(wxEVT_SCROLLWIN_LINEUP, 0);
@@ -400,7 +400,7 @@ void MyBufferView::SelectMove(int dx, int dy) {
     const gui::CursorSpot spot =
         gui::selectMoveCursor({current.cursor, current.pane}, dx, dy, bytesPerLine, Extent());
     current.cursor = static_cast<int>(spot.cursor);
-    current.pane = spot.pane;
+    current.pane = static_cast<gui::Pane>(spot.pane);
     Move(0, 0);
 }
 
@@ -410,7 +410,7 @@ long long MyBufferView::CalcPos(int x, int y) {
         x, y, {charWidth, charHeight, hexX, asciiX, bytesPerLine, linesPerPage, current.top, Extent()});
     if (!hit.found) return -1;
     current.cursor = static_cast<int>(hit.cursor);
-    current.pane = hit.pane;
+    current.pane = static_cast<gui::Pane>(hit.pane);
     return gui::packCell(hit.column, hit.row);
 }
 
@@ -425,11 +425,11 @@ void MyBufferView::swapIn(ViewContext& park, ViewContext& next, const char* titl
 }
 
 void MyBufferView::ViewWriteBuffer() {
-    if (current.kind != 2) swapIn(readContext, writeContext, "Write Buffer");
+    if (current.kind != WriteBufferView) swapIn(readContext, writeContext, "Write Buffer");
 }
 
 void MyBufferView::ViewReadBuffer() {
-    if (current.kind != 1) swapIn(writeContext, readContext, "Read Buffer");
+    if (current.kind != ReadBufferView) swapIn(writeContext, readContext, "Read Buffer");
 }
 
 // ---- selection

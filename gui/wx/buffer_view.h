@@ -20,18 +20,27 @@
 #include <wx/scrolwin.h>
 
 #include "device/buffers.h"
+#include "gui/logic/view_layout.h"
 
 class MyBufferFrame;
 class wxDC;
 
+// The buffer a view context shows.
+enum ViewKind : int { ReadBufferView = 1, WriteBufferView = 2 };
+
+// What the next layout of the view has to do besides measuring: nothing more, follow a new window size (the
+// caret and the bytes per line are set anew, the cursor kept on the page), or lay out a printed page (which keeps
+// the bytes per line and leaves the caret and the scroll bar alone).
+enum SizeState : int { SizeSettled = 0, SizeChanged = 1, SizePrinting = 2 };
+
 // One buffer as seen in the view. The view shows `current`; the other buffer's context is parked.
 struct ViewContext {
-    int kind = 1;                  // 1 the read buffer, 2 the write buffer
-    Buffer* viewBuffer = nullptr;  // ibuf for kind 1, obuf for kind 2
+    ViewKind kind = ReadBufferView;
+    Buffer* viewBuffer = nullptr;  // ibuf for the read buffer, obuf for the write buffer
     int size = 0;                  // bytes the view covers: the buffers' size at construction
     int top = 0;                   // first byte of the first line shown
     int cursor = 0;                // the current byte
-    int pane = 2;                  // 1 the ASCII column, 2 the high nibble, 3 the low nibble of the hex column
+    gui::Pane pane = gui::HighNibble;  // where typing goes: the ASCII column, or a nibble of the hex column
     int selStart = -1;             // the selection's anchor, -1 for none
     int selEnd = -1;               // its other end; the selection runs from the lower end up to the higher, excluded
     int caretX = 0;                // the caret as last set (pixels, or a click's cell column and row)
@@ -57,7 +66,7 @@ public:
     void OnSize(wxSizeEvent& event);
     // Draws length bytes from start (-1: from the top of the page; -1: to the end of the extent) on dc, with
     // margins left and right in cells, top and bottom in lines. The screen draws with (-1, -1, 0, 0, 0, 0); a
-    // printout draws an explicit range after setting sizeState to 2, the selection then in bold.
+    // printout draws an explicit range after setting sizeState to SizePrinting, the selection then in bold.
     void DoDraw(wxDC& dc, long start, long length, int left, int top, int right, int bottom);
     // Measures the font on dc, clears dc and computes bytesPerLine and linesPerPage for the margins.
     void UpdateSizes(int left, int top, int right, int bottom, wxDC& dc);
@@ -130,8 +139,8 @@ public:
     bool LoadFile();
     bool SaveFile();
 
-    // 0 nothing pending; 1 the size changed; 2 laying out a printed page (set by the printout).
-    int sizeState = 1;
+    // SizePrinting is set by the printout before it draws a page.
+    SizeState sizeState = SizeChanged;
     int bytesPerLine = 16;
     int linesPerPage = 1;
 
