@@ -9,9 +9,9 @@
 // The view is a scrolled window whose vertical scroll bar is its own: the frame gives it scroll units, but the
 // window itself never scrolls (its view start stays 0, 0); the view moves its top line and sets the bar itself.
 // It draws only in its paint handler (the cursor cell in inverse video there); Update asks for a repaint and has
-// it done at once. It takes the keys it handles
-// (Tab, the arrows, Home, End, the page keys, typed digits and characters, Backspace, Ctrl-C, Ctrl-V) and passes
-// every other key on, so the frame's accelerators work with the focus in the view.
+// it done at once. It takes the keys it handles (Tab, the arrows, Home, End, the page keys, typed digits and
+// characters, Backspace, Ctrl-C, Ctrl-V) and passes every other key on, so the frame's accelerators work with the
+// focus in the view.
 #pragma once
 
 #include <string>
