@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "devcmds/devcmds.h"
 #include "device/device.h"
@@ -197,6 +199,71 @@ void run(Zarn& za, const Options& options) {
     }
 }
 
+// The unit selected at start.
+struct FirstUnit {
+    int adapter = 0;
+    int target = 0;
+    bool selected = false;
+};
+
+// The device interface and the first unit; false, with the reason written, when there is no device access. A
+// device list that cannot be read ends start-up before any device is opened.
+bool openDevices(const Options& options, FirstUnit& first) {
+    if (const std::string& problem = platform::deviceSetError(); !problem.empty())
+        bail(("TOLVO_DEVICES: " + problem).c_str());
+    if (!cmd.InitIntf(options.preference)) {
+        display("\nCould not construct Interface to device.");
+        return false;
+    }
+    lastcdb.refer(&tap->lastCdb);
+    if (!selectFirstDevice(first.adapter, first.target, first.selected)) {
+        display("\nDevice access not available.\n");
+        return false;
+    }
+    return true;
+}
+
+// Window mode is the default; without a display the program runs in console mode instead. True when the window
+// system has started.
+bool startWindowMode(MyApp& app, const char* programName) {
+    if (mode != kInteractive || app.consoleMode) return false;
+    if (windowSystem != nullptr && windowSystem->start(programName)) return true;
+    std::fputs("No window system: running in console mode (-c)\n", stderr);
+    app.consoleMode = true;
+    autoshow = 2;
+    return false;
+}
+
+// The interpreter with the run's arguments, its script search path and the tables of the mode.
+void setUpInterpreter(Zarn& za, std::vector<DataVar> arguments, const Options& options, bool consoleMode,
+                      bool windowMode) {
+    pInterp = &za;
+    za.args = std::move(arguments);
+    za.ext = ".zs";
+    za.searchPath = DataVar((dataDir.getstr() + std::string("scripts")).c_str());
+    // At a console ZPATH, when set, is the search path from the start, so that a line typed before any script ran
+    // finds a script on it; a script run reads it again (Zarn::interpret).
+    if (const char* zpath = std::getenv("ZPATH"); zpath != nullptr && mode == kInteractive) za.searchPath = zpath;
+    registerTables(za, consoleMode, windowMode);
+    za.option = options.replaceFunctions;
+
+    logger = consoleMode ? new Logger(nullptr) : nullptr;
+    bDone = false;
+    scripting = false;
+}
+
+// The interpreter polls for a user break every few tokens. A device request waits in slices, polling for a
+// break, only where one can come: from the windows (which also need their events handled meanwhile) or from Esc
+// at a terminal. Elsewhere it is sent and answered in one step.
+void setUpBreakPolls(bool consoleMode, bool windowMode) {
+    interp::userBreakHook = CheckUserBreak;
+    interp::userBreakInterval = kPollEvery;
+    const bool breakPossible = windowMode || (consoleMode && platform::stdinIsTerminal());
+    device::userBreakHook = breakPossible ? CheckUserBreak : nullptr;
+    // So does an open that waits for the other end of a FIFO.
+    peerWaitHook = breakPossible ? CheckUserBreak : nullptr;
+}
+
 }  // namespace
 
 void quit(int code) {
@@ -242,63 +309,18 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
     windowing = false;
     Options options;
     if (!readOptions(*this, argc, argv, options)) return false;
-
-    // A device list that cannot be read ends start-up before any device is opened.
-    if (const std::string& problem = platform::deviceSetError(); !problem.empty())
-        bail(("TOLVO_DEVICES: " + problem).c_str());
-    if (!cmd.InitIntf(options.preference)) {
-        display("\nCould not construct Interface to device.");
-        return false;
-    }
-    lastcdb.refer(&tap->lastCdb);
-    int adapter = 0, target = 0;
-    bool selected = false;
-    if (!selectFirstDevice(adapter, target, selected)) {
-        display("\nDevice access not available.\n");
-        return false;
-    }
+    FirstUnit first;
+    if (!openDevices(options, first)) return false;
 
     dataDir = Strng(executableDirectory().c_str());
-
     std::vector<DataVar> arguments;
     if (mode == kRunScript) arguments.emplace_back(options.script.c_str());
     for (int k = options.firstOperand; k < argc; ++k) arguments.emplace_back(argv[k]);
-
     loadUserCommands();
 
-    // Window mode is the default; without a display the program runs in console mode instead.
-    bool windowMode = false;
-    if (mode == kInteractive && !consoleMode) {
-        windowMode = windowSystem != nullptr && windowSystem->start(argc > 0 ? argv[0] : "tolvo");
-        if (!windowMode) {
-            std::fputs("No window system: running in console mode (-c)\n", stderr);
-            consoleMode = true;
-            autoshow = 2;
-        }
-    }
-
-    pInterp = &za;
-    za.args = arguments;
-    za.ext = ".zs";
-    za.searchPath = DataVar((dataDir.getstr() + std::string("scripts")).c_str());
-    // At a console ZPATH, when set, is the search path from the start, so that a line typed before any script ran
-    // finds a script on it; a script run reads it again (Zarn::interpret).
-    if (const char* zpath = std::getenv("ZPATH"); zpath != nullptr && mode == kInteractive) za.searchPath = zpath;
-    registerTables(za, consoleMode, windowMode);
-    za.option = options.replaceFunctions;
-
-    logger = consoleMode ? new Logger(nullptr) : nullptr;
-    bDone = false;
-    scripting = false;
-    interp::userBreakHook = CheckUserBreak;
-    interp::userBreakInterval = kPollEvery;
-    // A device request waits in slices, polling for a break, only where one can come: from the windows (which
-    // also need their events handled meanwhile) or from Esc at a terminal. Elsewhere it is sent and answered in
-    // one step.
-    const bool breakPossible = windowMode || (consoleMode && platform::stdinIsTerminal());
-    device::userBreakHook = breakPossible ? CheckUserBreak : nullptr;
-    // So does an open that waits for the other end of a FIFO.
-    peerWaitHook = breakPossible ? CheckUserBreak : nullptr;
+    const bool windowMode = startWindowMode(*this, argc > 0 ? argv[0] : "tolvo");
+    setUpInterpreter(za, std::move(arguments), options, consoleMode, windowMode);
+    setUpBreakPolls(consoleMode, windowMode);
 
     // In window mode the console window comes first, so that the banner is written into its log. The program
     // leaves the terminal it was started from: nothing it runs waits for a key there behind the windows.
@@ -307,7 +329,7 @@ bool MyApp::OnInit(int argc, char** argv, Zarn& za) {
         windowKeyReader = windowSystem->readKey;
         windowSystem->openWindows();
     }
-    if (!quiet) printBanner(adapter, target, selected);
+    if (!quiet) printBanner(first.adapter, first.target, first.selected);
     if (windowMode) {
         windowSystem->run();
     } else {

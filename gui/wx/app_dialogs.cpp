@@ -4,7 +4,6 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
@@ -14,6 +13,7 @@
 #include "gui/wx/dialogs.h"
 #include "gui/wx/gui.h"
 #include "gui/wx/hlink.h"
+#include "gui/wx/message_box.h"
 #include "gui/wx/text_bytes.h"
 
 namespace {
@@ -39,7 +39,7 @@ bool gui::askNumber(const std::string& prompt, std::string& typed) {
 bool gui::askChoice(const std::string& text, int kind) {
     gui::flushLog();
     const long buttons = kind == 2 ? wxYES_NO : kind == 3 ? wxOK | wxCANCEL : wxOK;
-    const int answer = wxMessageBox(gui::toWx(text), "Message", buttons | wxCENTRE);
+    const int answer = messageBox(gui::toWx(text), "Message", buttons | wxCENTRE);
     passEscapeStillHeld();
     return kind == 2 ? answer == wxYES : answer == wxOK;
 }
@@ -53,20 +53,19 @@ void gui::showTable(const std::string& title, const std::string& text) {
 long gui::bufferCursor() { return bufferWindow != nullptr ? bufferWindow->context().cursor : 0; }
 
 void MyAppOnAbout(wxWindow* parent) {
-    wxDialog* box = nullptr;
-    {
-        // Busy while the box is built; not while it is shown, so that the link's hand cursor shows.
-        wxBusyCursor busy;
-        box = new wxDialog(parent, wxID_ANY, "About Tolvo", wxDefaultPosition, wxSize(400, 240),
-                           wxDEFAULT_DIALOG_STYLE);
-        new wxStaticText(box, wxID_ANY,
-                         gui::toWx(std::string("Tolvo -- Revision: ") + progRev.scalar()->getstr() +
-                                   "\n\nSCSI/ATAPI device exerciser \nfor Linux, with a built-in virtual drive"),
-                         wxPoint(30, 10));
-        new HLink(box, wxID_ANY, "Quendel web site", kMakerAddress, wxPoint(50, 110), wxDefaultSize, 0);
-        new wxButton(box, wxID_OK, "OK", wxPoint(200, 160));
-        growToFit(*box);
-    }
+    // Busy from before the box is built until it closes. GTK leaves a modal box itself out of the busy cursor,
+    // so the box gets it as its own cursor; the link shows its hand over the busy box all the same.
+    wxBusyCursor busy;
+    auto* box =
+        new wxDialog(parent, wxID_ANY, "About Tolvo", wxDefaultPosition, wxSize(400, 240), wxDEFAULT_DIALOG_STYLE);
+    new wxStaticText(box, wxID_ANY,
+                     gui::toWx(std::string("Tolvo -- Revision: ") + progRev.scalar()->getstr() +
+                               "\n\nSCSI/ATAPI device exerciser \nfor Linux, with a built-in virtual drive"),
+                     wxPoint(30, 10));
+    new HLink(box, wxID_ANY, "Quendel web site", kMakerAddress, wxPoint(50, 110), wxDefaultSize, 0);
+    new wxButton(box, wxID_OK, "OK", wxPoint(200, 160));
+    growToFit(*box);
+    box->SetCursor(*wxHOURGLASS_CURSOR);
     box->ShowModal();
     box->Destroy();
 }

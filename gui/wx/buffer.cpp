@@ -28,6 +28,7 @@ enum MenuId : int {
     ID_SAVE = 107,
     ID_LOAD = 108,
     ID_COPY_ASCII = 250,
+    ID_PASTE_TEXT = 251,  // bound, but no menu item carries it
     ID_COPY_BINARY = 252,
     ID_PASTE_BINARY = 253,
     ID_SWITCH_BUFFER = 500,
@@ -49,6 +50,7 @@ wxBEGIN_EVENT_TABLE(MyBufferFrame, wxFrame)
     EVT_MENU(ID_LOAD, MyBufferFrame::OnFileLoad)
     EVT_MENU(ID_SWITCH_BUFFER, MyBufferFrame::OnViewBuffer)
     EVT_MENU(ID_COPY_ASCII, MyBufferFrame::OnCopyToClipboard)
+    EVT_MENU(ID_PASTE_TEXT, MyBufferFrame::OnPasteFromClipboard)
     EVT_MENU(ID_COPY_BINARY, MyBufferFrame::OnCopyToScratchPad)
     EVT_MENU(ID_PASTE_BINARY, MyBufferFrame::OnPasteFromScratchPad)
     EVT_MENU(ID_CLEAR, MyBufferFrame::OnClear)
@@ -70,8 +72,12 @@ MyBufferFrame::MyBufferFrame(wxFrame* parent, const char* title, int x, int y, i
     m_deferShow = false;  // as the console window: laid out in its own size from the start
     CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
     view = new MyBufferView(this, wxPoint(5, 5), wxSize(width - 10, height - 10));
-    SetName("Tolvo-Read Buffer");
+    view->SetScrollbars(10, 10, 50, 100, 0, 0);
+    view->SetName("Tolvo-Read Buffer");
     buildMenus();
+    // GTK lays a menu out before it tells that it opens: View As holds the views from the start, so that its
+    // first opening shows them (the openings keep it up to date with the folder).
+    rebuildViewAs();
 }
 
 MyBufferFrame::~MyBufferFrame() { viewNames.clear(); }
@@ -126,7 +132,7 @@ void MyBufferFrame::OnFileLoad(wxCommandEvent&) { view->LoadFile(); }
 
 void MyBufferFrame::OnViewBuffer(wxCommandEvent&) {
     // The item always names the buffer it switches to.
-    if (view->context().kind == 2) {
+    if (view->context().kind == WriteBufferView) {
         SetName("Tolvo-Read Buffer");
         view->ViewReadBuffer();
         GetMenuBar()->SetLabel(ID_SWITCH_BUFFER, "View Write Buffer\tCtrl-T");
@@ -138,6 +144,8 @@ void MyBufferFrame::OnViewBuffer(wxCommandEvent&) {
 }
 
 void MyBufferFrame::OnCopyToClipboard(wxCommandEvent&) { view->DoCopyToClipboard(); }
+
+void MyBufferFrame::OnPasteFromClipboard(wxCommandEvent&) { view->DoPasteFromClipboard(); }
 
 void MyBufferFrame::OnCopyToScratchPad(wxCommandEvent&) { view->DoCopyToScratchPad(); }
 

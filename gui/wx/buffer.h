@@ -31,6 +31,7 @@ private:
     void OnFileLoad(wxCommandEvent& event);
     void OnViewBuffer(wxCommandEvent& event);
     void OnCopyToClipboard(wxCommandEvent& event);
+    void OnPasteFromClipboard(wxCommandEvent& event);
     void OnCopyToScratchPad(wxCommandEvent& event);
     void OnPasteFromScratchPad(wxCommandEvent& event);
     void OnClear(wxCommandEvent& event);

@@ -41,7 +41,7 @@ void prepareDC(wxDC& dc, const wxFont& font) {
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(MyBufferView, wxWindow)
+wxBEGIN_EVENT_TABLE(MyBufferView, wxScrolledWindow)
     EVT_KEY_DOWN(MyBufferView::OnKeyDown)
     EVT_KEY_UP(MyBufferView::OnKeyUp)
     EVT_CHAR(MyBufferView::OnChar)
@@ -54,16 +54,19 @@ wxBEGIN_EVENT_TABLE(MyBufferView, wxWindow)
 wxEND_EVENT_TABLE()
 
 MyBufferView::MyBufferView(MyBufferFrame* owner, wxPoint pos, wxSize size)
-    : wxWindow(owner, wxID_ANY, pos, size, wxVSCROLL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE, "panel"),
+    : wxScrolledWindow(owner, wxID_ANY, pos, size, wxVSCROLL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE, "panel"),
       frame(owner),
       font(12, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString) {
+    // The scrolled window's own handling of scroll, size, key and wheel events would move the window's
+    // contents: the view scrolls by its top line, in its own handlers, so that handling is taken off.
+    DeleteEvtHandler();
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     InitContext();
-    current.kind = 1;
+    current.kind = ReadBufferView;
     current.viewBuffer = &ibuf;
     current.size = ibuf.size;
     writeContext = current;
-    writeContext.kind = 2;
+    writeContext.kind = WriteBufferView;
     writeContext.viewBuffer = &obuf;
     readContext = current;
     frame->SetTitle("Read Buffer");
@@ -121,7 +124,7 @@ void MyBufferView::UpdateSizes(int left, int top, int right, int bottom, wxDC& d
     charHeight = std::max(1, static_cast<int>(h));
     dc.Clear();
     metricsKnown = true;
-    if (sizeState != 2) {
+    if (sizeState != SizePrinting) {
         CreateEditCaret();
         bytesPerLine = CalcPageWidth(area, left + right);
     }
@@ -129,19 +132,32 @@ void MyBufferView::UpdateSizes(int left, int top, int right, int bottom, wxDC& d
         gui::linesForHeight(area.GetHeight(), charHeight, top, bottom, bytesPerLine, current.size);
     linesPerPage = page.linesPerPage;
     pageFits = page.pageFits;
-    if (sizeState != 2) {
+    if (sizeState != SizePrinting) {
         MakeInView(current.cursor);
         UpdateScrollbars();
     }
-    sizeState = 0;
+    sizeState = SizeSettled;
 }
+
+// What one drawing needs besides the layout: the bytes, the bold stretch and the selection as shown.
+struct MyBufferView::DrawPass {
+    const unsigned char* bytes;
+    long viewlimit;  // the bytes below it are bold
+    bool printing;
+    long selFrom;  // the selection, lower end first; -1 when there is none
+    long selTo;
+    bool hexSelection;  // the selection is shown in the hex column, or in the ASCII column
+    bool asciiSelection;
+    wxFont bold;
+    bool selected(long i) const { return i >= selFrom && i < selTo; }
+};
 
 void MyBufferView::DoDraw(wxDC& dc, long start, long length, int left, int top, int right, int bottom) {
     const bool printing = start >= 0;
     const long ext = Extent();
     const long first = printing ? start : current.top;
     const long end = length < 0 ? ext : std::min(ext, start + length);
-    long viewlimit = current.kind == 1 ? last_size : 0;
+    long viewlimit = current.kind == ReadBufferView ? last_size : 0;
     if (printing && current.selStart != -1) viewlimit = 0;
     filledLength = last_size;
     if (ext == 0) {
@@ -150,89 +166,94 @@ void MyBufferView::DoDraw(wxDC& dc, long start, long length, int left, int top, 
     }
     keepInExtent();
     UpdateSizes(left, top, right, bottom, dc);
+    measureColumns(dc, left);
 
-    const int bpl = bytesPerLine;
-    const unsigned char* bytes = current.viewBuffer->data;
-    wxFont bold = font;
-    bold.SetWeight(wxFONTWEIGHT_BOLD);
-    addressX = left > 0 ? dc.GetTextExtent(wxString(left, 'w')).GetWidth() : 0;
+    DrawPass pass{current.viewBuffer->data, viewlimit, printing, -1, -1, false, false, font};
+    pass.bold.SetWeight(wxFONTWEIGHT_BOLD);
+    GetSel(&pass.selFrom, &pass.selTo);
+    pass.hexSelection = pass.selFrom != -1 && current.pane != gui::AsciiPane;
+    pass.asciiSelection = pass.selFrom != -1 && current.pane == gui::AsciiPane;
+
     const int y0 = top * charHeight;
-    hexX = addressX + dc.GetTextExtent("00000000  ").GetWidth();
-    wxString cells;
-    for (int k = 0; k < bpl; ++k) cells += "FF ";
-    asciiX = hexX + dc.GetTextExtent(cells + "  ").GetWidth();
-
-    long selFrom = -1;
-    long selTo = -1;
-    GetSel(&selFrom, &selTo);
-    const bool hexSelection = selFrom != -1 && current.pane != gui::AsciiPane;
-    const bool asciiSelection = selFrom != -1 && current.pane == gui::AsciiPane;
-    auto selected = [&](long i) { return i >= selFrom && i < selTo; };
-
     for (int line = 0; line < linesPerPage; ++line) {
-        const long p = first + static_cast<long>(line) * bpl;
+        const long p = first + static_cast<long>(line) * bytesPerLine;
         if (p >= end) break;
-        const long lineEnd = std::min(p + bpl, end);
+        const long lineEnd = std::min(p + bytesPerLine, end);
         const int y = y0 + line * charHeight;
         dc.SetFont(font);
         dc.DrawText(wxString::Format("%08lX  ", static_cast<unsigned long>(p)), addressX, y);
-
-        if (hexSelection || asciiSelection || printing) {
-            // Cell by cell: the selection's colours (or, printed, its weight) change within the line.
-            for (long i = p; i < lineEnd; ++i) {
-                const int c = static_cast<int>(i - p);
-                const unsigned char b = bytes[i];
-                const wxString hex = wxString::Format("%c%c ", hextable[b >> 4], hextable[b & 15]);
-                const wxString ch(static_cast<wxChar>(isPrintable(b) ? b : '.'));
-                for (int column = 0; column < 2; ++column) {
-                    const bool inSelection = (column == 0 ? hexSelection : asciiSelection) && selected(i);
-                    // Printed, the selection is bold (and the bold stretch is off while there is one).
-                    const bool heavy = (printing && inSelection) || i < viewlimit;
-                    dc.SetFont(heavy ? bold : font);
-                    if (!printing) {
-                        dc.SetTextForeground(inSelection ? *wxWHITE : *wxBLACK);
-                        dc.SetTextBackground(inSelection ? *wxBLUE : *wxWHITE);
-                    }
-                    if (column == 0)
-                        dc.DrawText(hex, hexX + 3 * c * charWidth, y);
-                    else
-                        dc.DrawText(ch, asciiX + c * charWidth, y);
-                }
-            }
-            if (!printing) {
-                dc.SetTextForeground(*wxBLACK);
-                dc.SetTextBackground(*wxWHITE);
-            }
-            continue;
-        }
-
-        // Whole runs: the bold stretch, then the rest of the line in normal weight.
-        const long boldEnd = std::clamp(viewlimit, p, lineEnd);
-        wxString hexBold, hexNormal, asciiBold, asciiNormal;
-        for (long i = p; i < lineEnd; ++i) {
-            const unsigned char b = bytes[i];
-            wxString& hex = i < boldEnd ? hexBold : hexNormal;
-            hex += hextable[b >> 4];
-            hex += hextable[b & 15];
-            hex += ' ';
-            (i < boldEnd ? asciiBold : asciiNormal) += static_cast<wxChar>(isPrintable(b) ? b : '.');
-        }
-        int hexNormalX = hexX;
-        if (!hexBold.empty()) {
-            dc.SetFont(bold);
-            dc.DrawText(hexBold, hexX, y);
-            hexNormalX += dc.GetTextExtent(hexBold).GetWidth();
-            dc.DrawText(asciiBold, asciiX, y);
-        }
-        dc.SetFont(font);
-        if (!hexNormal.empty()) {
-            dc.DrawText(hexNormal, hexNormalX, y);
-            dc.DrawText(asciiNormal, asciiX + static_cast<int>(asciiBold.length()) * charWidth, y);
-        }
+        // Cell by cell where the selection's colours (or, printed, its weight) change within the line.
+        if (pass.hexSelection || pass.asciiSelection || printing)
+            drawLineByCells(dc, pass, p, lineEnd, y);
+        else
+            drawLineByRuns(dc, pass, p, lineEnd, y);
     }
     dc.SetFont(font);
     RepositionCaret(current.cursor);
     if (!printing) drawCursorCell(dc);
+}
+
+// The x of the three columns: the address after `left` cells, the hex column after it, the ASCII column after a
+// whole line of hex cells and two blanks.
+void MyBufferView::measureColumns(wxDC& dc, int left) {
+    addressX = left > 0 ? dc.GetTextExtent(wxString(left, 'w')).GetWidth() : 0;
+    hexX = addressX + dc.GetTextExtent("00000000  ").GetWidth();
+    wxString cells;
+    for (int k = 0; k < bytesPerLine; ++k) cells += "FF ";
+    asciiX = hexX + dc.GetTextExtent(cells + "  ").GetWidth();
+}
+
+void MyBufferView::drawLineByCells(wxDC& dc, const DrawPass& pass, long from, long to, int y) {
+    for (long i = from; i < to; ++i) {
+        const int c = static_cast<int>(i - from);
+        const unsigned char b = pass.bytes[i];
+        const wxString hex = wxString::Format("%c%c ", hextable[b >> 4], hextable[b & 15]);
+        const wxString ch(static_cast<wxChar>(isPrintable(b) ? b : '.'));
+        for (int column = 0; column < 2; ++column) {
+            const bool inSelection = (column == 0 ? pass.hexSelection : pass.asciiSelection) && pass.selected(i);
+            // Printed, the selection is bold (and the bold stretch is off while there is one).
+            const bool heavy = (pass.printing && inSelection) || i < pass.viewlimit;
+            dc.SetFont(heavy ? pass.bold : font);
+            if (!pass.printing) {
+                dc.SetTextForeground(inSelection ? *wxWHITE : *wxBLACK);
+                dc.SetTextBackground(inSelection ? *wxBLUE : *wxWHITE);
+            }
+            if (column == 0)
+                dc.DrawText(hex, hexX + 3 * c * charWidth, y);
+            else
+                dc.DrawText(ch, asciiX + c * charWidth, y);
+        }
+    }
+    if (!pass.printing) {
+        dc.SetTextForeground(*wxBLACK);
+        dc.SetTextBackground(*wxWHITE);
+    }
+}
+
+// Whole runs: the bold stretch, then the rest of the line in normal weight.
+void MyBufferView::drawLineByRuns(wxDC& dc, const DrawPass& pass, long from, long to, int y) {
+    const long boldEnd = std::clamp(pass.viewlimit, from, to);
+    wxString hexBold, hexNormal, asciiBold, asciiNormal;
+    for (long i = from; i < to; ++i) {
+        const unsigned char b = pass.bytes[i];
+        wxString& hex = i < boldEnd ? hexBold : hexNormal;
+        hex += hextable[b >> 4];
+        hex += hextable[b & 15];
+        hex += ' ';
+        (i < boldEnd ? asciiBold : asciiNormal) += static_cast<wxChar>(isPrintable(b) ? b : '.');
+    }
+    int hexNormalX = hexX;
+    if (!hexBold.empty()) {
+        dc.SetFont(pass.bold);
+        dc.DrawText(hexBold, hexX, y);
+        hexNormalX += dc.GetTextExtent(hexBold).GetWidth();
+        dc.DrawText(asciiBold, asciiX, y);
+    }
+    dc.SetFont(font);
+    if (!hexNormal.empty()) {
+        dc.DrawText(hexNormal, hexNormalX, y);
+        dc.DrawText(asciiNormal, asciiX + static_cast<int>(asciiBold.length()) * charWidth, y);
+    }
 }
 
 // The cursor's cell in inverse video: its first digit, its second digit or its character.
@@ -257,6 +278,7 @@ void MyBufferView::drawCursorCell(wxDC& dc) {
 
 void MyBufferView::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
+    DoPrepareDC(dc);
     prepareDC(dc, font);
     painting = true;
     if (needsLayout) {
@@ -280,14 +302,14 @@ void MyBufferView::OnErase(wxEraseEvent&) {}
 void MyBufferView::OnSize(wxSizeEvent& event) {
     const wxSize size = event.GetSize();
     if (size.GetWidth() > 500 || size.GetHeight() > 400) SetSize(0, 0, size.GetWidth(), size.GetHeight());
-    sizeState = 1;
+    sizeState = SizeChanged;
     needsLayout = true;
     Refresh(false);
     event.Skip();
 }
 
 void MyBufferView::OnOwnSize(wxSizeEvent& event) {
-    sizeState = 1;
+    sizeState = SizeChanged;
     needsLayout = true;
     Refresh(false);
     event.Skip();
@@ -311,6 +333,12 @@ void MyBufferView::OnVScroll(wxEventType type, int pos) {
     SetScrollPos(wxVERTICAL, scrollPos);
     Update();
     RepositionCaret(current.cursor);
+}
+
+void MyBufferView::AdjustScrollbars() {
+    scrollPos = -1;
+    scrollRange = -1;
+    UpdateScrollbars();
 }
 
 void MyBufferView::UpdateScrollbars() {
@@ -359,7 +387,7 @@ void MyBufferView::Move(int dx, int dy) {
     const gui::CursorSpot spot =
         gui::moveCursor({current.cursor, current.pane}, dx, dy, bytesPerLine, Extent());
     current.cursor = static_cast<int>(spot.cursor);
-    current.pane = spot.pane;
+    current.pane = static_cast<gui::Pane>(spot.pane);
     RepositionCaret(current.cursor);
     if (current.cursor < current.top)
         OnVScroll(wxEVT_SCROLLWIN_LINEUP, 0);
@@ -372,7 +400,7 @@ void MyBufferView::SelectMove(int dx, int dy) {
     const gui::CursorSpot spot =
         gui::selectMoveCursor({current.cursor, current.pane}, dx, dy, bytesPerLine, Extent());
     current.cursor = static_cast<int>(spot.cursor);
-    current.pane = spot.pane;
+    current.pane = static_cast<gui::Pane>(spot.pane);
     Move(0, 0);
 }
 
@@ -382,7 +410,7 @@ long long MyBufferView::CalcPos(int x, int y) {
         x, y, {charWidth, charHeight, hexX, asciiX, bytesPerLine, linesPerPage, current.top, Extent()});
     if (!hit.found) return -1;
     current.cursor = static_cast<int>(hit.cursor);
-    current.pane = hit.pane;
+    current.pane = static_cast<gui::Pane>(hit.pane);
     return gui::packCell(hit.column, hit.row);
 }
 
@@ -397,11 +425,11 @@ void MyBufferView::swapIn(ViewContext& park, ViewContext& next, const char* titl
 }
 
 void MyBufferView::ViewWriteBuffer() {
-    if (current.kind != 2) swapIn(readContext, writeContext, "Write Buffer");
+    if (current.kind != WriteBufferView) swapIn(readContext, writeContext, "Write Buffer");
 }
 
 void MyBufferView::ViewReadBuffer() {
-    if (current.kind != 1) swapIn(writeContext, readContext, "Read Buffer");
+    if (current.kind != ReadBufferView) swapIn(writeContext, readContext, "Read Buffer");
 }
 
 // ---- selection
@@ -701,4 +729,20 @@ void MyBufferView::DoPasteFromScratchPad() {
     std::memcpy(current.viewBuffer->data + current.cursor, scratchPad.data(), std::min(room, scratchPad.size()));
     SetSel(-1, -1);
     Update();
+}
+
+void MyBufferView::DoPasteFromClipboard() {
+    wxTheClipboard->UsePrimarySelection(false);
+    if (!wxTheClipboard->Open()) {
+        display("Error opening the clipboard.\n");
+        return;
+    }
+    if (!wxTheClipboard->IsSupported(wxDF_TEXT)) {
+        display("Clipboard doesn't support requested format.\n");
+    } else {
+        // What a paste of text into the buffer would write is not defined: the text is fetched and left.
+        wxTextDataObject text;
+        if (!wxTheClipboard->GetData(text)) display("Error getting data from the clipboard.\n");
+    }
+    wxTheClipboard->Close();
 }

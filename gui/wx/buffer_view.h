@@ -6,30 +6,41 @@
 // extent is the bytes from there to the end of the buffer's memory, re-read at every drawing and operation, so a
 // script that moves the pointer with setptrs never makes the view touch a byte outside the buffer.
 //
-// The view is a plain window with its own vertical scroll bar. It draws only in its paint handler (the cursor
-// cell in inverse video there); Update asks for a repaint and has it done at once. It takes the keys it handles
-// (Tab, the arrows, Home, End, the page keys, typed digits and characters, Backspace, Ctrl-C, Ctrl-V) and passes
-// every other key on, so the frame's accelerators work with the focus in the view.
+// The view is a scrolled window whose vertical scroll bar is its own: the frame gives it scroll units, but the
+// window itself never scrolls (its view start stays 0, 0); the view moves its top line and sets the bar itself.
+// It draws only in its paint handler (the cursor cell in inverse video there); Update asks for a repaint and has
+// it done at once. It takes the keys it handles (Tab, the arrows, Home, End, the page keys, typed digits and
+// characters, Backspace, Ctrl-C, Ctrl-V) and passes every other key on, so the frame's accelerators work with the
+// focus in the view.
 #pragma once
 
 #include <string>
 
 #include <wx/font.h>
-#include <wx/window.h>
+#include <wx/scrolwin.h>
 
 #include "device/buffers.h"
+#include "gui/logic/view_layout.h"
 
 class MyBufferFrame;
 class wxDC;
 
+// The buffer a view context shows.
+enum ViewKind : int { ReadBufferView = 1, WriteBufferView = 2 };
+
+// What the next layout of the view has to do besides measuring: nothing more, follow a new window size (the
+// caret and the bytes per line are set anew, the cursor kept on the page), or lay out a printed page (which keeps
+// the bytes per line and leaves the caret and the scroll bar alone).
+enum SizeState : int { SizeSettled = 0, SizeChanged = 1, SizePrinting = 2 };
+
 // One buffer as seen in the view. The view shows `current`; the other buffer's context is parked.
 struct ViewContext {
-    int kind = 1;                  // 1 the read buffer, 2 the write buffer
-    Buffer* viewBuffer = nullptr;  // ibuf for kind 1, obuf for kind 2
+    ViewKind kind = ReadBufferView;
+    Buffer* viewBuffer = nullptr;  // ibuf for the read buffer, obuf for the write buffer
     int size = 0;                  // bytes the view covers: the buffers' size at construction
     int top = 0;                   // first byte of the first line shown
     int cursor = 0;                // the current byte
-    int pane = 2;                  // 1 the ASCII column, 2 the high nibble, 3 the low nibble of the hex column
+    gui::Pane pane = gui::HighNibble;  // where typing goes: the ASCII column, or a nibble of the hex column
     int selStart = -1;             // the selection's anchor, -1 for none
     int selEnd = -1;               // its other end; the selection runs from the lower end up to the higher, excluded
     int caretX = 0;                // the caret as last set (pixels, or a click's cell column and row)
@@ -40,7 +51,7 @@ struct ViewContext {
     bool asciiFound = false;
 };
 
-class MyBufferView : public wxWindow {
+class MyBufferView : public wxScrolledWindow {
 public:
     // Builds the view over the read buffer (cursor on byte 0, high nibble, no selection) as a child of frame,
     // and sets the frame's title to "Read Buffer".
@@ -55,7 +66,7 @@ public:
     void OnSize(wxSizeEvent& event);
     // Draws length bytes from start (-1: from the top of the page; -1: to the end of the extent) on dc, with
     // margins left and right in cells, top and bottom in lines. The screen draws with (-1, -1, 0, 0, 0, 0); a
-    // printout draws an explicit range after setting sizeState to 2, the selection then in bold.
+    // printout draws an explicit range after setting sizeState to SizePrinting, the selection then in bold.
     void DoDraw(wxDC& dc, long start, long length, int left, int top, int right, int bottom);
     // Measures the font on dc, clears dc and computes bytesPerLine and linesPerPage for the margins.
     void UpdateSizes(int left, int top, int right, int bottom, wxDC& dc);
@@ -112,6 +123,8 @@ public:
     // Copy binary and Paste binary through the scratch pad; a paste never writes past the extent.
     void DoCopyToScratchPad();
     void DoPasteFromScratchPad();
+    // Fetches the clipboard's text and changes nothing; says why when the clipboard gives no text.
+    void DoPasteFromClipboard();
 
     // ---- what the frame's file operations and the printout read
 
@@ -126,10 +139,14 @@ public:
     bool LoadFile();
     bool SaveFile();
 
-    // 0 nothing pending; 1 the size changed; 2 laying out a printed page (set by the printout).
-    int sizeState = 1;
+    // SizePrinting is set by the printout before it draws a page.
+    SizeState sizeState = SizeChanged;
     int bytesPerLine = 16;
     int linesPerPage = 1;
+
+    // The scrolled window's own bars are the view's: whenever the window library would set them from the
+    // scroll units, the view's bar is set again as the view's top and extent give it.
+    void AdjustScrollbars() override;
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -149,6 +166,11 @@ private:
     bool hasMemory() const;
     void keepInExtent();
     void drawCursorCell(wxDC& dc);
+    // The drawing's phases: the columns' places, then each line of the page, cell by cell or in whole runs.
+    struct DrawPass;
+    void measureColumns(wxDC& dc, int left);
+    void drawLineByCells(wxDC& dc, const DrawPass& pass, long from, long to, int y);
+    void drawLineByRuns(wxDC& dc, const DrawPass& pass, long from, long to, int y);
 
     MyBufferFrame* frame;
     bool needsLayout = true;

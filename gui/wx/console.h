@@ -1,5 +1,11 @@
 // The console window: the frame with its menus and command routine, the panel with the output log above the
 // command entry, and the log's batched output.
+//
+// Where the code is: console_frame.cpp builds the frame and its menus, runs lines, the About, Target Device and
+// User Cmds commands and the window's events; console_frame_text.cpp has the frame's commands on the text of the
+// entry and the log (the panes' shortcuts, clear, save, load, cut, copy, paste); console_frame_print.cpp its print,
+// preview and setup commands, over the printout of console_print.cpp; console_panel.cpp the panel, the entry, the
+// log and the log's batched output.
 #pragma once
 
 #include <string>
@@ -96,6 +102,7 @@ private:
     void buildMenus();
     void MyQuit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    // The text commands (console_frame_text.cpp): clear, save, load, cut, copy and paste on the entry or the log.
     void OnClearEntries(wxCommandEvent& event);
     void OnFileLoadEntries(wxCommandEvent& event);
     void OnFileSaveEntries(wxCommandEvent& event);
@@ -104,8 +111,8 @@ private:
     void OnCutToClipboard(wxCommandEvent& event);
     void OnCopyToClipboard(wxCommandEvent& event);
     void OnPasteFromClipboard(wxCommandEvent& event);
-    // Printing (console_print.cpp): print or preview the entry or the log, and the print and page setup dialogs,
-    // whose choices are kept in g_printData and g_pageSetupData.
+    // Printing (console_frame_print.cpp): print or preview the entry or the log, and the print and page setup
+    // dialogs, whose choices are kept in g_printData and g_pageSetupData.
     void OnPrintEntries(wxCommandEvent& event);
     void OnPrintLog(wxCommandEvent& event);
     void OnPrintPreviewEntries(wxCommandEvent& event);
@@ -114,6 +121,7 @@ private:
     void OnPrintPreview(wxCommandEvent& event);
     void OnPageSetup(wxCommandEvent& event);
     void OnPrintSetup(wxCommandEvent& event);
+    // The rest (console_frame.cpp).
     void OnShowDevs(wxCommandEvent& event);
     void OnLoadUserCmds(wxCommandEvent& event);
     void OnShowCmds(wxCommandEvent& event);

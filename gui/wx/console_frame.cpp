@@ -12,13 +12,13 @@
 #include <wx/filedlg.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 
 #include "devcmds/devcmds.h"
 #include "gen/display.h"
 #include "gui/logic/console_logic.h"
 #include "gui/wx/dialogs.h"
 #include "gui/wx/gui.h"
+#include "gui/wx/message_box.h"
 #include "gui/wx/text_bytes.h"
 #include "shell/line_router.h"
 #include "shell/shell.h"
@@ -291,7 +291,7 @@ void MyConsoleFrame::OnShowCmds(wxCommandEvent& event) {
         HashItem* item = userCommands().Exists(DataVar(name.c_str()));
         ListVar* entry = item != nullptr ? item->value.list() : nullptr;
         if (entry == nullptr || entry->count < kUserCmdMinElements) {
-            wxMessageBox("User Command format error", "Message", wxOK | wxCENTRE);
+            messageBox("User Command format error", "Message", wxOK | wxCENTRE);
             return;
         }
         const int n = static_cast<int>(std::strtol(element(*entry, kUserCmdParameters)->getstr(), nullptr, 10));

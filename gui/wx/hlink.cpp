@@ -4,8 +4,9 @@
 #include <wx/colour.h>
 #include <wx/cursor.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/utils.h>
+
+#include "gui/wx/message_box.h"
 
 wxBEGIN_EVENT_TABLE(HLink, wxGenericStaticText)
     EVT_LEFT_DOWN(HLink::OnMouseEvent)
@@ -56,11 +57,12 @@ void HLink::OnMouseEvent(wxMouseEvent& event) {
         SetCursor(wxNullCursor);
     } else if (type == wxEVT_LEFT_UP) {
         if (!GotoURL())
-            // The label has no menu to copy the address from: the box shows it, to be typed into a browser.
-            wxMessageBox("Error loading the web browser.\nA default web browser may not be installed or properly "
-                         "setup.\n\nThe link's address:\n" +
-                             url,
-                         "Message", wxOK | wxCENTRE);
+            // The label has no menu to copy the address from: the box shows it in an entry, to be copied into a
+            // browser.
+            messageBox(
+                "Error loading the web browser.\nA default web browser may not be installed or properly "
+                "setup.\n\nThe link's address:",
+                "Message", wxOK | wxCENTRE, url);
     }
     event.Skip();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console_fixture.h"
+#include "menu_popup.h"
 #include "wm_close.h"
 
 namespace {
@@ -194,6 +195,27 @@ TEST_F(BufferViewer, ViewAsListsTheViewScriptsAndRunsTheChosenOne) {
     const std::string log = program->waitForLog("view a ran");
     EXPECT_NE(log.find("view a ran\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("hidden ran"), std::string::npos) << log;
+    quitCleanly();
+}
+
+// The first opening after a fresh start shows the views (a menu laid out for the one start item and then
+// changed would show an empty sliver and make the toolkit complain), and an item runs its script.
+TEST_F(BufferViewer, ViewAsShowsTheViewsAtItsFirstOpeningWithoutAToolkitWarning) {
+    std::filesystem::create_directory(dir.file("views"));
+    for (const std::string name : {"one", "two", "three", "four", "five"})
+        dir.write("views/" + name + ".view", "print(\"view " + name + " ran\\n\");\n");
+    openViewer();
+    focusViewer();
+    program->keys("alt+v");
+    ASSERT_TRUE(program->waitForMenu());
+    // Five items of a line of text each.
+    const int height = windowtest::openMenuHeight(x.display());
+    EXPECT_GE(height, 5 * 15);
+    program->keys("Return");
+    const std::string log = program->waitForLog(" ran\n");
+    EXPECT_NE(log.find("view "), std::string::npos) << log;
+    for (const char* warning : {"Invalid rectangle", "Gtk-WARNING", "Gtk-CRITICAL"})
+        EXPECT_EQ(program->err().find(warning), std::string::npos) << program->err();
     quitCleanly();
 }
 

@@ -77,13 +77,12 @@ protected:
 
     // Starts the program in the X server, from the terminal when one is given, and waits for its window.
     void open(const std::string& devices = "virtual", int terminal = -1) {
-        program = std::make_unique<WindowProgram>(
-            x, exe, dir.path(),
-            std::vector<std::pair<std::string, std::string>>{
-                {"TOLVO_DEVICES", devices},
-                {"ZPATH", dir.file("scripts")},
-                {"LSAN_OPTIONS", "suppressions=" TOLVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}},
-            terminal);
+        std::vector<std::pair<std::string, std::string>> env{
+            {"TOLVO_DEVICES", devices},
+            {"ZPATH", dir.file("scripts")},
+            {"LSAN_OPTIONS", "suppressions=" TOLVO_LSAN_SUPPRESSIONS ":print_suppressions=0"}};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        program = std::make_unique<WindowProgram>(x, exe, dir.path(), env, terminal);
         ASSERT_TRUE(program->waitForWindow()) << program->err();
     }
 
@@ -100,6 +99,8 @@ protected:
     void expectNoAssertion() { expectNoComplaint(program->err()); }
 
     XSession x;
+    // Variables that open gives the program besides its own.
+    std::vector<std::pair<std::string, std::string>> extraEnv;
     testsupport::TempDir dir;
     std::string exe;
     std::unique_ptr<WindowProgram> program;

@@ -1,6 +1,7 @@
 // The dialog built-ins and the About box, driven in the real program: the number prompt and the message boxes
 // answered by each of their buttons, the viewer's cursor, the table dialog saved to a file, the link of the About box, and a -e run
 // that shows a dialog.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "cursor_image.h"
 
 namespace {
 
@@ -16,15 +18,14 @@ using windowtest::answerFileDialog;
 using windowtest::ConsoleWindow;
 using windowtest::kPatience;
 using windowtest::waitForActiveTitle;
+using windowtest::waitUntil;
 
 class Dialogs : public ConsoleWindow {
 protected:
     // Types a line that opens a dialog, waits for the dialog and answers it with the keys.
     void answer(const std::string& line, const std::string& title, const std::string& keys) {
         program->enter(line);
-        // The message boxes have no title to look for: the toolkit leaves the default caption "Message" off.
-        ASSERT_FALSE((title.empty() ? program->waitForDialog() : program->waitForActiveTitle(title)).empty())
-            << line;
+        ASSERT_FALSE(program->waitForActiveTitle(title).empty()) << line;
         program->keys(keys);
     }
 };
@@ -41,11 +42,11 @@ TEST_F(Dialogs, NumberPromptAndMessageBoxesGiveTheValueOfEachButton) {
         // The release of the ESC that closed the prompt does not stop the line.
         {"var e = inputnumber(\"n?\"); var i = 0; while (i < 3000) { i++; } i + e", "User Data Input...",
          "4 Escape", "3000"},
-        {"yesnodlg(\"sure?\")", "", "Return", "1"},
-        {"yesnodlg(\"sure?\")", "", "alt+n", "0"},
-        {"okcnxdlg(\"go?\")", "", "Return", "1"},
-        {"okcnxdlg(\"go?\")", "", "Escape", "0"},
-        {"okdlg(\"done\")", "", "Escape", "1"},
+        {"yesnodlg(\"sure?\")", "Message", "Return", "1"},
+        {"yesnodlg(\"sure?\")", "Message", "alt+n", "0"},
+        {"okcnxdlg(\"go?\")", "Message", "Return", "1"},
+        {"okcnxdlg(\"go?\")", "Message", "Escape", "0"},
+        {"okdlg(\"done\")", "Message", "Escape", "1"},
     };
     for (const Case& c : cases) {
         answer(c.line, c.title, c.keys);
@@ -69,6 +70,44 @@ TEST_F(Dialogs, NumberPromptAndMessageBoxesGiveTheValueOfEachButton) {
     EXPECT_NE(log.find(" > getbufcursor()\n0\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" > getbufcursor() > 0\n1\n"), std::string::npos) << log;
 
+    // A user command whose entry is no list: the format error's box, under its caption.
+    program->enter("cmdlist[\"bad\"] = \"x\"");
+    program->waitForLog(" > cmdlist[\"bad\"] = \"x\"\n");
+    windowtest::choose(*program, "u", 3);
+    ASSERT_FALSE(program->waitForActiveTitle("Message").empty());
+    program->keys("Return");
+    ASSERT_TRUE(program->waitForConsole());
+
+    program->enter("q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->err();
+}
+
+// The busy cursor is shown from the About box's start until it closes: over the console window and over the box
+// itself. The busy cursor may be animated, so it is told by being neither picture the spots show otherwise: the
+// log's text cursor, and the arrow of the menu bar, which a dialog's plain background shows too.
+TEST_F(Dialogs, AboutBoxShowsTheBusyCursorUntilItCloses) {
+    open();
+    program->waitForLog(" Device set to 0, 0, 0\n");
+    auto cursorAt = [&](const std::string& window, int left, int top) {
+        x.run("xdotool mousemove --sync --window " + window + " " + std::to_string(left) + " " + std::to_string(top));
+        return windowtest::cursorPicture(x.display());
+    };
+    // The log's spot lies left of the box, which is centred over the console window.
+    const std::string console = program->window();
+    const std::uint64_t text = cursorAt(console, 30, 120);
+    const std::uint64_t arrow = cursorAt(console, 300, 10);
+    ASSERT_NE(text, 0u) << "no XFixes";
+    ASSERT_NE(text, arrow);
+
+    program->keys("alt+a");
+    const std::string box = program->waitForActiveTitle("About Tolvo");
+    ASSERT_FALSE(box.empty());
+    EXPECT_TRUE(waitUntil(kPatience, [&] { return cursorAt(console, 30, 120) != text; }));
+    EXPECT_TRUE(waitUntil(kPatience, [&] { return cursorAt(box, 10, 140) != arrow; }));
+
+    program->keys("Return");
+    ASSERT_TRUE(program->waitForConsole());
+    EXPECT_TRUE(waitUntil(kPatience, [&] { return cursorAt(console, 30, 120) == text; }));
     program->enter("q");
     EXPECT_EQ(program->waitForExit(), 0) << program->err();
 }
@@ -126,15 +165,15 @@ TEST_F(Dialogs, AboutBoxShowsTheRevisionAndItsLinkOpensTheAddressOnceOrShowsIt) 
     const std::string opened = "https://quendel.example/tolvo/\n";
     EXPECT_EQ(program->waitForFile(dir.file("opened.txt"), opened), opened);
 
-    // With no opener at all the link's error box shows the address, whose text can be copied.
+    // With no opener at all the link's error box, under its caption, shows the address in an entry whose text
+    // can be copied (the focus starts on OK, the entry is next).
     std::filesystem::remove(opener);
     ASSERT_TRUE(windowtest::clickAt(x, "--window " + box + " 70 118"));
     ASSERT_TRUE(program->waitWhileActive(box));
-    ASSERT_FALSE(program->waitForDialog().empty());
+    ASSERT_FALSE(program->waitForActiveTitle("Message").empty());
     program->keys("Tab ctrl+a ctrl+c");
-    const std::string error = "Error loading the web browser.\nA default web browser may not be installed or "
-                              "properly setup.\n\nThe link's address:\nhttps://quendel.example/tolvo/";
-    EXPECT_EQ(program->waitForClipboard(error), error);
+    const std::string address = "https://quendel.example/tolvo/";
+    EXPECT_EQ(program->waitForClipboard(address), address);
     program->keys("Return");
     ASSERT_FALSE(program->waitForActiveTitle("About Tolvo").empty());
     program->keys("Return");

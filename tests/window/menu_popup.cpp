@@ -5,14 +5,17 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 namespace windowtest {
 
 namespace {
 
-bool isMenu(Display* x, Window window, Atom type, Atom dropDown, Atom popup) {
+// The menu's height when the window is an open menu, else 0.
+int menuHeight(Display* x, Window window, Atom type, Atom dropDown, Atom popup) {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(x, window, &attributes)) return false;
-    if (attributes.map_state != IsViewable || !attributes.override_redirect) return false;
+    if (!XGetWindowAttributes(x, window, &attributes)) return 0;
+    if (attributes.map_state != IsViewable || !attributes.override_redirect) return 0;
     Atom actual = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -20,32 +23,35 @@ bool isMenu(Display* x, Window window, Atom type, Atom dropDown, Atom popup) {
     if (XGetWindowProperty(x, window, type, 0, 16, False, XA_ATOM, &actual, &format, &count, &after, &data) !=
             Success ||
         data == nullptr)
-        return false;
+        return 0;
     bool menu = false;
     const Atom* types = reinterpret_cast<const Atom*>(data);
     for (unsigned long k = 0; k < count && format == 32; ++k) menu = menu || types[k] == dropDown || types[k] == popup;
     XFree(data);
-    return menu;
+    return menu ? std::max(1, attributes.height) : 0;
 }
 
 }  // namespace
 
-bool menuIsOpen(const std::string& display) {
+int openMenuHeight(const std::string& display) {
     Display* x = XOpenDisplay(display.c_str());
-    if (x == nullptr) return false;
+    if (x == nullptr) return 0;
     const Atom type = XInternAtom(x, "_NET_WM_WINDOW_TYPE", False);
     const Atom dropDown = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
     const Atom popup = XInternAtom(x, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    bool open = false;
+    int height = 0;
     if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-        for (unsigned int k = 0; k < count && !open; ++k) open = isMenu(x, children[k], type, dropDown, popup);
+        for (unsigned int k = 0; k < count && height == 0; ++k)
+            height = menuHeight(x, children[k], type, dropDown, popup);
         if (children != nullptr) XFree(children);
     }
     XCloseDisplay(x);
-    return open;
+    return height;
 }
+
+bool menuIsOpen(const std::string& display) { return openMenuHeight(display) > 0; }
 
 }  // namespace windowtest
