@@ -80,6 +80,7 @@ Unit* Intf::FindUnit(const char* name) {
 }
 
 void Intf::PrintCDB() const {
+    OneWrite oneWrite;
     int n = std::clamp(cdbLength, 0, device::kMaxCdbLength);
     for (int i = 0; i < n; ++i) display("%02X ", static_cast<int>(cdb[i]));
     display("\n");
