@@ -158,11 +158,7 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
     beginAttempts();
     CmdRet result;
     {
-        inCommand_ = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{inCommand_};
+        SavedValue<bool> attempts(inCommand_, true);
         for (int attempt = 0; attempt < device::kAttempts; ++attempt) {
             cause.clear();
             abandonNote.clear();
