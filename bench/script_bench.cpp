@@ -1,9 +1,10 @@
 // Times script workloads run as whole processes through tolvo and through tclsh, interleaved in one run, and prints
 // each workload's time ratio to tclsh and how its cost grows from n to 10n iterations.
 //
-//   script_bench [rounds] [divisor] [program]
+//   script_bench [rounds] [divisor] [program] [workload]
 // rounds: interleaved rounds whose median is taken (default 5); divisor: divides every size (a quick run);
-// program: another tolvo executable to time (default: the one built beside this benchmark).
+// program: another tolvo executable to time (default: the one built beside this benchmark); workload: only the
+// workloads whose name holds this text (say "println").
 // Times are the CPU time (user + system) of each child process, so other load on the machine skews them less;
 // the wall-clock ratio is printed beside it. Growth factors take off each interpreter's start-up (an empty script).
 // Memory is each child's peak resident size: tolvo's at start-up (which stays below its 16 MiB of buffers while they
@@ -67,6 +68,10 @@ const Workload workloads[] = {
      "for (i = 0; i < N; i++) s = s + h[k[i]];\nprintln(s);\n",
      "set s 0\nfor {set i 0} {$i < N} {incr i} {set h(k$i) $i}\n"
      "foreach k [array names h] {set s [expr {$s + $h($k)}]}\nputs $s\n"},
+    // Output: each println is one write of its line, to the file the output goes to.
+    {"println(\"log line \", i, \" of ...\")", 1000000, true,
+     "var i;\nfor (i = 0; i < N; i++) println(\"log line \", i, \" of N\");\n",
+     "for {set i 0} {$i < N} {incr i} {puts \"log line $i of N\"}\n"},
 };
 
 struct Timing {
@@ -141,6 +146,9 @@ int main(int argc, char** argv) {
     long divisor = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     const std::string tolvo = argc > 3 ? argv[3] : TOLVO_PROGRAM;
     const std::string tclsh = "tclsh";
+    std::vector<Workload> chosen;
+    for (const Workload& wl : workloads)
+        if (argc <= 4 || std::string(wl.name).find(argv[4]) != std::string::npos) chosen.push_back(wl);
     setenv("TOLVO_DEVICES", "virtual", 1);
 
     char dirTemplate[] = "/tmp/script_bench.XXXXXX";
@@ -149,19 +157,19 @@ int main(int argc, char** argv) {
     const std::string outPath = dir + "/out";
 
     // Per workload: [size n, size 10n] x [tolvo, tcl]; plus the empty scripts.
-    const size_t count = std::size(workloads);
+    const size_t count = chosen.size();
     std::vector<Samples> samples(count * 4 + 2);
     samples[count * 4].path = writeFile(dir, "empty.zs", "");
     samples[count * 4 + 1].path = writeFile(dir, "empty.tcl", "");
     for (size_t w = 0; w < count; ++w) {
-        const Workload& wl = workloads[w];
+        const Workload& wl = chosen[w];
         long big = wl.scales ? std::max(1L, wl.size / divisor) : wl.size;
         long small = wl.scales ? std::max(1L, big / 10) : wl.size;
         for (int s = 0; s < 2; ++s) {
             long n = s ? big : small;
             std::string id = std::to_string(w) + "_" + std::to_string(s);
-            samples[w * 4 + s * 2].path = writeFile(dir, id + ".zs", withSize(workloads[w].tolvo, n));
-            samples[w * 4 + s * 2 + 1].path = writeFile(dir, id + ".tcl", withSize(workloads[w].tcl, n));
+            samples[w * 4 + s * 2].path = writeFile(dir, id + ".zs", withSize(wl.tolvo, n));
+            samples[w * 4 + s * 2 + 1].path = writeFile(dir, id + ".tcl", withSize(wl.tcl, n));
         }
     }
     for (int r = 0; r < rounds; ++r) {
@@ -196,10 +204,10 @@ int main(int argc, char** argv) {
         bool same = ts.out == cs.out && tb.out == cb.out && !tb.out.empty();
         if (!same) ++failures;
         char growths[32] = "       -        -";
-        if (workloads[w].scales) std::snprintf(growths, sizeof growths, "%8.1f %8.1f", growth, tclGrowth);
+        if (chosen[w].scales) std::snprintf(growths, sizeof growths, "%8.1f %8.1f", growth, tclGrowth);
         char memory[32];
         std::snprintf(memory, sizeof memory, "%7.1f %7.1f", median(ts.rss) - memStart, median(tb.rss) - memStart);
-        std::printf("%-38s %9.3f %9.3f %7.2f %7.2f %s %s%s\n", workloads[w].name, tBig, cBig, tBig / cBig,
+        std::printf("%-38s %9.3f %9.3f %7.2f %7.2f %s %s%s\n", chosen[w].name, tBig, cBig, tBig / cBig,
                     median(tb.wall) / median(cb.wall), growths, memory,
                     same ? "" : ("  OUTPUTS DIFFER: " + tb.out + " / " + cb.out).c_str());
     }

@@ -133,11 +133,13 @@ void printArgs(Stak* args) {
 }  // namespace
 
 Variant bi_print(Stak* args, int) {
+    OneWrite oneWrite;
     printArgs(args);
     return Variant(arg::string(""));
 }
 
 Variant bi_println(Stak* args, int) {
+    OneWrite oneWrite;
     printArgs(args);
     display("\n");
     return Variant(arg::string(""));
@@ -145,6 +147,7 @@ Variant bi_println(Stak* args, int) {
 
 Variant bi_show(Stak* args, int) {
     if (args->empty()) return Variant(0);
+    OneWrite oneWrite;
     for (std::size_t i = 0; i < args->size(); ++i) {
         Variant& a = (*args)[i];
         if (!arg::isScalar(a)) {

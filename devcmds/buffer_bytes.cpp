@@ -28,6 +28,7 @@ bool rangeFails(Buffer& buffer, long long amount, long long index) {
     const bool overflow = end > buffer.space;
     const bool underflow = index < buffer.below || end < buffer.below || amount < 0;
     if (!overflow && !underflow) return false;
+    OneWrite oneWrite;
     display("bad index %lld, amount = %lld, below = %d, space = %d ", index, amount, buffer.below, buffer.space);
     if (overflow) display(" buffer overflow.\n");
     if (underflow) display(" buffer underflow.\n");

@@ -36,7 +36,7 @@ extern Variant gEndian;      // endian: integer 0 (BIG) at start
 // Read-only script variable `lastcdb`: integer 0 until start-up makes it refer (without owning) to the device
 // interface's list of the last CDB bytes: `lastcdb.refer(&tap->lastCdb)`.
 extern Variant lastcdb;
-// cdb0 ... cdb15.
+// The CDB bytes of makecdb, sendcdb and showcdb: script variables cdb0 ... cdb15.
 extern Variant uCDB0, uCDB1, uCDB2, uCDB3, uCDB4, uCDB5, uCDB6, uCDB7;
 extern Variant uCDB8, uCDB9, uCDBa, uCDBb, uCDBc, uCDBd, uCDBe, uCDBf;
 // The CDB length of sendcdb and the number of bytes showcdb prints; makecdb sets it to its argument count.

@@ -29,6 +29,7 @@ char shownAs(unsigned char byte) { return (byte >= 0x20 && byte <= 0x7F) ? stati
 void dataInDisplay(int length) { dataInDisplay(length, cs.bytes); }
 
 void dataInDisplay(int length, int arrived) {
+    OneWrite oneWrite;
     const int show = devcmds::settingInt(autoshow);
     if (show != 0 && !scripting) {
         if (cs.targetStatus != 0)
@@ -42,6 +43,7 @@ void dataInDisplay(int length, int arrived) {
 
 void noDataDisplay() {
     if (devcmds::settingInt(autoshow) == 0 || scripting) return;
+    OneWrite oneWrite;
     if (cs.targetStatus == device::kWriteRefused) return;
     if (cs.targetStatus != 0)
         cs.PrintSense();

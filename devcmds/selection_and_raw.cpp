@@ -117,6 +117,7 @@ Variant bi_MakeCDB(Stak* args, int) {
 }
 
 Variant bi_ShowCDB(Stak*, int) {
+    OneWrite oneWrite;
     if (userCDBsize == 0) display("CDB size = 0\n");
     const int shown = std::min(userCDBsize, 16);
     for (int n = 0; n < shown; ++n) display("%02X ", userCdbValue(n) & 0xFF);

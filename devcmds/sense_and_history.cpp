@@ -121,6 +121,7 @@ Variant bi_Help(Stak*, int) {
 }
 
 Variant bi_dumpErrors(Stak* args, int) {
+    OneWrite oneWrite;
     for (std::size_t i = firstShown(errhistory, args); i < errhistory.size(); ++i) {
         const Sense& entry = errhistory[i];
         display("Unit: %s  %s", entry.unit.c_str(), errorLine(entry, "CDB=").c_str());
@@ -150,6 +151,7 @@ Variant bi_saveErrors(Stak* args, int) {
 }
 
 Variant bi_dumpCmds(Stak* args, int) {
+    OneWrite oneWrite;
     for (std::size_t i = firstShown(cmdhistory, args); i < cmdhistory.size(); ++i) {
         const CmdLog& entry = cmdhistory[i];
         const int length = std::min(std::max(entry.cdbLength, 0), 16);
@@ -168,6 +170,7 @@ Variant bi_clearCmds(Stak*, int) {
 Variant bi_ScanBus(Stak*, int) {
     if (tap == nullptr) interfaceError("No device interface");
     const int found = tap->ScanAll();
+    OneWrite oneWrite;
     for (HostAdapter& adapter : tap->adapters) {
         tap->HaPrint(&adapter);
         for (const Unit& unit : adapter.units) unit.Print();

@@ -156,6 +156,7 @@ int Aspi::GetDevType(Unit* target) {
 }
 
 void Aspi::HaPrint(HostAdapter* adapter) {
+    OneWrite oneWrite;
     display("\n\n %s", std::string(59, '-').c_str());
     display("\nHost Adaptor %d: SCSI ID: %d, Name: %s", static_cast<int>(adapter->id), static_cast<int>(adapter->scsiId),
             adapter->name.c_str());

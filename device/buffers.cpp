@@ -61,6 +61,7 @@ int Buffer::address_error(int amount, int index) {
     // A negative amount names no bytes at all; it must never pass, wherever the data pointer stands.
     bool underflow = index < below || end < below || amount < 0;
     if (!overflow && !underflow) return 0;
+    OneWrite oneWrite;
     if (index < below || overflow || end >= below)
         display("bad index %d, amount = %d, below = %d, space = %d ", index, amount, below, space);
     if (overflow) display(" buffer overflow.\n");

@@ -32,11 +32,11 @@ struct Buffer {
 
 // The size of each data buffer, which also caps transfers to memory outside the two buffers. Start-up sets it.
 extern int buffSize;
-// The read buffer and the write buffer, and the start of each one's memory. Start-up sets them up.
-extern Buffer ibuf;
-extern Buffer obuf;
-extern unsigned char* ibuffer;
-extern unsigned char* obuffer;
+// The two data buffers and their memory; start-up sets them up.
+extern Buffer ibuf;             // the read buffer (RD): data-in commands fill it
+extern Buffer obuf;             // the write buffer (WT): data-out commands send from it
+extern unsigned char* ibuffer;  // the start of the read buffer's memory
+extern unsigned char* obuffer;  // the start of the write buffer's memory
 
 // The command log: a start marker when the file is opened, one line of CDB bytes for each attempt at a command,
 // marker lines, and an end marker when it is closed. A write or flush into the file that fails (a full disk, a FIFO

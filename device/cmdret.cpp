@@ -59,6 +59,7 @@ const char* CmdRet::GetSense() const {
 }
 
 int CmdRet::PrintSense() const {
+    OneWrite oneWrite;
     if (sense == nullptr || (sense[0] & 0x70) == 0) {
         display("No sense data\n");
         return 0;
@@ -83,6 +84,7 @@ int CmdRet::PrintSense() const {
 }
 
 void CmdRet::DumpSense() const {
+    OneWrite oneWrite;
     if (sense != nullptr) {
         int n = sense[7] + 8;
         if (senseArea > 0 && n > senseArea) n = senseArea;
@@ -92,6 +94,7 @@ void CmdRet::DumpSense() const {
 }
 
 void CmdRet::PrintStat() const {
+    OneWrite oneWrite;
     display("CmdStatus = %2xh\n", status);
     display("TgtStatus = %d\n", targetStatus);
 }

@@ -64,6 +64,5 @@ struct CmdLog {
     int ms = 0;
 };
 
-// Commands that ended with a non-zero target status, oldest first; and every command sent, oldest first.
-extern std::deque<Sense> errhistory;
-extern std::deque<CmdLog> cmdhistory;
+extern std::deque<Sense> errhistory;   // the last 101 commands that ended with a non-zero target status, oldest first
+extern std::deque<CmdLog> cmdhistory;  // the last 51 commands sent, oldest first

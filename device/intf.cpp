@@ -80,6 +80,7 @@ Unit* Intf::FindUnit(const char* name) {
 }
 
 void Intf::PrintCDB() const {
+    OneWrite oneWrite;
     int n = std::clamp(cdbLength, 0, device::kMaxCdbLength);
     for (int i = 0; i < n; ++i) display("%02X ", static_cast<int>(cdb[i]));
     display("\n");
@@ -157,11 +158,7 @@ CmdRet Intf::command(unsigned char* buffer, long length) {
     beginAttempts();
     CmdRet result;
     {
-        inCommand_ = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{inCommand_};
+        SavedValue<bool> attempts(inCommand_, true);
         for (int attempt = 0; attempt < device::kAttempts; ++attempt) {
             cause.clear();
             abandonNote.clear();

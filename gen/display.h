@@ -17,9 +17,21 @@ void setDisplaySink(DisplaySink sink);
 // flush (the window keeps text back and shows it in batches). Null for both restores standard output and the
 // notices' own streams.
 void setWindowOutput(DisplaySink sink, void (*flush)());
-// Shows at once what the window's output keeps back, before the program waits or sends a device command, so that
-// what was written before shows first; nothing without a window (standard output is flushed at every write).
+// Shows at once what the window's output keeps back and what a OneWrite has gathered, before the program waits or
+// sends a device command, so that what was written before shows first (standard output is flushed at every write).
 void flushDisplay();
+
+// Alive for one output call of a script (a print, a result's display, a device built-in's dump): the text display
+// makes meanwhile is kept and handed on as one piece, one write, when the outermost one ends. Whatever else
+// reaches a stream or the window first lets the kept text go before it (a notice, flushDisplay, a new sink), so
+// the order of the output stays as written and nothing is held past the call.
+class OneWrite {
+public:
+    OneWrite();
+    ~OneWrite();
+    OneWrite(const OneWrite&) = delete;
+    OneWrite& operator=(const OneWrite&) = delete;
+};
 
 // Formats with the engine and writes the text; returns its length (a NUL made by "%c" ends the text there).
 int display_args(const char* format, std::span<const PrintfArg> args);

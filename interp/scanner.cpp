@@ -20,11 +20,6 @@ bool isPathChar(int c) {
            c == '-';
 }
 bool isWordChar(int c) { return isLetter(c) || isDigit(c) || c == '_' || c == '#'; }
-int hexValue(int c) {
-    if (isDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
 
 bool isOperatorChar(int c) {
     for (const short* code = Zarn::tokentbl; *code != TK_END; ++code) {
@@ -40,7 +35,7 @@ DataVar numberConstant(const std::string& text, int line) {
         std::uint64_t v = 0;
         for (std::size_t i = 2; i < text.size(); ++i) {
             if (!isHexDigit(static_cast<unsigned char>(text[i]))) throw invalid();
-            v = v * 16 + static_cast<std::uint64_t>(hexValue(static_cast<unsigned char>(text[i])));
+            v = v * 16 + static_cast<std::uint64_t>(hexDigitValue(static_cast<unsigned char>(text[i])));
         }
         return DataVar(static_cast<long long>(v));
     }

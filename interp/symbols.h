@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gen/saved_value.h"
 #include "interp/registration.h"
 #include "interp/tokens.h"
 
@@ -184,17 +185,11 @@ extern ErasingScope erasingScope;
 extern int expressionDepth;
 
 // Opens an erasing scope from `mark` for its own lifetime.
-class ErasingScopeMark {
+class ErasingScopeMark : SavedValue<ErasingScope> {
 public:
-    explicit ErasingScopeMark(int mark) : saved_(erasingScope) { erasingScope = {mark, expressionDepth}; }
-    ~ErasingScopeMark() { erasingScope = saved_; }
-    ErasingScopeMark(const ErasingScopeMark&) = delete;
-    ErasingScopeMark& operator=(const ErasingScopeMark&) = delete;
+    explicit ErasingScopeMark(int mark) : SavedValue(erasingScope, {mark, expressionDepth}) {}
     // The scope now erases from `mark` (a run keeps its declarations).
     void move(int mark) { erasingScope.mark = mark; }
-
-private:
-    ErasingScope saved_;
 };
 
 // Takes over, for the variables declared last from `mark` on, the older kept variables of their names that they

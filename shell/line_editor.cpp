@@ -546,15 +546,12 @@ void LoadHistory(History* h, const char* path) {
     }
 }
 
-char* getinputline(char* dst, int max, const char* prompt, History* h) {
-    RawModeScope raw;
-    // However the line ends, its echo is out before anything its command writes, to either stream.
-    struct FlushAtReturn {
-        ~FlushAtReturn() { std::fflush(stdout); }
-    } flushAtReturn;
+namespace {
+
+// Opens a prompt: the line empty, the history browsed from its head, the prompt text shown.
+void beginPrompt(History* h, int max, const char* prompt) {
     // Only the end of this prompt's own input counts: a Ctrl-D on an earlier or a nested prompt is no end.
     endOfInput = false;
-    if (!h) h = &miscHist;
     CheckLimits(h);
     h->limit = max - 1;
     line.clear();
@@ -562,89 +559,117 @@ char* getinputline(char* dst, int max, const char* prompt, History* h) {
     cursor_offset = 0;
     h->browse = h->head;
     if (*prompt) std::fputs(prompt, stdout);
+}
 
-    for (;;) {
-        int key = inchardos();
-        if (key == kEndOfInput) {
-            // A last line without its line end is entered; the next prompt then meets the end.
-            if (!line.empty()) return enterLine(h, dst, max);
-            endOfInput = true;
-            line.clear();
-            dst[0] = '\0';
-            return nullptr;
-        }
-        switch (editFor(key)) {
-            case Edit::StartOfLine: StartOfLine(); break;
-            case Edit::CharLeft: MoveCharLeft(); break;
-            case Edit::Quit:
-                line = "quit";
-                std::fputs("^C", stdout);
-                return enterLine(h, dst, max);
-            case Edit::EndOrDelete:
-                // Ctrl-D on an empty line ends the input, as at the end of a pipe.
-                if (line.empty()) {
-                    endOfInput = true;
-                    putChar('\n');
-                    dst[0] = '\0';
-                    return nullptr;
-                }
+// The input has ended: the prompt gives no line.
+char* endInput(char* dst) {
+    endOfInput = true;
+    line.clear();
+    dst[0] = '\0';
+    return nullptr;
+}
+
+// The edits that end the prompt: true, with the prompt's answer in `answer`, when this one does.
+bool endsPrompt(Edit edit, History* h, char* dst, int max, char*& answer) {
+    switch (edit) {
+        case Edit::Quit:
+            line = "quit";
+            std::fputs("^C", stdout);
+            answer = enterLine(h, dst, max);
+            return true;
+        case Edit::EndOrDelete:
+            // Ctrl-D on an empty line ends the input, as at the end of a pipe.
+            if (!line.empty()) return false;
+            putChar('\n');
+            answer = endInput(dst);
+            return true;
+        case Edit::Cancel: answer = cancelLine(dst); return true;
+        case Edit::Enter: answer = enterLine(h, dst, max); return true;
+        case Edit::RecallByNumber:
+            if (cursor_offset != 0 || busyflag) return false;
+            recallByNumber(h, dst, max);
+            answer = dst;
+            return true;
+        default: return false;
+    }
+}
+
+// The edits of the line, the cursor and the history that leave the prompt open.
+void editInPlace(Edit edit, int key, History* h, const char* prompt) {
+    switch (edit) {
+        case Edit::StartOfLine: StartOfLine(); break;
+        case Edit::CharLeft: MoveCharLeft(); break;
+        case Edit::EndOrDelete: DeleteChar(); break;  // on a line that holds text
+        case Edit::DeleteChar: DeleteChar(); break;
+        case Edit::EndOfLine: EndOfLine(); break;
+        case Edit::CharRight: MoveCharRight(); break;
+        case Edit::Backspace:
+            if (cursor_offset == 0) {
+                beep();
+            } else {
+                BackUp();
                 DeleteChar();
-                break;
-            case Edit::DeleteChar: DeleteChar(); break;
-            case Edit::EndOfLine: EndOfLine(); break;
-            case Edit::CharRight: MoveCharRight(); break;
-            case Edit::Cancel: return cancelLine(dst);
-            case Edit::Backspace:
-                if (cursor_offset == 0) {
-                    beep();
-                } else {
-                    BackUp();
-                    DeleteChar();
-                }
-                break;
-            case Edit::Bell: beep(); break;
-            case Edit::Enter: return enterLine(h, dst, max);
-            case Edit::DeleteToEnd: deleteToEnd(); break;
-            case Edit::NextLine: Scroll(+1, h); break;
-            case Edit::PreviousLine: Scroll(-1, h); break;
-            case Edit::RemoveLine: RemoveThisLine(h); break;
-            case Edit::ClearHistory: ClearHistory(h); break;
-            case Edit::DeleteToStart:
-                if (cursor_offset == 0)
-                    beep();
-                else
-                    deleteToStart();
-                break;
-            case Edit::NewestLine:
-                while (Scroll(+1, h)) {}
-                break;
-            case Edit::OldestLine:
-                while (Scroll(-1, h)) {}
-                break;
-            case Edit::ListHistory:
-                SaveLine(h);
-                DumpHistory(h, true, stdout);
-                std::fputs(" ? ", stdout);
-                put(line);
-                // The line was written whole: the cursor is at its end.
-                cursor_offset = static_cast<int>(line.size());
-                break;
-            case Edit::RecallByNumber:
-                if (cursor_offset != 0 || busyflag) {
-                    beep();
-                    break;
-                }
-                recallByNumber(h, dst, max);
-                return dst;
-            case Edit::LoadHistoryFile: historyFilePrompt(h, false, prompt); break;
-            case Edit::SaveHistoryFile: historyFilePrompt(h, true, prompt); break;
-            case Edit::ToggleInsert: insert_mode = !insert_mode; break;
-            case Edit::WordLeft: wordLeft(); break;
-            case Edit::WordRight: wordRight(); break;
-            case Edit::ShowRing: std::printf("to=%d, from=%d\n", h->head, h->browse); break;
-            case Edit::Type:
-                if (key < 256) typeChar(static_cast<char>(key), h);
-                break;
-        }
+            }
+            break;
+        case Edit::Bell: beep(); break;
+        case Edit::DeleteToEnd: deleteToEnd(); break;
+        case Edit::NextLine: Scroll(+1, h); break;
+        case Edit::PreviousLine: Scroll(-1, h); break;
+        case Edit::RemoveLine: RemoveThisLine(h); break;
+        case Edit::ClearHistory: ClearHistory(h); break;
+        case Edit::DeleteToStart:
+            if (cursor_offset == 0)
+                beep();
+            else
+                deleteToStart();
+            break;
+        case Edit::NewestLine:
+            while (Scroll(+1, h)) {}
+            break;
+        case Edit::OldestLine:
+            while (Scroll(-1, h)) {}
+            break;
+        case Edit::ListHistory:
+            SaveLine(h);
+            DumpHistory(h, true, stdout);
+            std::fputs(" ? ", stdout);
+            put(line);
+            // The line was written whole: the cursor is at its end.
+            cursor_offset = static_cast<int>(line.size());
+            break;
+        case Edit::RecallByNumber: beep(); break;  // refused away from the line's start, or at a nested prompt
+        case Edit::LoadHistoryFile: historyFilePrompt(h, false, prompt); break;
+        case Edit::SaveHistoryFile: historyFilePrompt(h, true, prompt); break;
+        case Edit::ToggleInsert: insert_mode = !insert_mode; break;
+        case Edit::WordLeft: wordLeft(); break;
+        case Edit::WordRight: wordRight(); break;
+        case Edit::ShowRing: std::printf("to=%d, from=%d\n", h->head, h->browse); break;
+        case Edit::Type:
+            if (key < 256) typeChar(static_cast<char>(key), h);
+            break;
+        case Edit::Quit:
+        case Edit::Cancel:
+        case Edit::Enter: break;  // these end the prompt
+    }
+}
+
+}  // namespace
+
+char* getinputline(char* dst, int max, const char* prompt, History* h) {
+    RawModeScope raw;
+    // However the line ends, its echo is out before anything its command writes, to either stream.
+    struct FlushAtReturn {
+        ~FlushAtReturn() { std::fflush(stdout); }
+    } flushAtReturn;
+    if (!h) h = &miscHist;
+    beginPrompt(h, max, prompt);
+    for (;;) {
+        const int key = inchardos();
+        // A last line without its line end is entered; the next prompt then meets the end.
+        if (key == kEndOfInput) return line.empty() ? endInput(dst) : enterLine(h, dst, max);
+        const Edit edit = editFor(key);
+        char* answer = nullptr;
+        if (endsPrompt(edit, h, dst, max, answer)) return answer;
+        editInPlace(edit, key, h, prompt);
     }
 }

@@ -31,6 +31,7 @@ void prv(DataVar& value) {
 
 void pr(Variant& result) {
     if (!autoshowIsOn()) return;
+    OneWrite oneWrite;
     Variant* t = &result;
     int level = 0;
     for (; level < kPrintPointerLevels && t->isPointer(); ++level) {

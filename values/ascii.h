@@ -13,6 +13,13 @@ constexpr bool isWhite(int c) { return isBlank(c) || c == '\n' || c == '\r' || c
 constexpr bool isDigit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool isOctalDigit(int c) { return c >= '0' && c <= '7'; }
 constexpr bool isHexDigit(int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+// The value of a hexadecimal digit (letters in either case), -1 for any other byte.
+constexpr int hexDigitValue(int c) {
+    if (isDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 constexpr bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool isLetterOrDigit(int c) { return isLetter(c) || isDigit(c); }
 // The letter in lower case; any other byte unchanged.

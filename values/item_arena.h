@@ -89,3 +89,13 @@ public:
         itemArena<T>().releaseItem(p, sizeof(T));
     }
 };
+
+// Frees every item of a chain linked through `next`, from `first` on: the walk of a list's and a hash's clear().
+template <class Item>
+void deleteItemChain(Item* first) {
+    while (first != nullptr) {
+        Item* next = first->next;
+        delete first;
+        first = next;
+    }
+}

@@ -225,12 +225,7 @@ void HashVar::adopt(HashVar& o) {
 }
 
 void HashVar::clear() {
-    HashItem* it = head;
-    while (it) {
-        HashItem* next = it->next;
-        delete it;
-        it = next;
-    }
+    deleteItemChain(head);
     Init();
 }
 

@@ -70,12 +70,7 @@ ListItem* ListVar::node(unsigned k) const {
 }
 
 void ListVar::clear() {
-    ListItem* it = head;
-    while (it) {
-        ListItem* next = it->next;
-        delete it;
-        it = next;
-    }
+    deleteItemChain(head);
     ListVarInit();
 }
 

@@ -5,20 +5,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "values/ascii.h"
+
 namespace gui {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool isDecimal(char c) { return c >= '0' && c <= '9'; }
-
-int hexDigit(char c) {
-    if (isDecimal(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 long lineStart(const std::string& text, long at) {
     while (at > 0 && text[static_cast<std::size_t>(at - 1)] != '\n') --at;
@@ -126,14 +117,14 @@ bool readDialogNumber(const std::string& text, long& value) {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         if (text.size() == 2) return false;
         for (std::size_t k = 2; k < text.size(); ++k) {
-            const int digit = hexDigit(text[k]);
+            const int digit = hexDigitValue(text[k]);
             if (digit < 0) return false;
             number = number * 16u + static_cast<std::uint64_t>(digit);
         }
     } else {
         if (text.empty()) return false;
         for (char c : text) {
-            if (!isDecimal(c)) return false;
+            if (!isDigit(c)) return false;
             number = number * 10u + static_cast<std::uint64_t>(c - '0');
         }
     }

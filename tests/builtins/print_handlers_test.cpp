@@ -15,8 +15,12 @@ using systest::textOf;
 namespace {
 
 std::string captured;
+int pieces = 0;  // the sink's calls
 
-void capture(const char* text, std::size_t length) { captured.append(text, length); }
+void capture(const char* text, std::size_t length) {
+    captured.append(text, length);
+    ++pieces;
+}
 
 // Captures display's output and restores the print variables for each case.
 class PrintHandlers : public ::testing::Test {
@@ -118,4 +122,20 @@ TEST_F(PrintHandlers, ShowMasksUnprintableBytes) {
     captured.clear();
     EXPECT_EQ(systest::intOf(call(bi_show, {})), 0);
     EXPECT_EQ(captured, "");
+}
+
+// Each call hands its whole text on at once: one write of the output, however many pieces it is made of.
+TEST_F(PrintHandlers, EachCallReachesTheOutputAsOnePiece) {
+    bi_FS = ", ";
+    const auto once = [](auto run, const char* text) {
+        captured.clear();
+        pieces = 0;
+        run();
+        EXPECT_EQ(captured, text);
+        EXPECT_EQ(pieces, 1) << text;
+    };
+    once([] { call(bi_println, {Variant("log line "), Variant(7), Variant(" of 9")}); }, "log line 7 of 9\n");
+    once([] { call(bi_print, {Variant(listOf({Variant(1), Variant(2.5), Variant("x")}))}); }, "1,   2.5000, x");
+    const auto showMixed = [] { call(bi_show, {Variant("a\tb"), Variant(DT_LIST), Variant("c")}); };
+    once(showMixed, "a.bCan only show scalar values\nc\n");
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,74 @@ TEST(DisplayOutput, NoticesGoToTheirStreamUntilTheWindowOutputTakesThem) {
     flushDisplay();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "cd");
     EXPECT_EQ(flushes, 1);
+}
+
+// The pieces the sink was handed, one by one.
+std::vector<std::string> pieces;
+void collect(const char* text, std::size_t length) { pieces.emplace_back(text, length); }
+
+// What display makes while a OneWrite lives reaches the sink as one piece when the outermost one ends; anything
+// else written first lets it go before itself, so the order stays as written.
+TEST(OneWriteTest, GathersTheTextOfOneCallIntoOnePiece) {
+    pieces.clear();
+    setDisplaySink(collect);
+    {
+        OneWrite call;
+        EXPECT_EQ(display("log line "), 9);
+        {
+            OneWrite inner;
+            EXPECT_EQ(display("%d", 42), 2);
+        }
+        EXPECT_EQ(display(" of %s%c", "many", 0), 8);
+        display("\n");
+        EXPECT_TRUE(pieces.empty());
+    }
+    EXPECT_EQ(pieces, std::vector<std::string>{"log line 42 of many\n"});
+    display("after");
+    EXPECT_EQ(pieces.back(), "after");
+
+    // An exception that ends the call still hands on what was made before it.
+    pieces.clear();
+    try {
+        OneWrite call;
+        display("partial ");
+        throw std::runtime_error("failed");
+    } catch (const std::runtime_error&) {
+        EXPECT_EQ(pieces, std::vector<std::string>{"partial "});
+    }
+    setDisplaySink(nullptr);
+}
+
+TEST(OneWriteTest, ANoticeAFlushOrANewSinkLetsTheGatheredTextGoFirst) {
+    pieces.clear();
+    setWindowOutput(collect, countFlush);
+    {
+        OneWrite call;
+        display("a ");
+        notice(stderr, "n1\n");
+        display("b ");
+        flushDisplay();
+        display("c ");
+        EXPECT_EQ(pieces, (std::vector<std::string>{"a ", "n1\n", "b "}));
+    }
+    EXPECT_EQ(pieces.back(), "c ");
+    setWindowOutput(nullptr, nullptr);
+
+    pieces.clear();
+    setDisplaySink(collect);
+    testing::internal::CaptureStderr();
+    {
+        OneWrite call;
+        display("sense ");
+        notice(stderr, "cause\n");
+        // The text made before the notice went out before it, not at the end of the call.
+        EXPECT_EQ(pieces, std::vector<std::string>{"sense "});
+        display("more");
+        setDisplaySink(capture);
+        EXPECT_EQ(pieces, (std::vector<std::string>{"sense ", "more"}));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cause\n");
+    setDisplaySink(nullptr);
 }
 
 }  // namespace

@@ -10,8 +10,12 @@
 namespace {
 
 std::string captured;
+int pieces = 0;  // the sink's calls
 
-void capture(const char* text, std::size_t length) { captured.append(text, length); }
+void capture(const char* text, std::size_t length) {
+    captured.append(text, length);
+    ++pieces;
+}
 
 class ResultPrinting : public ::testing::Test {
 protected:
@@ -76,6 +80,16 @@ TEST_F(ResultPrinting, ScalarsListsAndHashes) {
     h.FindIt(DataVar("a"))->value = DataVar(1);
     h.FindIt(DataVar("b"))->value = DataVar("x");
     EXPECT_EQ(printed(Variant(h)), "a => 1\nb => x\n\n");
+}
+
+// A result's display is one write of the output, however many pieces it is made of.
+TEST_F(ResultPrinting, AResultReachesTheOutputAsOnePiece) {
+    HashVar h;
+    h.FindIt(DataVar("a"))->value = DataVar(1);
+    h.FindIt(DataVar("b"))->value = listOf({Variant(2), Variant(3)});
+    pieces = 0;
+    EXPECT_EQ(printed(Variant(h)), "a => 1\nb => 2, 3\n\n");
+    EXPECT_EQ(pieces, 1);
 }
 
 TEST_F(ResultPrinting, NothingAtAllWhenAutoshowIsOff) {
