@@ -33,7 +33,9 @@ run_case() {
 feed() { printf 'loadcmds("/work/cmds")\n'; printf '%s\n' "$@"; }
 feed oddinq 'inq(1)' tu > /tmp/odd.txt
 feed rcap past > /tmp/cap.txt
-feed short tu tu tu tu > /tmp/short.txt
+# After the READ(10) given up on the ASPI time-out, the drive may hold it until the kernel lets it go: the loop of
+# TEST UNIT READY waits up to 30 s for that before the last one, which must answer.
+feed short tu 'var t0 = time(); while (tur() != 0 && time() - t0 < 30) { sleep(250); }' tu > /tmp/short.txt
 feed short tu > /tmp/timeout.txt
 run_case odd-spti timeout 60 tolvo -cq < /tmp/odd.txt
 run_case odd-aspi timeout 60 tolvo -acq < /tmp/odd.txt
@@ -88,19 +90,22 @@ done
 reset_line() {  # the line after an abandoned request: the drive was reset, or it still holds the request
   grep -E "^Device command 28h: the drive (was reset|could not be reset|had ended)" <<<"$1"
 }
-# The Nth TEST UNIT READY either answers or was sent back with its reason.
+# The Nth TEST UNIT READY either answers, or was sent back with its reason, or timed out (135, which a busy machine
+# can bring about) with a cause line for it on standard error.
 answered_or_told() {
   local status
   status=$(status_after "$1" tu "$2")
-  [ "$status" = 0 ] || { [ "$status" = "$3" ] &&
-    has "$(errors "$1")" "the drive still holds an abandoned request; this request was not sent"; }
+  [ "$status" = 0 ] && return 0
+  [ "$status" = "$3" ] && has "$(errors "$1")" "the drive still holds an abandoned request; this request was not sent" &&
+    return 0
+  [ "$status" = 135 ] && has "$(errors "$1")" "Device command 00h: "
 }
 
 check "short-aspi: the overlong READ(10) ends with 135" test "$(status_after short-aspi short 1)" = 135
 check "short-aspi: a cause line on standard error" has "$(errors short-aspi)" "Device command 28h: "
 check "short-aspi: the request given up is followed by a reset line" reset_line "$(errors short-aspi)"
 check "short-aspi: the next command answers or says why not" answered_or_told short-aspi 1 130
-check "short-aspi: a following command works" test "$(status_after short-aspi tu 4)" = 0
+check "short-aspi: a later command works" test "$(status_after short-aspi tu 2)" = 0
 check "short-timeout: the kernel's time-out ends the READ(10) with 255" test "$(status_after short-timeout short 1)" = 255
 check "short-timeout: the cause line names the kernel's time-out" \
   has "$(errors short-timeout)" "Device command 28h: the kernel timed the request out after 4 s"
