@@ -244,25 +244,31 @@ struct BlockSeries {
     long long count = 0;
     long long packet = 0;
     int blockSize = 0;
+    bool fits = false;  // the blocks and a packet of them fit the buffer from its data pointer
 };
 
+// Reads and checks a series. One that does not fit the buffer from its data pointer is told with "Transfer size
+// exceeds buffer end." before any other check, and nothing of it is sent; scripts take its result, 0, and go on.
 BlockSeries blockSeries(Stak* args, const Buffer& buffer) {
     BlockSeries series;
-    series.lba = devcmds::addressArg((*args)[0]);
+    int64Arg((*args)[0]);  // a list or hash as the address is refused before anything else
     series.count = int64Arg((*args)[1]);
     series.packet = settingInt(gPacketSize);
     series.blockSize = settingInt(gBlockSize);
-    // A series that does not fit from the data pointer is refused whole, as read and write refuse one command.
-    const long long total = devcmds::blockBytes(series.count, series.blockSize);
-    const long long packetBytes = devcmds::blockBytes(series.packet, series.blockSize);
-    if (total > buffer.space) devcmds::requireRoom(buffer, static_cast<unsigned long long>(total));
-    if (packetBytes > buffer.space) devcmds::requireRoom(buffer, static_cast<unsigned long long>(packetBytes));
+    // The products are held at the extremes of 64 bits, so no count wraps into one that fits.
+    if (devcmds::blockBytes(series.count, series.blockSize) > buffer.space ||
+        devcmds::blockBytes(series.packet, series.blockSize) > buffer.space) {
+        display("Transfer size exceeds buffer end.\n");
+        return series;
+    }
+    series.lba = devcmds::addressArg((*args)[0]);
     if (series.count > 0) {
         if (series.packet <= 0 || series.blockSize <= 0) interfaceError("Packet size and block size must be 1 or more");
         const std::string countTyped = textArg((*args)[1]);
         devcmds::requireSeriesEnds(static_cast<std::uint32_t>(series.lba), series.count, countTyped);
         devcmds::packetCountField(series.packet, textArg(gPacketSize), series.count, countTyped);
     }
+    series.fits = true;
     return series;
 }
 
@@ -279,10 +285,10 @@ void sendSeries(const BlockSeries& series, devcmds::SeriesBreak& breaks, unsigne
 
 }  // namespace
 
-// writes(lba, count): the number of blocks sent; blocks that do not fit the write buffer from its data pointer
-// are an interface error.
+// writes(lba, count): the number of blocks sent, 0 when they do not fit the write buffer from its data pointer.
 Variant bi_Writes(Stak* args, int) {
     const BlockSeries series = blockSeries(args, obuf);
+    if (!series.fits) return Variant(0);
     devcmds::SeriesBreak breaks;
     sendSeries(series, breaks, obuf.data, [](unsigned char* data, long lba, int blocks, int blockSize) {
         return cmd.write10(data, lba, blocks, blockSize);
@@ -292,10 +298,10 @@ Variant bi_Writes(Stak* args, int) {
     return Variant(std::max(series.count, 0LL));
 }
 
-// reads(lba, count): the number of blocks asked for; blocks that do not fit the read buffer from its data pointer
-// are an interface error.
+// reads(lba, count): the number of blocks asked for, 0 when they do not fit the read buffer from its data pointer.
 Variant bi_Reads(Stak* args, int) {
     const BlockSeries series = blockSeries(args, ibuf);
+    if (!series.fits) return Variant(0);
     devcmds::SeriesBreak breaks;
     sendSeries(series, breaks, ibuf.data, [](unsigned char* data, long lba, int blocks, int blockSize) {
         return cmd.read10(data, lba, blocks, blockSize);

@@ -83,33 +83,54 @@ TEST_F(FileTransfersTest, WritesAndReadsSendPacketsOfPktsizeThenTheRest) {
     EXPECT_EQ(run("print(writes(0, 0), reads(3, -1));"), "00");
 }
 
-TEST_F(FileTransfersTest, AnOverLargeSeriesSendsNothing) {
-    // A series that does not fit the buffer from its data pointer is an interface error, as for read and write.
-    const struct {
-        const char* statement;
-        const char* out;
-    } refused[] = {
-        {"print(writes(0, 513));", "1050624"},
-        {"print(setptrs(2048, 2048), reads(0, 512));", "1048576"},
-        {"pktsize = 600; print(reads(0, 1));", "1228800"},
-        {"print(reads(0, 4000000000000));", "8192000000000000"},
+// A series that does not fit the buffer from its data pointer is told, sends nothing and gives 0, and the script
+// goes on: the last command's result, the interface's status and failure count and last_size stay as they were.
+// The room is checked first, before the packet and block sizes and the series' end, and a count past 32 or 63 bits
+// never wraps into one that fits.
+TEST_F(FileTransfersTest, AnOverLargeSeriesIsToldAndSendsNothing) {
+    const char* refused[] = {
+        "x = writes(0, 513);",
+        "setptrs(2048, 2048); x = reads(0, 512);",
+        "pktsize = 600; x = reads(0, 1);",
+        "pktsize = 600; x = writes(0, 0);",
+        "x = writes(0, 4294967297);",
+        "x = reads(0, 9223372036854775807);",
+        "x = reads(0, 4000000000000);",
+        "pktsize = 0; x = reads(0, 513);",
+        "blksize = 4096; x = writes(4294967295, 300);",
+        "x = writes(4294967296, 513);",
     };
-    for (const auto& c : refused) {
+    autoshow = 0;
+    failBlocks(0x28, 7, 3, 0x11, 7);
+    ASSERT_EQ(run("print(read(7, 1));"), "2");
+    const std::vector<int> failedCdb = cdbBytes();
+    const std::string status = run("print(cmdstat());");
+    cmdhistory.clear();
+    run("var x;");
+    for (const char* statement : refused) {
+        last_size = 33;
         std::string shown;
-        const std::string out = standardOutputOf([&] { shown = run(c.statement); });
-        EXPECT_EQ(out, std::string(" Program Interface error - Transfer size exceeds buffer end: ") + c.out + " bytes\n")
-            << c.statement;
-        EXPECT_EQ(shown, "") << c.statement;
-        run("pktsize = 32; setptrs(0, 0);");
+        const std::string out =
+            standardOutputOf([&] { shown = run(std::string("x = -1; ") + statement + " print(x, \" goes on\");"); });
+        EXPECT_EQ(shown, "Transfer size exceeds buffer end.\n0 goes on") << statement;
+        EXPECT_EQ(out, "") << statement;
+        EXPECT_TRUE(commandsSent().empty()) << statement;
+        EXPECT_EQ(cdbBytes(), failedCdb) << statement;
+        EXPECT_EQ(cs.targetStatus, 2) << statement;
+        EXPECT_EQ(last_size, 33) << statement;
+        run("pktsize = 32; blksize = 2048; setptrs(0, 0);");
     }
+    EXPECT_EQ(run("print(cmdstat(), \" \", cmderrs());"), status + " 1");
     EXPECT_EQ(run("print(reads(0, 512));"), "512");
     EXPECT_EQ(commandsSent(), (std::vector<std::string>{"28 0 32", "28 32 32", "28 64 32", "28 96 32", "28 128 32",
                                                         "28 160 32", "28 192 32", "28 224 32", "28 256 32", "28 288 32",
                                                         "28 320 32", "28 352 32", "28 384 32", "28 416 32", "28 448 32",
                                                         "28 480 32"}));
+    // Within the room the other checks stay interface errors.
     std::string shown;
     const std::string out = standardOutputOf([&] { shown = run("pktsize = 0; reads(0, 1); print(\"not reached\");"); });
     EXPECT_EQ(out, " Program Interface error - Packet size and block size must be 1 or more\n");
+    EXPECT_EQ(shown, "");
 }
 
 TEST_F(FileTransfersTest, AFailureInTheSeriesDoesNotStopIt) {
