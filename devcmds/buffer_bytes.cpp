@@ -163,19 +163,35 @@ long long regularFileSize(const std::string& path) {
 long long readFileInto(const std::string& path, unsigned char* at, long long count) {
     std::FILE* file = openInputFile(path.c_str(), "rb");
     if (file == nullptr) return -1;
-    const long long got = readBytes(file, at, count);
+    const long long got = readBytes(file, at, count).got;
     closeFile(file);
     return got;
 }
 
-long long readBytes(std::FILE* file, unsigned char* at, long long count) {
-    long long got = 0;
-    while (got < count) {
-        const std::size_t n = std::fread(at + got, 1, static_cast<std::size_t>(count - got), file);
-        if (n == 0) break;
-        got += static_cast<long long>(n);
+namespace {
+
+ssize_t systemRead(int fd, void* at, std::size_t count) { return ::read(fd, at, count); }
+
+SystemRead fileRead = systemRead;
+
+}  // namespace
+
+void setFileReadForTesting(SystemRead read) { fileRead = read != nullptr ? read : systemRead; }
+
+BytesRead readBytes(std::FILE* file, unsigned char* at, long long count) {
+    BytesRead result;
+    const int fd = ::fileno(file);
+    // One read takes at most about 2 GiB on Linux; larger counts take several.
+    constexpr long long kLargestRead = 1LL << 30;
+    while (result.got < count) {
+        const ssize_t n =
+            fileRead(fd, at + result.got, static_cast<std::size_t>(std::min(count - result.got, kLargestRead)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result.error = errno != 0 ? errno : EIO;
+        if (n <= 0) break;
+        result.got += n;
     }
-    return got;
+    return result;
 }
 
 bool writeBytes(std::FILE* file, const unsigned char* bytes, long long count) {

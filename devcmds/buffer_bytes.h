@@ -2,6 +2,9 @@
 // check, fills, 1- to 4-byte values, comparisons, the hex buffer file format and the tag pattern.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -63,10 +66,21 @@ void buildTagPattern(unsigned char* area, int blocks, int blockSize, long long f
 // The size of the regular file at `path`, or -1 when there is none (missing, a directory, a device).
 long long regularFileSize(const std::string& path);
 // Opens `path` ("rb") and reads at most `count` bytes of it into `at`, never reading on to its end: the number of
-// bytes read (fewer when the file shrank meanwhile), or -1 when it cannot be opened.
+// bytes read (fewer when the file shrank meanwhile or a read failed), or -1 when it cannot be opened.
 long long readFileInto(const std::string& path, unsigned char* at, long long count);
-// Reads up to `count` bytes of an open file into `at`; the number read.
-long long readBytes(std::FILE* file, unsigned char* at, long long count);
+// What reading an open file gave: the bytes read, and the system's error (errno) of the read that failed, 0 when
+// every read succeeded (fewer bytes than asked then means the file ended).
+struct BytesRead {
+    long long got = 0;
+    int error = 0;
+};
+// Reads up to `count` bytes of an open file into `at`, straight from the system past the stream's buffer (the stream
+// must hold no bytes of its own), until the count is read, the file ends or a read fails.
+BytesRead readBytes(std::FILE* file, unsigned char* at, long long count);
+// The system call readBytes reads with, read(2) unless a test put its own in (to fail a read, or to cut the file
+// between two reads); null puts read(2) back.
+using SystemRead = ssize_t (*)(int fd, void* at, std::size_t count);
+void setFileReadForTesting(SystemRead read);
 // Writes `count` bytes to an open file straight to the system, past the stream's buffer (the stream must hold no
 // bytes of its own): true only when the system took all of them.
 [[nodiscard]] bool writeBytes(std::FILE* file, const unsigned char* bytes, long long count);

@@ -37,7 +37,8 @@ void requireInterface();
 // A data phase whose size the script names (any data out, and a data in of a length the script gives) must fit the
 // buffer from `at` bytes past its data pointer: the device layer would cut it short of what the CDB names, and a
 // drive given less data than its command counts does what its firmware does. Otherwise the interface error
-// "Transfer size exceeds buffer end: N bytes", before anything is sent.
+// "Transfer size exceeds buffer end: N bytes", before anything is sent. writes and reads do not use it: a series
+// that does not fit is refused with a message and the result 0, and the script goes on.
 void requireRoom(const Buffer& buffer, unsigned long long bytes, int at = 0);
 
 // The magnitude of a signed 64-bit length, without overflow for the most negative one.

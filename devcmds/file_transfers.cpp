@@ -47,12 +47,35 @@ bool packetFailed(const CmdRet& result, long long packetBytes) {
 // The pieces of `piece` bytes that `bytes` takes, the last one rounded up (without overflow for any 64-bit count).
 long long piecesFor(long long bytes, long long piece) { return bytes / piece + (bytes % piece != 0 ? 1 : 0); }
 
-// Reads the next piece of the file into a half; a piece shorter than the half is followed by zero bytes.
-long long readHalf(std::FILE* file, unsigned char* half, long long want, long long halfBytes) {
-    const long long got = devcmds::readBytes(file, half, want);
-    std::memset(half + got, 0, static_cast<std::size_t>(halfBytes - got));
-    return got;
-}
+// The file a filewrite sends, read piece by piece into the halves of the write buffer.
+class SourcePieces {
+public:
+    explicit SourcePieces(std::FILE* file) : file_(file) {}
+
+    // Reads the next `want` bytes of the file into a half of `halfBytes` bytes, the rest of the half set to zero
+    // bytes. False when the file gave fewer than `want` (it ended early or a read failed): no byte of that half may
+    // be sent.
+    bool read(unsigned char* half, long long want, long long halfBytes) {
+        const devcmds::BytesRead piece = devcmds::readBytes(file_, half, want);
+        std::memset(half + piece.got, 0, static_cast<std::size_t>(halfBytes - piece.got));
+        read_ += piece.got;
+        error_ = piece.error;
+        return piece.got == want;
+    }
+    // The bytes read from the file so far.
+    long long bytesRead() const { return read_; }
+    // Says why the last piece came short: the system's reason, or where the file ended.
+    void reportShort(const std::string& name) const {
+        const std::string reason =
+            error_ != 0 ? std::strerror(error_) : "it ended after " + std::to_string(read_) + " bytes";
+        display("Could not read file %s: %s\n", name.c_str(), reason.c_str());
+    }
+
+private:
+    std::FILE* file_;
+    long long read_ = 0;
+    int error_ = 0;
+};
 
 // Says that the file a transfer wrote did not take its bytes; the result, `written`, the transfer gives.
 Variant couldNotWrite(const std::string& name, long long written) {
@@ -72,7 +95,9 @@ bool closeWritten(File& file, const std::string& name) {
 // filewrite(name, lba): the file's size when all of it was written, otherwise the bytes of the packets the device
 // took before the one that failed; every packet is a full one, the part of the last beyond the end of the file sent
 // as zero bytes. Only a regular file is sent: any other (a FIFO, a device, a directory) is refused before it is
-// opened, so that no open waits for a writer.
+// opened, so that no open waits for a writer. Only bytes the file gave are sent: when the file ends early (cut
+// while it is sent) or a read of it fails, the packet it was read for is not sent, the one the device works on is
+// finished, and the packets sent are made to reach the medium; the result then counts those packets alone.
 Variant bi_FileWrite(Stak* args, int) {
     const std::string name = textArg((*args)[0]);
     const std::uint32_t start = devcmds::addressArg((*args)[1]);
@@ -92,35 +117,40 @@ Variant bi_FileWrite(Stak* args, int) {
     if (size > 0) devcmds::requireSeriesEnds(start, blocks, textArg((*args)[1]));
     unsigned char* halves[2] = {obuf.base, obuf.base + halfBytes};
 
-    long long fromFile = readHalf(file.get(), halves[0], std::min(halfBytes, size), halfBytes);
+    SourcePieces source(file.get());
+    bool wholePiece = source.read(halves[0], std::min(halfBytes, size), halfBytes);
     long long remaining = size;
     long long completed = 0;  // the bytes of the packets the device has taken
+    bool driveFailed = false;
     int current = 0;
     devcmds::SeriesBreak breaks;
-    const bool sent = devcmds::sendPackets(breaks, start, blocks, packet, [&](long long lba, long long) {
+    auto sendPacket = [&](long long lba, long long) {
         cmd.start_write10(halves[current], static_cast<long>(lba), static_cast<int>(packet), blockSize);
         remaining -= std::min(halfBytes, remaining);
-        if (remaining > 0)
-            fromFile += readHalf(file.get(), halves[1 - current], std::min(halfBytes, remaining), halfBytes);
+        if (remaining > 0) wholePiece = source.read(halves[1 - current], std::min(halfBytes, remaining), halfBytes);
         cs = tap->finish_command();
         if (packetFailed(cs, halfBytes)) {
             breaks.endIfBreakTaken();
             display("Early Drive Error termination:\n %s\n", cs.GetSense());
             display("  %lld bytes not written, Last LBA = 0x%x\n", size - std::min(size, completed),
                     static_cast<unsigned>(lba + packet));
+            driveFailed = true;
             return false;
         }
         completed += halfBytes;
         current = 1 - current;
-        return true;
-    });
+        return wholePiece;  // the next packet goes only when the file gave all of it
+    };
+    const bool sent = wholePiece && devcmds::sendPackets(breaks, start, blocks, packet, sendPacket);
     // Only the packets the device took count as written.
-    if (!sent) return Variant(std::min(size, completed));
+    if (driveFailed) return Variant(std::min(size, completed));
+    if (!sent) source.reportShort(name);
     file.reset();
-    if (size > 0) breaks.poll();
+    if (sent && size > 0) breaks.poll();
     devcmds::synccache(0);
+    if (!sent) return Variant(completed);
     last_size = static_cast<int>(std::min<long long>(size, INT_MAX));
-    if (!scripting) display("%lld bytes written\n", fromFile);
+    if (!scripting) display("%lld bytes written\n", source.bytesRead());
     return Variant(size);
 }
 
@@ -244,25 +274,31 @@ struct BlockSeries {
     long long count = 0;
     long long packet = 0;
     int blockSize = 0;
+    bool fits = false;  // the blocks and a packet of them fit the buffer from its data pointer
 };
 
+// Reads and checks a series. One that does not fit the buffer from its data pointer is told with "Transfer size
+// exceeds buffer end." before any other check, and nothing of it is sent; scripts take its result, 0, and go on.
 BlockSeries blockSeries(Stak* args, const Buffer& buffer) {
     BlockSeries series;
-    series.lba = devcmds::addressArg((*args)[0]);
+    int64Arg((*args)[0]);  // a list or hash as the address is refused before anything else
     series.count = int64Arg((*args)[1]);
     series.packet = settingInt(gPacketSize);
     series.blockSize = settingInt(gBlockSize);
-    // A series that does not fit from the data pointer is refused whole, as read and write refuse one command.
-    const long long total = devcmds::blockBytes(series.count, series.blockSize);
-    const long long packetBytes = devcmds::blockBytes(series.packet, series.blockSize);
-    if (total > buffer.space) devcmds::requireRoom(buffer, static_cast<unsigned long long>(total));
-    if (packetBytes > buffer.space) devcmds::requireRoom(buffer, static_cast<unsigned long long>(packetBytes));
+    // The products are held at the extremes of 64 bits, so no count wraps into one that fits.
+    if (devcmds::blockBytes(series.count, series.blockSize) > buffer.space ||
+        devcmds::blockBytes(series.packet, series.blockSize) > buffer.space) {
+        display("Transfer size exceeds buffer end.\n");
+        return series;
+    }
+    series.lba = devcmds::addressArg((*args)[0]);
     if (series.count > 0) {
         if (series.packet <= 0 || series.blockSize <= 0) interfaceError("Packet size and block size must be 1 or more");
         const std::string countTyped = textArg((*args)[1]);
         devcmds::requireSeriesEnds(static_cast<std::uint32_t>(series.lba), series.count, countTyped);
         devcmds::packetCountField(series.packet, textArg(gPacketSize), series.count, countTyped);
     }
+    series.fits = true;
     return series;
 }
 
@@ -279,10 +315,10 @@ void sendSeries(const BlockSeries& series, devcmds::SeriesBreak& breaks, unsigne
 
 }  // namespace
 
-// writes(lba, count): the number of blocks sent; blocks that do not fit the write buffer from its data pointer
-// are an interface error.
+// writes(lba, count): the number of blocks sent, 0 when they do not fit the write buffer from its data pointer.
 Variant bi_Writes(Stak* args, int) {
     const BlockSeries series = blockSeries(args, obuf);
+    if (!series.fits) return Variant(0);
     devcmds::SeriesBreak breaks;
     sendSeries(series, breaks, obuf.data, [](unsigned char* data, long lba, int blocks, int blockSize) {
         return cmd.write10(data, lba, blocks, blockSize);
@@ -292,10 +328,10 @@ Variant bi_Writes(Stak* args, int) {
     return Variant(std::max(series.count, 0LL));
 }
 
-// reads(lba, count): the number of blocks asked for; blocks that do not fit the read buffer from its data pointer
-// are an interface error.
+// reads(lba, count): the number of blocks asked for, 0 when they do not fit the read buffer from its data pointer.
 Variant bi_Reads(Stak* args, int) {
     const BlockSeries series = blockSeries(args, ibuf);
+    if (!series.fits) return Variant(0);
     devcmds::SeriesBreak breaks;
     sendSeries(series, breaks, ibuf.data, [](unsigned char* data, long lba, int blocks, int blockSize) {
         return cmd.read10(data, lba, blocks, blockSize);

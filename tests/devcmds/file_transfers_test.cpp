@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "devcmds/buffer_bytes.h"
 #include "devcmds_fixture.h"
 #include "state/shell_state.h"
 #include "support/small_disk.h"
@@ -83,33 +85,54 @@ TEST_F(FileTransfersTest, WritesAndReadsSendPacketsOfPktsizeThenTheRest) {
     EXPECT_EQ(run("print(writes(0, 0), reads(3, -1));"), "00");
 }
 
-TEST_F(FileTransfersTest, AnOverLargeSeriesSendsNothing) {
-    // A series that does not fit the buffer from its data pointer is an interface error, as for read and write.
-    const struct {
-        const char* statement;
-        const char* out;
-    } refused[] = {
-        {"print(writes(0, 513));", "1050624"},
-        {"print(setptrs(2048, 2048), reads(0, 512));", "1048576"},
-        {"pktsize = 600; print(reads(0, 1));", "1228800"},
-        {"print(reads(0, 4000000000000));", "8192000000000000"},
+// A series that does not fit the buffer from its data pointer is told, sends nothing and gives 0, and the script
+// goes on: the last command's result, the interface's status and failure count and last_size stay as they were.
+// The room is checked first, before the packet and block sizes and the series' end, and a count past 32 or 63 bits
+// never wraps into one that fits.
+TEST_F(FileTransfersTest, AnOverLargeSeriesIsToldAndSendsNothing) {
+    const char* refused[] = {
+        "x = writes(0, 513);",
+        "setptrs(2048, 2048); x = reads(0, 512);",
+        "pktsize = 600; x = reads(0, 1);",
+        "pktsize = 600; x = writes(0, 0);",
+        "x = writes(0, 4294967297);",
+        "x = reads(0, 9223372036854775807);",
+        "x = reads(0, 4000000000000);",
+        "pktsize = 0; x = reads(0, 513);",
+        "blksize = 4096; x = writes(4294967295, 300);",
+        "x = writes(4294967296, 513);",
     };
-    for (const auto& c : refused) {
+    autoshow = 0;
+    failBlocks(0x28, 7, 3, 0x11, 7);
+    ASSERT_EQ(run("print(read(7, 1));"), "2");
+    const std::vector<int> failedCdb = cdbBytes();
+    const std::string status = run("print(cmdstat());");
+    cmdhistory.clear();
+    run("var x;");
+    for (const char* statement : refused) {
+        last_size = 33;
         std::string shown;
-        const std::string out = standardOutputOf([&] { shown = run(c.statement); });
-        EXPECT_EQ(out, std::string(" Program Interface error - Transfer size exceeds buffer end: ") + c.out + " bytes\n")
-            << c.statement;
-        EXPECT_EQ(shown, "") << c.statement;
-        run("pktsize = 32; setptrs(0, 0);");
+        const std::string out =
+            standardOutputOf([&] { shown = run(std::string("x = -1; ") + statement + " print(x, \" goes on\");"); });
+        EXPECT_EQ(shown, "Transfer size exceeds buffer end.\n0 goes on") << statement;
+        EXPECT_EQ(out, "") << statement;
+        EXPECT_TRUE(commandsSent().empty()) << statement;
+        EXPECT_EQ(cdbBytes(), failedCdb) << statement;
+        EXPECT_EQ(cs.targetStatus, 2) << statement;
+        EXPECT_EQ(last_size, 33) << statement;
+        run("pktsize = 32; blksize = 2048; setptrs(0, 0);");
     }
+    EXPECT_EQ(run("print(cmdstat(), \" \", cmderrs());"), status + " 1");
     EXPECT_EQ(run("print(reads(0, 512));"), "512");
     EXPECT_EQ(commandsSent(), (std::vector<std::string>{"28 0 32", "28 32 32", "28 64 32", "28 96 32", "28 128 32",
                                                         "28 160 32", "28 192 32", "28 224 32", "28 256 32", "28 288 32",
                                                         "28 320 32", "28 352 32", "28 384 32", "28 416 32", "28 448 32",
                                                         "28 480 32"}));
+    // Within the room the other checks stay interface errors.
     std::string shown;
     const std::string out = standardOutputOf([&] { shown = run("pktsize = 0; reads(0, 1); print(\"not reached\");"); });
     EXPECT_EQ(out, " Program Interface error - Packet size and block size must be 1 or more\n");
+    EXPECT_EQ(shown, "");
 }
 
 TEST_F(FileTransfersTest, AFailureInTheSeriesDoesNotStopIt) {
@@ -283,6 +306,92 @@ TEST_F(FileTransfersTest, BytesTheFileDidNotTakeAreNotCounted) {
     const std::string part = room.file("part.bin");
     EXPECT_EQ(run("print(fileread(" + quoted(part) + ", 0, 524288));"), "Could not write file " + part + "\n262144");
     EXPECT_EQ(room.read("part.bin").substr(0, 262144), dir.read("large.bin").substr(0, 262144));
+}
+
+// The reads of a source file, with one fault at a chosen offset: once a read starts there or past it, the file is
+// cut to `cutTo` bytes (by name, as another program would cut it) or the read fails with `error`.
+struct SourceFault {
+    static inline std::string path;
+    static inline off_t at = 0;
+    static inline off_t cutTo = 0;
+    static inline int error = 0;
+    static ssize_t read(int fd, void* into, std::size_t count) {
+        if (::lseek(fd, 0, SEEK_CUR) >= at) {
+            if (error != 0) {
+                errno = error;
+                return -1;
+            }
+            if (!path.empty() && ::truncate(path.c_str(), cutTo) != 0) return -1;
+            path.clear();
+        }
+        return ::read(fd, into, count);
+    }
+};
+
+// A source that ends early or fails while it is sent: the packet it was read for is not sent, the started one is
+// finished, and the packets sent are made to reach the medium; the result counts only those, so it is less than
+// the file's size, and the blocks past the cut keep what they held. A started packet that fails takes the drive
+// error's path alone.
+TEST_F(FileTransfersTest, ASourceCutOrFailingMidwaySendsNoByteItDidNotGive) {
+    const std::string old = fileOf("old.bin", 6 * 262144 + 1);  // another seed: other bytes
+    const std::string copy = dir.file("copy.bin");
+    const struct {
+        const char* name;
+        off_t at;
+        off_t cutTo;
+        int error;
+        bool failSecond;  // the second packet fails on the drive
+        const char* shown;
+        std::vector<std::string> sent;
+        long long kept;  // bytes of the new file on the drive afterwards
+    } cases[] = {
+        {"cut in the third piece", 524288, 600000, 0, false,
+         "Could not read file %s: it ended after 600000 bytes\n524288",
+         {"2a 00000000 0080", "2a 00000080 0080", "35 00000000 0000"}, 524288},
+        {"cut before the first piece", 0, 1000, 0, false, "Could not read file %s: it ended after 1000 bytes\n0",
+         {"35 00000000 0000"}, 0},
+        {"a read that fails", 262144, 0, EIO, false, "Could not read file %s: Input/output error\n262144",
+         {"2a 00000000 0080", "35 00000000 0000"}, 262144},
+        {"cut while the started packet fails", 524288, 600000, 0, true,
+         "Early Drive Error termination:\n WRITE ERROR\n  1310720 bytes not written, Last LBA = 0x100\n262144",
+         {"2a 00000000 0080", "2a 00000080 0080"}, 262144},
+    };
+    gPacketSize = 1000;  // packets of a quarter of the 1 MiB buffer: 128 blocks, 262144 bytes
+    for (const char* backEnd : {"pass-through", "ASPI"}) {
+        if (std::string(backEnd) == "ASPI") {
+            useDevices("virtual", 'b');
+            tap->enwrite = true;  // the ASPI back-end's guard of device 0,0
+        }
+        for (const auto& c : cases) {
+            const std::string source = fileOf("source.bin", 6 * 262144);
+            const std::string full = dir.read("source.bin");
+            ASSERT_EQ(run("print(filewrite(" + quoted(old) + ", 0));"), "1572865 bytes written\n1572865");
+            if (c.failSecond) failBlocks(0x2A, 128, 3, 0x0C, 128);
+            SourceFault::path = source;
+            SourceFault::at = c.at;
+            SourceFault::cutTo = c.cutTo;
+            SourceFault::error = c.error;
+            devcmds::setFileReadForTesting(SourceFault::read);
+            last_size = 9;
+            std::string shown;
+            const std::vector<std::string> sent = loggedRun("print(filewrite(" + quoted(source) + ", 0));", &shown);
+            devcmds::setFileReadForTesting(nullptr);
+            platform::virtualDrive(0)->clearFaults();
+            std::string expected = c.shown;
+            if (expected.find("%s") != std::string::npos) expected.replace(expected.find("%s"), 2, source);
+            EXPECT_EQ(shown, expected) << backEnd << ": " << c.name;
+            EXPECT_EQ(sent, c.sent) << backEnd << ": " << c.name;
+            EXPECT_EQ(last_size, 9) << backEnd << ": " << c.name;
+
+            // The drive holds the new bytes of the packets sent, the old ones after them.
+            ASSERT_EQ(run("print(fileread(" + quoted(copy) + ", 0, 1572864));"), "1572864");
+            const std::string blocks = dir.read("copy.bin");
+            const std::string before = dir.read("old.bin");
+            EXPECT_TRUE(blocks.substr(0, c.kept) == full.substr(0, c.kept)) << backEnd << ": " << c.name;
+            EXPECT_TRUE(blocks.substr(c.kept) == before.substr(c.kept, 1572864 - c.kept)) << backEnd << ": " << c.name;
+        }
+    }
+    useDevices("virtual");
 }
 
 }  // namespace

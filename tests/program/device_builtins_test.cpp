@@ -108,6 +108,23 @@ TEST(DeviceBuiltinsProgram, RawCommandsNearTheBufferEndAreRefusedWhole) {
     }
 }
 
+// With the 8 MiB buffers, writes and reads of more blocks than fit from the data pointer say so and give 0 under
+// either back-end, counts past 32 and 63 bits included, and the script goes on to its end (the ASPI back-end writes to
+// device 0,0 only once enabled).
+TEST(DeviceBuiltinsProgram, SeriesPastTheBufferEndAreToldAndTheScriptGoesOn) {
+    const std::string script =
+        "enwrite(1); println(writes(0, 4097)); println(reads(0, 4097)); println(reads(0, 65536)); "
+        "println(writes(0, 4294967297)); println(reads(0, 9223372036854775807)); "
+        "println(reads(0, 4096), \" \", writes(0, 4096));";
+    std::string expected;
+    for (int i = 0; i < 5; ++i) expected += "Transfer size exceeds buffer end.\n0\n";
+    for (const char* backEnd : {"-q", "-aq"}) {
+        const auto run = runProgram({backEnd, "-e", script}, ProgramOptions{});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, expected + "4096 4096\n") << backEnd;
+    }
+}
+
 TEST(DeviceBuiltinsProgram, HelpPagesTheTipsFile) {
     testsupport::TempDir dir;
     ProgramOptions options;
