@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <fcntl.h>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
 
 #include "builtins/script_files.h"
 #include "builtins/value_args.h"
@@ -25,7 +27,8 @@ namespace {
 struct ScriptFile {
     std::FILE* stream = nullptr;
     bool text = false;
-    std::string name;  // as fopen was given it, for the reports of a failed write, close or seek
+    bool writes = false;  // opened for writing, appending or update: bytes may wait in the stream's buffer
+    std::string name;     // as fopen was given it, for the reports of a failed write, close or seek
 };
 
 // Indexed by handle; a closed handle keeps its slot, emptied, so numbers are never reused.
@@ -124,6 +127,26 @@ void writeToHandle(const char* builtin, ScriptFile const& file, const void* data
     }
 }
 
+// How closing a stream went: error is 0 when its waiting bytes were written and it closed, else the system's
+// reason for the first step that failed, which `step` names ("write" or "close").
+struct CloseOutcome {
+    int error = 0;
+    const char* step = "";
+};
+
+// Writes out the bytes the stream still holds, then closes it; the stream is closed whatever the flush gave.
+CloseOutcome flushAndClose(std::FILE* stream) {
+    errno = 0;
+    const bool flushed = std::fflush(stream) == 0;
+    const int flushError = errno;
+    errno = 0;
+    const bool closed = std::fclose(stream) == 0;
+    const int closeError = errno;
+    if (!flushed) return {flushError != 0 ? flushError : EIO, "write"};
+    if (!closed) return {closeError != 0 ? closeError : EIO, "close"};
+    return {};
+}
+
 // The 8 bytes of a 64-bit value, least significant first.
 void littleEndian(std::uint64_t value, unsigned char out[8]) {
     for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -183,7 +206,8 @@ Variant bi_fopen(Stak* argp, int) {
     if (mode.find(',') != std::string::npos) return Variant(-1);
     std::FILE* stream = openScriptFile(name.c_str(), mode.c_str());
     if (stream == nullptr) return Variant(-1);
-    filePointers.push_back({stream, mode.find('b') == std::string::npos, name});
+    const bool writes = mode.find_first_of("wa+") != std::string::npos;
+    filePointers.push_back({stream, mode.find('b') == std::string::npos, writes, name});
     return Variant(filePointerIndex++);
 }
 
@@ -197,13 +221,8 @@ Variant bi_fclose(Stak* argp, int) {
     if (stream == nullptr) return Variant(0);
     // Bytes the stream still holds are written now: a failure to write them, or to close, is a lost write. The
     // handle is closed either way.
-    errno = 0;
-    const bool flushed = std::fflush(stream) == 0;
-    const int flushError = errno;
-    errno = 0;
-    const bool closed = std::fclose(stream) == 0;
-    if (!flushed) failOnFile("fclose", "write", slot, flushError);
-    if (!closed) failOnFile("fclose", "close", slot, errno);
+    const CloseOutcome outcome = flushAndClose(stream);
+    if (outcome.error != 0) failOnFile("fclose", outcome.step, slot, outcome.error);
     return Variant(0);
 }
 
@@ -350,9 +369,23 @@ Variant bi_filewt(Stak* argp, int) {
     return Variant(0);
 }
 
-void BI_Cleanup() {
+bool BI_Cleanup() {
+    bool written = true;
     for (ScriptFile& slot : filePointers) {
-        if (slot.stream != nullptr) std::fclose(slot.stream);
-        slot.stream = nullptr;
+        std::FILE* stream = std::exchange(slot.stream, nullptr);
+        if (stream == nullptr) continue;
+        if (!slot.writes) {
+            std::fclose(stream);
+            continue;
+        }
+        // No script is left to raise an error in: the loss is said on standard error, after what went to
+        // standard output before it.
+        const CloseOutcome outcome = flushAndClose(stream);
+        if (outcome.error == 0) continue;
+        written = false;
+        std::fflush(stdout);
+        std::fprintf(stderr, "could not write %s: %s\n", slot.name.c_str(), std::strerror(outcome.error));
+        std::fflush(stderr);
     }
+    return written;
 }

@@ -67,6 +67,7 @@ Variant bi_die(Stak* argp, int) {
     }
     if (message.empty()) message = std::to_string(code);
     pInterp->exitCode = code;
+    pInterp->exitCodeGiven = true;
     if (scripting) throw ZaExitException(Strng(message.c_str()));
     CloseApp();
     return Variant(0);

@@ -26,9 +26,12 @@ Variant bi_fscan(Stak* args, int selector);    // fscan(handle, &values...): the
 Variant bi_filerd(Stak* args, int selector);   // getfile(name [, binary]): the whole file
 Variant bi_filewt(Stak* args, int selector);   // putfile(name, data [, binary]): 0
 
-// Closes every open script file and empties its slot; handle numbers keep counting. The interpreter
-// object's destructor calls it.
-void BI_Cleanup();
+// Closes every open script file and empties its slot; handle numbers keep counting. A file open for writing has
+// the bytes its stream still holds written first; when that or its close fails, "could not write NAME: REASON"
+// goes to standard error (NAME as fopen was given it). False when that happened to any file. The interpreter calls
+// it through its clean-up hook when the program ends (Zarn::closeFiles) and again from its destructor, which finds
+// nothing left open.
+bool BI_Cleanup();
 
 // The stream behind a script file handle argument, after the shared handle check: throws
 // VarTypeException "Not a data variable", "invalid file index." or "invalid file handle.".

@@ -11,7 +11,9 @@ int main(int argc, char** argv) {
         // objects, the device interface among them, are destroyed at exit.
         Zarn za;
         theApp.OnInit(argc, argv, za);
-        nAppExitCode = za.exitCode;
+        // Every way the program ends comes here. The script files still open are closed first: bytes that could
+        // not be written to them are said, and the exit code shows it.
+        nAppExitCode = za.closeFilesForExit();
     } catch (const std::bad_alloc&) {
         // Start-up ran out of memory after the buffers were had (a run reports its own failures).
         bail("Memory Allocation Error.");

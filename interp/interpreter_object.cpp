@@ -13,7 +13,7 @@ bool (*userBreakHook)() = nullptr;
 int userBreakInterval = 1;
 int tokensBeforePoll = 1;
 DataVar (*syscallHook)(const char* command) = nullptr;
-void (*cleanupHook)() = nullptr;
+bool (*cleanupHook)() = nullptr;
 bool builtinResultUnused = false;
 BuiltinTables generalBuiltins;
 
@@ -25,6 +25,13 @@ Zarn::Zarn() : ext(".z"), searchPath(""), userPath("") {
 }
 
 Zarn::~Zarn() {
-    if (interp::cleanupHook) interp::cleanupHook();
+    (void)closeFiles();
     if (pInterp == this) pInterp = nullptr;
+}
+
+bool Zarn::closeFiles() { return interp::cleanupHook == nullptr || interp::cleanupHook(); }
+
+int Zarn::closeFilesForExit() {
+    const bool written = closeFiles();
+    return written || exitCodeGiven ? exitCode : interp::kFatalExitCode;
 }

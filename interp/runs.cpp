@@ -22,7 +22,7 @@ char const* cText(DataVar const& d) { return d.text ? d.text : ""; }
 constexpr char const* kMemoryError = kMemoryAllocationError;
 // A run that ran out of memory ends the program, unless something later sets another code, with the code of a fatal
 // error: whether the allocator failed or the value library refused to grow a string, a list or a hash.
-constexpr int kMemoryFailureExit = 1;
+constexpr int kMemoryFailureExit = kFatalExitCode;
 
 void noteMemoryFailure(Zarn& za, char const* message) {
     if (isMemoryFailure(message)) za.exitCode = kMemoryFailureExit;

@@ -38,6 +38,7 @@ public:
     // ---- fields, in order
     DataVar ext;                       // default script extension; ".z" until start-up sets ".zs"
     int exitCode = 0;                  // set by die, exit and quit
+    bool exitCodeGiven = false;        // a die, exit or quit set exitCode, so it stands at the end
     Engine* currentEngine = nullptr;   // the innermost run in progress (not owned)
     bool option = false;               // command-line option -o
     int ifDepth = 0;                   // open #if sections of the source being scanned and its includes
@@ -54,9 +55,16 @@ public:
     // ---- implemented with the scanner, symbol table and registration (interpreter_object.cpp, symbols.cpp,
     //      registration.cpp, script_lookup.cpp)
     Zarn();   // the fields as above; pInterp = this; filenumber = -1
-    ~Zarn();  // calls the file-handle clean-up hook first
+    ~Zarn();  // closes the script files still open first (closeFiles)
     Zarn(const Zarn&) = delete;
     Zarn& operator=(const Zarn&) = delete;
+
+    // Closes every script file still open, each once, through cleanupHook. False when bytes written to one of them
+    // could not be written (the file was reported on standard error).
+    bool closeFiles();
+    // Closes them as closeFiles does and gives the process exit code: exitCode, or interp::kFatalExitCode when
+    // bytes written to a file were lost at that close and no die, exit or quit gave the code.
+    int closeFilesForExit();
 
     int addidentifier(const DataVar& name);
     bool findsymbol(int& index, int id);                 // newest first over the whole table
@@ -233,8 +241,12 @@ inline void pollUserBreak() {
 }
 // Runs a back-tick command and returns its captured output. Null: the text "no output".
 extern DataVar (*syscallHook)(const char* command);
-// Closes every script file handle; called first by ~Zarn. Null: nothing to close.
-extern void (*cleanupHook)();
+// The exit code of a program whose run ran out of memory, or whose bytes written to a script file were lost when
+// it ended, unless a die, exit or quit gave another.
+constexpr int kFatalExitCode = 1;
+// Closes every script file handle still open, reporting on standard error each file whose written bytes could not
+// be written; false when there was one. Called by Zarn::closeFiles. Null: nothing to close.
+extern bool (*cleanupHook)();
 // True while a built-in handler runs whose result nobody reads: the call is a whole statement whose value the
 // next statement (or the pass over a loop body) replaces unread. The handler may return any value of its type.
 extern bool builtinResultUnused;

@@ -124,8 +124,10 @@ void interact() {
             lineRan = true;
             if (kind == kInputEnded) {
                 // The end of input ends the loop as quit does, also when a script has given the name quit to
-                // something else: no further line can come.
+                // something else: no further line can come. Its code is none that the user gave.
+                const bool given = pInterp->exitCodeGiven;
                 pInterp->evaluate(DataVar("quit;"), true);
+                pInterp->exitCodeGiven = given;
                 CloseApp();
                 continue;
             }

@@ -63,7 +63,8 @@ enum RunMode : int {
 extern int mode;
 // The one block that holds both data buffers; null until start-up allocates it.
 extern unsigned char* ba;
-// The process exit code main returns: the code of the last die, exit or quit, 0 when none ran, 1 after bail.
+// The process exit code main returns: the code of the last die, exit or quit, 0 when none ran, 1 after bail; 1
+// also when none ran and bytes written to a script file left open were lost as the program ended.
 extern int nAppExitCode;
 // The maker's name, behind the script variable AUTHOR.
 extern Variant Author;
@@ -72,7 +73,8 @@ extern Variant Author;
 
 // Fatal start-up message: writes the message and a newline to standard output and calls quit(1).
 [[noreturn]] int bail(const char* message);
-// Writes "  Exiting..." and a newline to standard output and ends the process with the code.
+// Closes the script files still open (1 instead of a code 0 when bytes written to one were lost), writes
+// "  Exiting..." and a newline to standard output and ends the process with the code.
 [[noreturn]] void quit(int code);
 // The user-break poll of device requests and of the interpreter (once every ten tokens): true when ESC was typed
 // at the console (console mode only; other keys read here are dropped) or a break was requested through HaltApp.

@@ -267,6 +267,8 @@ void setUpBreakPolls(bool consoleMode, bool windowMode) {
 }  // namespace
 
 void quit(int code) {
+    // exit would flush the script files still open without a word: they are closed first, as at a normal end.
+    if (pInterp != nullptr && !pInterp->closeFiles() && code == 0) code = interp::kFatalExitCode;
     std::fputs("  Exiting...\n", stdout);
     std::fflush(stdout);
     std::exit(code);

@@ -1,8 +1,10 @@
 // Writes that do not reach their file, seen from outside the program: a full disk, /dev/full and FIFOs whose reader
-// has gone, for the script file handles and the command log; and standard output losing its reader.
+// has gone, for the script file handles (those left open when the program ends too) and the command log; and
+// standard output losing its reader.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -224,4 +226,115 @@ TEST(LostWrites, StandardOutputLosingItsReaderEndsTheProgramAsBefore) {
             EXPECT_EQ(dir.read("after"), "") << "the program ended at its first write to standard output";
         }
     }
+}
+
+namespace {
+
+// How a case runs the program: a statement (-e), a script file (-f) or lines typed at the console (-c).
+enum class Way { statement, script, console };
+
+testsupport::ProgramRun runAs(Way way, const std::string& text, const std::string& workDir) {
+    ProgramOptions options;
+    options.workDir = workDir;
+    options.timeoutSeconds = 60;
+    if (way == Way::statement) return runProgram({"-e", text}, options);
+    if (way == Way::script) {
+        testsupport::TempDir scriptDir;
+        const std::string script = scriptDir.write("end.zs", text);
+        return runProgram({"-f", script}, options);
+    }
+    options.input = text;
+    return runProgram({"-c", "-q"}, options);
+}
+
+const std::string kUnclosed = "var h = fopen(\"/dev/full\", \"wb\"); fwrite(h, \"PASS: 200 blocks verified\\n\"); ";
+const std::string kLost = "could not write /dev/full: No space left on device\n";
+
+}  // namespace
+
+// A handle the script never closed is closed when the program ends, however it ends. Bytes it could not write
+// are said on standard error, and the exit code is 1 unless die, exit or quit gave one (0 included); a handle
+// open for reading closes without a word, and one whose bytes fit keeps them.
+TEST(LostWrites, HandlesLeftOpenAreClosedAtTheEndAndALossIsSaid) {
+    testsupport::TempDir dir;
+    dir.write("in.txt", "line\n");
+    struct Case {
+        Way way;
+        std::string text;
+        int code;
+        std::string err;
+        std::string kept;  // what kept.txt holds afterwards
+    };
+    const std::string keep = "var k = fopen(\"kept.txt\", \"wb\"); fwrite(k, \"PASS\\n\"); fprint(k, 7); ";
+    const std::string seven = std::string("\x07\0\0\0\0\0\0\0", 8);
+    for (const Case& c : std::vector<Case>{
+             {Way::statement, kUnclosed, 1, kLost, ""},
+             {Way::statement, kUnclosed + "exit(0);", 0, kLost, ""},
+             {Way::statement, kUnclosed + "exit(3);", 3, kLost, ""},
+             {Way::statement, kUnclosed + "die(\"done\", 4);", 4, kLost, ""},
+             {Way::statement, "var g = fopen(\"in.txt\", \"rb\"); getline(g);", 0, "", ""},
+             {Way::statement, keep, 0, "", "PASS\n" + seven},
+             // Each writing handle is said once, in the order they were opened; the files that took their bytes
+             // have them.
+             {Way::statement,
+              "var a = fopen(\"/dev/full\", \"ab\"); var g = fopen(\"in.txt\", \"r\"); "
+              "var b = fopen(\"/dev/full\", \"r+\"); " + keep + "fwrite(a, \"x\"); fprint(b, 7);",
+              1, kLost + kLost, "PASS\n" + seven},
+             // The loss fclose raised in the run was the script's to see: nothing more at the end.
+             {Way::statement, kUnclosed + "fclose(h);", 0, "", ""},
+             {Way::script, kUnclosed + "\n", 1, kLost, ""},
+             {Way::script, kUnclosed + "\nquit();\n", 0, kLost, ""},
+             // At the console: the end of input, q, and exit typed at the prompt.
+             {Way::console, kUnclosed + "\n", 1, kLost, ""},
+             {Way::console, kUnclosed + "\nq\n", 0, kLost, ""},
+             {Way::console, kUnclosed + "\nexit(3)\n", 3, kLost, ""},
+             {Way::console, keep + "\n", 0, "", "PASS\n" + seven},
+         }) {
+        std::remove(dir.file("kept.txt").c_str());
+        const auto run = runAs(c.way, c.text, dir.path());
+        EXPECT_EQ(run.signal, 0) << c.text;
+        EXPECT_EQ(run.exitCode, c.code) << c.text << "\n" << run.out;
+        EXPECT_EQ(run.err, c.err) << c.text;
+        EXPECT_EQ(dir.read("kept.txt"), c.kept) << c.text;
+        if (c.text.find("fclose") != std::string::npos)
+            EXPECT_NE(run.out.find("fclose: could not write /dev/full: No space left on device"), std::string::npos)
+                << run.out;
+    }
+}
+
+// The case that was seen: a report left open on a full disk ended the program with 0 and an empty file. Its name
+// is said as the script gave it.
+TEST(LostWrites, AReportLeftOpenOnAFullDiskIsSaidAndFailsTheRun) {
+    testsupport::SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string script = "var h = fopen(\"results.txt\", \"wb\"); fwrite(h, \"PASS: 200 blocks verified\\n\");";
+    // With room on the disk the bytes reach the file.
+    auto run = runAs(Way::statement, script, disk.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(disk.read("results.txt"), "PASS: 200 blocks verified\n");
+    std::remove(disk.file("results.txt").c_str());
+    disk.fill();
+    for (const Way way : {Way::statement, Way::console}) {
+        run = runAs(way, script + "\n", disk.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "could not write results.txt: " + kNoSpace + "\n");
+        EXPECT_EQ(disk.read("results.txt"), "");
+    }
+}
+
+// A FIFO whose reader went before the program ended: the bytes left for it are a lost write like any other, not
+// the end of the program by SIGPIPE.
+TEST(LostWrites, AFifoHandleWhoseReaderWentIsSaidAtTheEnd) {
+    testsupport::TempDir dir;
+    for (const char* name : {"out", "sync"}) ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
+    const pid_t reader = startVanishingReader(dir, {{"out", false}});
+    const auto run = runAs(Way::statement,
+                           "var h = fopen(\"out\", \"wb\"); fwrite(h, \"x\"); var g = fopen(\"sync\", \"rb\"); getline(g);",
+                           dir.path());
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, nullptr, 0);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "could not write out: Broken pipe\n");
 }

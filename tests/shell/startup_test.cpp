@@ -1,5 +1,5 @@
 // Black-box runs of the program: options and their errors, -e and -f runs with their exit codes and arguments,
-// the script search path, the banner and the data directory.
+// the script search path, the banner and the data directory; and the fatal-exit routine, in a process of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "builtins/system_builtins.h"
+#include "shell/shell.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 
@@ -319,3 +321,26 @@ TEST(Memory, TheInterpretersOwnMemoryFailuresEndTheRunWithCode1) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaves a script file open whose bytes cannot be written, then ends the process through quit.
+[[noreturn]] void quitWithAFileLeftOpen(int code) {
+    Zarn za;
+    interp::cleanupHook = BI_Cleanup;
+    Stak open({Variant("/dev/full"), Variant("wb")});
+    Stak write({bi_fopen(&open, 0), Variant("PASS\n")});
+    bi_fwrite(&write, 0);
+    quit(code);
+}
+
+}  // namespace
+
+// The fatal-exit routine ends the process through exit, which would flush a script file left open without a word:
+// the files are closed first, as at a normal end, and a lost write turns a code 0 into 1; another code stays.
+TEST(Exit, QuitClosesTheScriptFilesLeftOpenFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int code : {0, 3})
+        EXPECT_EXIT(quitWithAFileLeftOpen(code), ::testing::ExitedWithCode(code == 0 ? 1 : code),
+                    "^could not write /dev/full: No space left on device\n$");
+}

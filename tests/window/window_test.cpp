@@ -1,6 +1,6 @@
-// The console window end to end: typed lines and their results in the log, quitting and exit codes, script
-// files, user commands from the menu and the entry, the Target Device menu and the title, ESC, and the bytes
-// of a script's output.
+// The console window end to end: typed lines and their results in the log, quitting and exit codes (and a lost
+// write of a handle left open, said as the window closes), script files, user commands from the menu and the
+// entry, the Target Device menu and the title, ESC, and the bytes of a script's output.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -104,8 +104,16 @@ TEST_F(ConsoleWindow, UserCommandsTargetDevicesAndTheExitCodeOfATypedExit) {
     log = program->waitForLog(" > blksize\n512\n");
     EXPECT_NE(log.find(" > blksize\n512\n"), std::string::npos) << log;
 
+    // A handle left open whose bytes cannot be written is said on standard error when the window closes; the
+    // code exit gave stays.
+    program->enter("var h = fopen(\"/dev/full\", \"wb\"); fwrite(h, \"x\")");
+    log = program->waitForLog(" > var h = fopen(\"/dev/full\", \"wb\"); fwrite(h, \"x\")\n0\n");
+    EXPECT_NE(log.find(" > var h = fopen(\"/dev/full\", \"wb\"); fwrite(h, \"x\")\n0\n"), std::string::npos)
+        << log;
     program->enter("exit(3)");
     EXPECT_EQ(program->waitForExit(), 3) << program->err();
+    EXPECT_NE(program->err().find("could not write /dev/full: No space left on device\n"), std::string::npos)
+        << program->err();
 }
 
 TEST_F(ConsoleWindow, EditAndFileCommandsWorkOnTheEntryAndTheLog) {
