@@ -1,12 +1,11 @@
 // The lexical scanner: a whole source becomes tokens (comments, strings, escapes, numbers, words, word lists,
 // constants and #define names) in one pass, closed by the end marker of the run mode.
-#include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "interp/cursor.h"
+#include "interp/define_cost.h"
 #include "interp/text_helpers.h"
 #include "interp/zarn.h"
 #include "values/scalar_read.h"
@@ -69,80 +68,6 @@ DataVar quotedByte(int c) {
     return DataVar(BinArray{bytes, 3});
 }
 
-// The length of the text a #define name expands to, its names replaced by their own texts in turn, as the scan
-// will replace them. A word inside a string, a character constant or a comment stays as it is. A name met again
-// inside its own text, or nested deeper than the scan takes, counts as its own length: the scan refuses it anyway.
-// Lengths are held at one byte past the limit, so that no chain of doublings overflows.
-class DefineLength {
-public:
-    explicit DefineLength(Zarn::Engine& e) : e_(e) {}
-
-    long long of(const Symbol& symbol) { return ofSymbolText(symbol, 0); }
-
-private:
-    static constexpr long long kHeld = interp::kMaxDefineText + 1;
-    static void add(long long& total, long long n) { total = std::min(kHeld, total + n); }
-
-    long long ofText(const char* p, unsigned n, int depth) {
-        long long total = 0;
-        unsigned i = 0;
-        while (i < n) {
-            const int c = static_cast<unsigned char>(p[i]);
-            if (c == '"' || c == '\'') {
-                unsigned end = i + 1;
-                while (end < n && p[end] != c) end += p[end] == '\\' ? 2 : 1;
-                end = end < n ? end + 1 : n;
-                add(total, end - i);
-                i = end;
-            } else if (c == '/' && i + 1 < n && (p[i + 1] == '/' || p[i + 1] == '*')) {
-                const char* close = p[i + 1] == '/' ? nullptr : "*/";
-                unsigned end = i + 2;
-                while (end < n && (close ? !(p[end] == '*' && end + 1 < n && p[end + 1] == '/') : p[end] != '\n'))
-                    ++end;
-                end = close && end < n ? end + 2 : end;
-                add(total, end - i);
-                i = end;
-            } else if (isLetter(c) || c == '_' || c == '#') {
-                unsigned end = i + 1;
-                while (end < n && isWordChar(static_cast<unsigned char>(p[end]))) ++end;
-                add(total, ofWord(std::string(p + i, end - i), depth));
-                i = end;
-            } else if (isDigit(c)) {
-                unsigned end = i + 1;
-                while (end < n && isWordChar(static_cast<unsigned char>(p[end]))) ++end;
-                add(total, end - i);
-                i = end;
-            } else {
-                add(total, 1);
-                ++i;
-            }
-        }
-        return total;
-    }
-
-    long long ofWord(const std::string& word, int depth) {
-        int index = 0;
-        const long long plain = static_cast<long long>(word.size());
-        if (!e_.findsymbol(index, interp::stringValue(word)) || symboltable[index].kind != SK_DEFINE) return plain;
-        if (const auto known = lengths_.find(index); known != lengths_.end()) return known->second;
-        if (depth >= interp::kMaxDefineDepth || open_.count(index) != 0) return plain;
-        open_.insert(index);
-        const long long length = ofSymbolText(symboltable[index], depth + 1);
-        open_.erase(index);
-        lengths_[index] = length;
-        return length;
-    }
-
-    long long ofSymbolText(const Symbol& symbol, int depth) {
-        const DataVar& text = scalarOf(symbol);
-        return ofText(text.getstr(), text.length(), depth);
-    }
-
-    Zarn::Engine& e_;
-    std::unordered_map<int, long long> lengths_;
-    std::unordered_set<int> open_;
-};
-
 }  // namespace
 
 // ---- scans
@@ -155,7 +80,7 @@ bool Zarn::Engine::scan(SourceAccess* source, SiMode mode) {
     src = source;
     lineFromTokens = false;
     line = 1;
-    if (outermost) defineTextBytes = 0;
+    if (outermost) defineTokenBytes = 0;
     try {
         lexicalscan(mode);
     } catch (...) {
@@ -176,22 +101,11 @@ void Zarn::Engine::lexicalscan(SiMode mode) {
     const int startIfDepth = owner->ifDepth;
     Token previous(0);
     for (;;) {
-        Token t(0);
-        do {
-            t = compile_next_source_token(previous);
-            previous = t;
-        } while (t.code == TK_DROPPED);
-
+        Token t = nextStoredToken(previous);
         t.line = line;
         if (t.code == TK_NEWLINE) ++line;
         t.seq = static_cast<int>(tokens.size()) + 1;
         t.filenumber = filenumber;
-        if (listDepth > 0 && t.code == '}') {
-            --listDepth;
-        } else if (t.code == TK_WORDLIST) {
-            t.code = '{';
-            ++listDepth;
-        }
         tokens.push_back(t);
         if (t.code == TK_END) break;
     }
@@ -204,6 +118,21 @@ void Zarn::Engine::lexicalscan(SiMode mode) {
     case SI_INTERACTIVE: tokens.back().code = TK_INTERACTIVE_END; break;
     default: break;
     }
+}
+
+Token Zarn::Engine::nextStoredToken(Token& previous) {
+    Token t(0);
+    do {
+        t = compile_next_source_token(previous);
+        previous = t;
+    } while (t.code == TK_DROPPED);
+    if (listDepth > 0 && t.code == '}') {
+        --listDepth;
+    } else if (t.code == TK_WORDLIST) {
+        t.code = '{';
+        ++listDepth;
+    }
+    return t;
 }
 
 // ---- character readers
@@ -450,16 +379,20 @@ private:
                               interp::stringValue("#define " + name + " nested deeper than " +
                                                   std::to_string(interp::kMaxDefineDepth) + " defines"));
         }
-        // The whole text a name expands to is known before any of it is scanned: a scan that would produce more
-        // than the limit fails before it takes the memory.
+        if (e_.defineCost) {
+            e_.defineCost->use(id, replacement);
+            return;
+        }
+        // The memory the tokens of a name take is known before any of them is made: a scan whose names would take
+        // more than the limit in all fails before it takes it.
         if (expanding().empty()) {
-            const long long bytes = DefineLength(e_).of(symbol);
-            if (bytes > interp::kMaxDefineText - e_.defineTextBytes) {
+            const long long bytes = interp::DefineCost(e_).of(id, replacement);
+            if (bytes > interp::kMaxDefineBytes - e_.defineTokenBytes) {
                 throw ZaException(ERR_OUT_OF_PLACE, e_.line,
                                   interp::stringValue("#define " + name + " expands past " +
-                                                      std::to_string(interp::kMaxDefineText) + " bytes"));
+                                                      std::to_string(interp::kMaxDefineBytes) + " bytes"));
             }
-            e_.defineTextBytes += bytes;
+            e_.defineTokenBytes += bytes;
         }
         // An expansion may run long: ESC is polled as the execution polls it, by tokens.
         if (interp::userBreakHook && --interp::tokensBeforePoll <= 0) interp::pollForBreak(e_);

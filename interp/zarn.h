@@ -11,6 +11,10 @@
 #include "interp/tokens.h"
 #include "values/vartype.h"
 
+namespace interp {
+class DefineCost;
+}
+
 // The run mode of a text: it decides the scanner's end marker, the declaration mode, whether ARGV and ARGC are
 // added and whether the run's declarations survive it.
 enum SiMode : int {
@@ -155,6 +159,8 @@ public:
     bool scan(SourceAccess* source, SiMode mode);
     void lexicalscan(SiMode mode);
     Token compile_next_source_token(const Token& previous);
+    // The next token a scan stores: dropped tokens are passed over, and the word lists opened and closed counted.
+    Token nextStoredToken(Token& previous);
     int getsourcechar();     // a byte with comments removed, or -1
     int getrawsourcechar();  // a byte; ERR_UNEXPECTED_EOF at the end of the source
     int escseq();            // the value of an escape after a backslash
@@ -208,8 +214,11 @@ public:
     // Scanner state: the numbers of the #define names whose text is being scanned, innermost last (a name met
     // again inside its own text is an error, not an endless expansion).
     std::vector<int> expandingDefines;
-    // The bytes of text the #define names of the outermost scan have produced so far.
-    long long defineTextBytes = 0;
+    // The bytes of memory the tokens of the #define names of the outermost scan take so far.
+    long long defineTokenBytes = 0;
+    // Set while the memory a #define name's tokens would take is worked out: the names its text uses are then
+    // counted, not scanned.
+    interp::DefineCost* defineCost = nullptr;
 };
 
 // ---- module state of the interpreter
@@ -268,8 +277,8 @@ void finishBuiltinReference(Zarn::Engine& engine, Symbol& symbol, bool assigned)
 inline constexpr int kMaxIncludeDepth = 32;
 // The deepest nesting of #define texts within #define texts accepted.
 inline constexpr int kMaxDefineDepth = 64;
-// The most text the #define names of one scan may produce, in bytes.
-inline constexpr long long kMaxDefineText = 256LL << 20;
+// The most memory the tokens that the #define names of one scan produce may take, in bytes.
+inline constexpr long long kMaxDefineBytes = 256LL << 20;
 // The size of the preprocessor's line buffer; a directive line must fit in it with its NUL.
 inline constexpr int kDirectiveLineSize = 2048;
 

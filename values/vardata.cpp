@@ -162,9 +162,14 @@ void DataVar::copyReadings(const DataVar& o) {
 
 DataVar::DataVar() : VarObj(DT_NIL) {}
 
+std::size_t DataVar::copyHeapBytes() const {
+    if (!text || len <= kInlineBytes - 24) return 0;
+    return static_cast<std::size_t>(len) + 24;  // the room setText gives a text
+}
+
 DataVar::DataVar(const DataVar& o) : Strng(), VarObj(o.type) {
     if (!o.text) return;
-    if (o.len + 24 <= kInlineBytes) {
+    if (o.copyHeapBytes() == 0) {
         rebufferInline(o.len + 24, o.text, o.len);
         len = o.len;
     } else {

@@ -88,6 +88,8 @@ public:
     DataVar& appendformat(const char* fmt, ...) override __attribute__((format(printf, 2, 3)));
     DataVar& readfile(FILE* f) override;  // the bytes from the current position to the end
     DataVar& readline(FILE* f) override;
+    // The bytes of the heap buffer a copy of the value holds: 0 when its text fits inside the object, or it has none.
+    std::size_t copyHeapBytes() const;
     unsigned size() const override { return len; }
     unsigned Size() const override { return len; }
     unsigned length() const override { return len; }

@@ -20,7 +20,25 @@ struct ErrorCase {
     const char* error;
 };
 
-class ScannerTest : public InterpTest {};
+class ScannerTest : public InterpTest {
+protected:
+    // A define put straight into the symbol table.
+    void define(const std::string& name, const std::string& text) {
+        Symbol s;
+        s.kind = SK_DEFINE;
+        s.id = zarn.addidentifier(DataVar(name.c_str()));
+        s.value = DataVar(BinArray{text.data(), static_cast<unsigned>(text.size())});
+        symboltable.push_back(s);
+    }
+    // Names 0 to 29 after the prefix, the first holding the text and each other using the one before twice, so
+    // that name k expands to 2^k copies of the text.
+    void chain(const std::string& prefix, const std::string& first) {
+        for (int i = 0; i < 30; ++i) {
+            const std::string before = prefix + std::to_string(i - 1);
+            define(prefix + std::to_string(i), i == 0 ? first : before + " " + before);
+        }
+    }
+};
 
 TEST_F(ScannerTest, TurnsEveryLexicalFormIntoTokens) {
     const ScanCase cases[] = {
@@ -170,11 +188,7 @@ TEST_F(ScannerTest, ReplacesConstantsAndDefinesByTheirValues) {
         Constant(),
     };
     zarn.AddConstants(constants);
-    Symbol define;
-    define.kind = SK_DEFINE;
-    define.id = zarn.addidentifier("SUM");
-    define.value = "1 + TEN";
-    symboltable.push_back(define);
+    define("SUM", "1 + TEN");
 
     filenumber = 2;
     EXPECT_EQ(scanText("x = TEN * HALF"), "I(x) = C(i:10) * C(f:0.5) X");
@@ -187,13 +201,6 @@ TEST_F(ScannerTest, ReplacesConstantsAndDefinesByTheirValues) {
 }
 
 TEST_F(ScannerTest, RefusesDefinesThatExpandToThemselves) {
-    const auto define = [this](const char* name, const char* text) {
-        Symbol s;
-        s.kind = SK_DEFINE;
-        s.id = zarn.addidentifier(name);
-        s.value = text;
-        symboltable.push_back(s);
-    };
     define("SELF", "1 + SELF");
     define("PING", "PONG");
     define("PONG", "PING");
@@ -208,37 +215,20 @@ TEST_F(ScannerTest, RefusesDefinesThatExpandToThemselves) {
 
 TEST_F(ScannerTest, BoundsChainsOfDefines) {
     // D0 is "D1", D1 is "D2", ... 100 deep, each a different name
-    for (int i = 0; i < 100; ++i) {
-        Symbol s;
-        s.kind = SK_DEFINE;
-        s.id = zarn.addidentifier(DataVar(("D" + std::to_string(i)).c_str()));
-        s.value = ("D" + std::to_string(i + 1)).c_str();
-        symboltable.push_back(s);
-    }
+    for (int i = 0; i < 100; ++i) define("D" + std::to_string(i), "D" + std::to_string(i + 1));
     EXPECT_EQ(scanError("D0"), "Out of place|#define D64 nested deeper than 64 defines|1");
     EXPECT_EQ(scanText("D40"), "I(D100) X");
 }
 
-// Each name of the chain uses the one before twice, so its text doubles: D29 would expand to 2^30 - 1 bytes. The
-// scan refuses it before it takes any of that memory, and it polls for a break while it expands.
-TEST_F(ScannerTest, BoundsTheTextADefineExpandsTo) {
-    for (int i = 0; i < 30; ++i) {
-        Symbol s;
-        s.kind = SK_DEFINE;
-        s.id = zarn.addidentifier(DataVar(("D" + std::to_string(i)).c_str()));
-        const std::string before = "D" + std::to_string(i - 1);
-        s.value = i == 0 ? "x" : (before + " " + before).c_str();
-        symboltable.push_back(s);
-    }
+// D29 would expand to 2^29 tokens: the scan refuses it before it takes any of that memory, and it polls for a break
+// while it expands.
+TEST_F(ScannerTest, BoundsTheMemoryTheTokensOfADefineTake) {
+    chain("D", "x");
     EXPECT_EQ(scanError("a\nD29"), "Out of place|#define D29 expands past 268435456 bytes|2");
     EXPECT_EQ(describe(engine->tokens), "I(a) NL");  // nothing of D29 was scanned
     EXPECT_EQ(scanText("D3"), "I(x) I(x) I(x) I(x) I(x) I(x) I(x) I(x) X");
-    // Words in strings and comments are not names: their text counts as it stands.
-    Symbol quoted;
-    quoted.kind = SK_DEFINE;
-    quoted.id = zarn.addidentifier("QUOTED");
-    quoted.value = "\"D29\" /* D29 */ 'D'";
-    symboltable.push_back(quoted);
+    // Words in strings and comments are not names: they make one token or none.
+    define("QUOTED", "\"D29\" /* D29 */ 'D'");
     EXPECT_EQ(scanText("QUOTED"), "C(s:D29) C(i:68) X");
 
     static int polls;
@@ -248,6 +238,31 @@ TEST_F(ScannerTest, BoundsTheTextADefineExpandsTo) {
     interp::userBreakHook = [] { return ++polls == 1000; };
     EXPECT_THROW(scanText("D15"), ZaBreakException);
     EXPECT_EQ(polls, 1000);
+}
+
+// The names a define's text uses are found as the scan finds them, also where a quick reading of the text would
+// miss them: a word continued past a comment, a name after the character constant of a quote.
+TEST_F(ScannerTest, FindsTheNamesOfATextAsTheScanDoes) {
+    chain("D", "x");
+    const ScanCase cases[] = {
+        {"D2/**/8", "error Out of place|#define T expands past 268435456 bytes|1"},
+        {"''' D28 'x'", "error Out of place|#define T expands past 268435456 bytes|1"},
+        {"D/**/2 ''' D1 '1'", "I(x) I(x) I(x) I(x) C(i:39) I(x) I(x) C(i:49) X"},
+    };
+    for (const ScanCase& c : cases) {
+        define("T", c.text);
+        EXPECT_EQ(scanOrError("T"), c.tokens) << c.text;
+    }
+}
+
+// A token's value text that does not fit inside the token counts too: 2^12 tokens are few, but not when each holds
+// a text of 100000 bytes.
+TEST_F(ScannerTest, CountsTheTextsTheTokensHold) {
+    chain("S", "\"" + std::string(100000, 's') + "\"");
+    chain("D", "x");
+    EXPECT_EQ(scanError("S12"), "Out of place|#define S12 expands past 268435456 bytes|1");
+    scanText("D12");
+    EXPECT_EQ(engine->tokens.size(), 4097u);
 }
 
 TEST_F(ScannerTest, EndsAWordListItemAtANulByte) {
@@ -267,6 +282,10 @@ TEST_F(ScannerTest, RefusesConstantsThatHoldNoScalar) {
 TEST_F(ScannerTest, KeepsTokensScannedBeforeAnError) {
     EXPECT_EQ(scanError("a b @"), "Unrecognized|'@'|1");
     EXPECT_EQ(describe(engine->tokens), "I(a) I(b)");
+    // also when the error lies in a define's text
+    define("BAD", "c @ d");
+    EXPECT_EQ(scanError("a BAD"), "Unrecognized|'@'|1");
+    EXPECT_EQ(describe(engine->tokens), "I(a) I(c)");
 }
 
 TEST_F(ScannerTest, InternsEachNameOnce) {

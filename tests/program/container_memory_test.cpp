@@ -1,5 +1,5 @@
 // What containers cost while a script walks them: a walk over keys(h) holds one list of the keys besides the hash;
-// what a chain of #define names costs while the scan expands it.
+// what the tokens of #define names may take while the scan expands them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,33 +39,72 @@ TEST(ContainerMemory, AWalkOverTheKeysOfAHashHoldsOneListOfThem) {
         << " KiB, an empty script: " << empty << " KiB";
 }
 
-// A script of `lines` #define lines, each name using the one before twice (so the last expands to 2^(lines-1)
-// statements), then that last name.
+// The #define lines of a chain of `lines` names, each using the one before twice, so that name k expands to 2^k
+// statements, with the counter they count up.
 std::string doublingChain(int lines) {
     std::string text = "var n = 0;\n#define D0 n++;\n";
     for (int k = 1; k < lines; ++k)
         text += "#define D" + std::to_string(k) + " D" + std::to_string(k - 1) + " D" + std::to_string(k - 1) + "\n";
-    return text + "D" + std::to_string(lines - 1) + "\nprintln(n);\n";
+    return text;
 }
 
-TEST(DefineMemory, AChainOfDoublingDefinesExpandsInMemoryOfItsTokensOrFailsAtOnce) {
+std::string refusal(const char* name, const char* file, int line) {
+    return std::string("\n *** Out of place #define ") + name + " expands past 268435456 bytes in file " + file +
+           ", line " + std::to_string(line) + " ***\n";
+}
+
+// The bound is on the memory the tokens take, three slots of the token vector for each at the most: 2^17 statements
+// of three tokens each fit, 2^18 do not.
+TEST(DefineMemory, AChainOfDoublingDefinesRunsWithinTheBoundOrFailsAtOnce) {
     if (testsupport::programIsSanitized())
         GTEST_SKIP() << "the program under test is built with AddressSanitizer, whose shadow memory needs more "
                         "address space than this limit; set TOLVO_EXE_OVERRIDE to a build without it";
     testsupport::TempDir dir;
-    dir.write("twenty.zs", doublingChain(20));
-    dir.write("thirty.zs", doublingChain(30));
+    dir.write("empty.zs", "println(1);\n");
+    dir.write("eighteen.zs", doublingChain(18) + "D17\nprintln(n);\n");
     ProgramOptions options;
     options.workDir = dir.path();
-    options.addressSpaceLimit = 512ULL << 20;
-    // 2^19 statements of three tokens each.
-    const auto twenty = runProgram({"-f", "twenty.zs"}, options);
-    EXPECT_EQ(twenty.exitCode, 0) << twenty.out << twenty.err;
-    EXPECT_EQ(twenty.out, "524288\n");
-    // The last name would expand to 2^29 statements: refused before its text is scanned.
-    const auto thirty = runProgram({"-f", "thirty.zs"}, options);
-    EXPECT_EQ(thirty.exitCode, 0) << thirty.out << thirty.err;
-    EXPECT_EQ(thirty.out, "\n *** Out of place #define D29 expands past 268435456 bytes in file thirty.zs, line 32 ***\n");
+    // Less than the 20-line chain took when its tokens were made, and more than the 18-line chain takes.
+    options.addressSpaceLimit = 320ULL << 20;
+    const auto empty = runProgram({"-f", "empty.zs"}, options);
+    ASSERT_EQ(empty.out, "1\n") << empty.err;
+
+    const auto eighteen = runProgram({"-f", "eighteen.zs"}, options);
+    EXPECT_EQ(eighteen.exitCode, 0) << eighteen.out << eighteen.err;
+    EXPECT_EQ(eighteen.out, "131072\n");
+
+    // Refused before the tokens of the name are made: the run takes no more memory than an empty script.
+    const struct {
+        int lines;
+        const char* name;
+    } refused[] = {{19, "D18"}, {20, "D19"}, {30, "D29"}};
+    for (const auto& c : refused) {
+        const std::string file = std::to_string(c.lines) + ".zs";
+        dir.write(file, doublingChain(c.lines) + c.name + "\nprintln(n);\n");
+        const auto run = runProgram({"-f", file}, options);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.out, refusal(c.name, file.c_str(), c.lines + 2));
+        EXPECT_LT(run.peakResidentKib, empty.peakResidentKib + 32 * 1024) << file;
+    }
+}
+
+// The bound holds for all the names a scan expands: D17 and D16 fit together, a second D16 does not.
+TEST(DefineMemory, TheNamesOfAScanShareTheBound) {
+    if (testsupport::programIsSanitized())
+        GTEST_SKIP() << "the program under test is built with AddressSanitizer, whose shadow memory needs more "
+                        "address space than this limit; set TOLVO_EXE_OVERRIDE to a build without it";
+    testsupport::TempDir dir;
+    dir.write("two.zs", doublingChain(18) + "D17\nD16\nprintln(n);\n");
+    dir.write("three.zs", doublingChain(18) + "D17\nD16\nD16\nprintln(n);\n");
+    ProgramOptions options;
+    options.workDir = dir.path();
+    options.addressSpaceLimit = 320ULL << 20;
+    const auto two = runProgram({"-f", "two.zs"}, options);
+    EXPECT_EQ(two.exitCode, 0) << two.out << two.err;
+    EXPECT_EQ(two.out, "196608\n");
+    const auto three = runProgram({"-f", "three.zs"}, options);
+    EXPECT_EQ(three.exitCode, 0) << three.out << three.err;
+    EXPECT_EQ(three.out, refusal("D16", "three.zs", 22));
 }
 
 }  // namespace
