@@ -74,7 +74,10 @@ ViewScriptsFolder::ViewScriptsFolder(std::string dir, std::function<timespec()> 
 
 ViewScriptsFolder::Refresh ViewScriptsFolder::refresh() {
     struct stat status;
-    if (::stat(dir_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return Refresh::Unreadable;
+    if (::stat(dir_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        settled_ = false;  // a folder made anew can come back with the stamp of the old one
+        return Refresh::Unreadable;
+    }
     const FolderStamp stamp = stampOf(status);
     if (read_ && settled_ && sameStamp(stamp, stamp_)) return Refresh::Unchanged;
     // Taken after the stamp: a change that comes between the two has a stamp of its own or is not settled.
