@@ -1,13 +1,10 @@
-// The buffer viewer's load and save of buffer files, the checks of the save length and the view scripts' list.
+// The buffer viewer's load and save of buffer files and the checks of the save length.
 #include "gui/logic/buffer_files.h"
-
-#include <dirent.h>
 
 #include <cctype>
 #include <cstdio>
 #include <memory>
 
-#include "builtins/system_builtins.h"
 #include "devcmds/buffer_bytes.h"
 #include "values/fileaccess.h"
 #include "values/file_save.h"
@@ -64,22 +61,6 @@ std::string outOfRangeText(std::int32_t length) {
     std::snprintf(text, sizeof text, "Length 0x%x (%ld) is out of range!", static_cast<unsigned>(length),
                   static_cast<long>(length));
     return text;
-}
-
-bool listViewScripts(const std::string& dir, std::vector<std::string>& names) {
-    DIR* folder = ::opendir(dir.c_str());
-    if (folder == nullptr) return false;
-    names.clear();
-    while (const dirent* entry = ::readdir(folder)) {
-        std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.') continue;
-        if (wildcard_match("*.view", name.c_str(), 1) == 0) continue;
-        for (std::size_t at = name.find(".view"); at != std::string::npos; at = name.find(".view", at))
-            name.erase(at, 5);
-        names.push_back(name);
-    }
-    ::closedir(folder);
-    return true;
 }
 
 }  // namespace gui

@@ -1,10 +1,9 @@
 // The buffer viewer's file work that needs no display: loading a file into the shown buffer, saving a stretch of
-// it as raw bytes or hex text, the checks of the length to save, and the list of view scripts.
+// it as raw bytes or hex text, and the checks of the length to save.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace gui {
 
@@ -36,10 +35,5 @@ enum class SaveLength {
 SaveLength checkSaveLength(std::int32_t length, long long extent);
 // "Length 0x%x (%ld) is out of range!" with the length in both places: 0xffffffff and -1 for -1.
 std::string outOfRangeText(std::int32_t length);
-
-// The names of the view scripts in `dir`: each entry that does not begin with '.' and matches "*.view" with case
-// ignored, with every ".view" in it removed (case counts there), in the directory's own order. False, with names
-// unchanged, when the directory cannot be opened.
-bool listViewScripts(const std::string& dir, std::vector<std::string>& names);
 
 }  // namespace gui

@@ -3,12 +3,10 @@
 #include "gui/wx/buffer.h"
 
 #include <string>
-#include <vector>
 
 #include <wx/menu.h>
 
 #include "devcmds/devcmds.h"
-#include "gui/logic/buffer_files.h"
 #include "gui/logic/console_logic.h"
 #include "gui/wx/gui.h"
 #include "gui/wx/text_bytes.h"
@@ -68,16 +66,17 @@ wxEND_EVENT_TABLE()
 
 MyBufferFrame::MyBufferFrame(wxFrame* parent, const char* title, int x, int y, int width, int height)
     : wxFrame(parent, wxID_ANY, gui::toWx(title), wxPoint(x, y), wxSize(width, height),
-              wxCAPTION | wxRESIZE_BORDER | wxTINY_CAPTION | wxCLIP_CHILDREN, "frame") {
+              wxCAPTION | wxRESIZE_BORDER | wxTINY_CAPTION | wxCLIP_CHILDREN, "frame"),
+      viewScripts(viewsFolder()) {
     m_deferShow = false;  // as the console window: laid out in its own size from the start
     CreateStatusBar(2, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
     view = new MyBufferView(this, wxPoint(5, 5), wxSize(width - 10, height - 10));
     view->SetScrollbars(10, 10, 50, 100, 0, 0);
     view->SetName("Tolvo-Read Buffer");
     buildMenus();
-    // GTK lays a menu out before it tells that it opens: View As holds the views from the start, so that its
-    // first opening shows them (the openings keep it up to date with the folder).
-    rebuildViewAs();
+    // Every opening of View As shows the views the folder holds then, laid out for their number.
+    viewAsShowing = std::make_unique<gui::MenuShowing>(GetMenuBar()->GetMenu(static_cast<size_t>(viewAsMenu)),
+                                                       [this] { rebuildViewAs(); });
 }
 
 MyBufferFrame::~MyBufferFrame() { viewNames.clear(); }
@@ -163,29 +162,26 @@ void MyBufferFrame::OnFindAgain(wxCommandEvent&) { view->DoFindAgain(); }
 
 void MyBufferFrame::OnUpdateFindAgain(wxUpdateUIEvent& event) { event.Enable(view->CanFindAgain()); }
 
-void MyBufferFrame::rebuildViewAs() {
-    std::vector<std::string> names;
-    if (!gui::listViewScripts(viewsFolder(), names)) return;
+bool MyBufferFrame::rebuildViewAs() {
+    if (viewScripts.refresh() != gui::ViewScriptsFolder::Refresh::Changed) return false;
     wxMenu* menu = GetMenuBar()->GetMenu(static_cast<size_t>(viewAsMenu));
-    // Unchanged items stay: GTK lays a menu out before it tells that it opens, and changing an opening menu
-    // spoils its layout.
-    bool same = menu->GetMenuItemCount() == names.size() && viewNames.count == static_cast<int>(names.size());
-    for (std::size_t k = 0; same && k < names.size(); ++k)
-        same = names[k] == viewNames(static_cast<unsigned>(k)).getstr() &&
-               menu->FindItem(ID_FIRST_VIEW + static_cast<int>(k)) != nullptr;
-    if (same) return;
     const int before = static_cast<int>(menu->GetMenuItemCount());
     for (int id = ID_FIRST_VIEW; id < ID_FIRST_VIEW + before; ++id)
         if (wxMenuItem* item = menu->FindItem(id)) menu->Destroy(item);
     viewNames.clear();
-    for (const std::string& name : names) viewNames.push(DataVar(name.c_str()));
     int id = ID_FIRST_VIEW;
-    for (const std::string& name : names) menu->Append(id++, gui::fileNameWx(gui::escapeMenuText(name)), "");
+    for (const std::string& name : viewScripts.names()) {
+        viewNames.push(DataVar(name.c_str()));
+        menu->Append(id++, gui::fileNameWx(gui::escapeMenuText(name)), "");
+    }
+    return true;
 }
 
+// Runs as any menu of the frame opens, once GTK has laid it out. View As itself was brought up to date as it was
+// shown: a change now would not fit the popup.
 void MyBufferFrame::OnUpdateShowViews(wxMenuEvent& event) {
     event.Skip();
-    rebuildViewAs();
+    if (event.GetMenu() != GetMenuBar()->GetMenu(static_cast<size_t>(viewAsMenu))) rebuildViewAs();
 }
 
 void MyBufferFrame::OnShowViews(wxCommandEvent& event) {

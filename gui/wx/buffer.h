@@ -2,9 +2,13 @@
 // scripts. The console window creates it once, raises, iconizes and closes it together with itself.
 #pragma once
 
+#include <memory>
+
 #include <wx/frame.h>
 
+#include "gui/logic/view_scripts.h"
 #include "gui/wx/buffer_view.h"
+#include "gui/wx/menu_showing.h"
 #include "values/varlist.h"
 
 class wxMenuEvent;
@@ -22,8 +26,12 @@ public:
 
 private:
     void buildMenus();
-    // Brings the View As items in line with the views folder; nothing when the folder cannot be opened.
-    void rebuildViewAs();
+    // Brings the View As items in line with the views folder; true when they changed. Nothing when the folder
+    // cannot be read.
+    bool rebuildViewAs();
+
+    gui::ViewScriptsFolder viewScripts;  // the views folder, read again only once it may have changed
+    std::unique_ptr<gui::MenuShowing> viewAsShowing;  // brings View As up to date before GTK lays it out
 
     void MyQuit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);

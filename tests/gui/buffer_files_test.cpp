@@ -1,11 +1,8 @@
-// The buffer viewer's file work: loading hex text, saving raw and hex, the save length checks, the view scripts.
+// The buffer viewer's file work: loading hex text, saving raw and hex, the save length checks.
 #include "gui/logic/buffer_files.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,21 +112,6 @@ TEST(ViewFileSave, LengthMustLieWithinTheExtentAndZeroCancels) {
         EXPECT_EQ(gui::checkSaveLength(c.length, 4096), c.verdict) << c.length;
     EXPECT_EQ(gui::outOfRangeText(-1), "Length 0xffffffff (-1) is out of range!");
     EXPECT_EQ(gui::outOfRangeText(0x10000), "Length 0x10000 (65536) is out of range!");
-}
-
-TEST(ViewScripts, ListsViewFilesByNameWithoutHiddenOnesAndKeepsTheListWithoutTheFolder) {
-    testsupport::TempDir dir;
-    for (const char* name : {"a.view", "B.VIEW", ".x.view", "notes.txt", "c.view.view", "d.viewer"})
-        dir.write(name, "");
-    std::filesystem::create_directory(dir.file("sub.view.d"));
-    std::vector<std::string> names{"old"};
-    ASSERT_TRUE(gui::listViewScripts(dir.path(), names));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"B.VIEW", "a", "c"}));
-
-    names = {"kept"};
-    EXPECT_FALSE(gui::listViewScripts(dir.file("missing"), names));
-    EXPECT_EQ(names, std::vector<std::string>{"kept"});
 }
 
 }  // namespace

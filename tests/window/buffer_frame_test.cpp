@@ -219,6 +219,62 @@ TEST_F(BufferViewer, ViewAsShowsTheViewsAtItsFirstOpeningWithoutAToolkitWarning)
     quitCleanly();
 }
 
+// Every opening of View As shows each view the folder holds then, at the height of that many items: GTK lays a
+// menu out before it tells that it opens, and a menu changed after that kept the height of the items it had,
+// showing three of eight items with a scroll arrow, or eight items' height for four, half of it blank.
+TEST_F(BufferViewer, ViewAsShowsTheFolderAsItIsAtEveryOpeningAtTheHeightOfItsItems) {
+    std::filesystem::create_directory(dir.file("views"));
+    const auto addView = [&](const std::string& name) {
+        dir.write("views/" + name + ".view", "print(\"view " + name + " ran\\n\");\n");
+    };
+    for (const std::string name : {"one", "two", "three", "four", "five"}) addView(name);
+    openViewer();
+    focusViewer();
+    // Opens View As and reads its popup's height: once it differs from `before` when that is given (a correct
+    // opening may be resized right after it is mapped), then closes it again.
+    const auto openedHeight = [&](int before) {
+        program->keys("alt+v");
+        EXPECT_TRUE(program->waitForMenu());
+        int height = 0;
+        waitUntil(kPatience, [&] {
+            height = windowtest::openMenuHeight(x.display());
+            return height > 0 && height != before;
+        });
+        program->keys("Escape");
+        EXPECT_TRUE(program->waitForMenu(false));
+        return height;
+    };
+    const int five = openedHeight(0);
+
+    for (const std::string name : {"six", "seven", "eight"}) addView(name);
+    const int eight = openedHeight(five);
+    EXPECT_EQ(openedHeight(0), eight) << "the first opening after three views came had another height";
+
+    for (const std::string name : {"one", "two", "three", "four"})
+        std::filesystem::remove(dir.file("views/" + name + ".view"));
+    const int four = openedHeight(eight);
+    EXPECT_EQ(openedHeight(0), four) << "the first opening after four views went had another height";
+    // Every item takes the same height.
+    EXPECT_GT(five, four);
+    EXPECT_EQ(eight - five, 3 * (five - four)) << four << " " << five << " " << eight;
+
+    // A view that a script has just written shows at the next opening.
+    run("fclose(fopen(\"views/nine.view\", \"w\"))", "");
+    focusViewer();
+    EXPECT_EQ(openedHeight(four), five);
+
+    program->keys("alt+v");
+    ASSERT_TRUE(program->waitForMenu());
+    const std::string shot = std::string(TOLVO_ARTEFACT_DIR) + "/buffer_viewer_view_as.png";
+    program->screenshot(shot);
+    std::printf("screenshot of the View As menu: %s\n", shot.c_str());
+    program->keys("Escape");
+    ASSERT_TRUE(program->waitForMenu(false));
+    for (const char* warning : {"Invalid rectangle", "Gtk-WARNING", "Gtk-CRITICAL"})
+        EXPECT_EQ(program->err().find(warning), std::string::npos) << program->err();
+    quitCleanly();
+}
+
 TEST_F(BufferViewer, ACloseFromTheWindowManagerLeavesTheViewerAndItsExitEndsTheProgramCleanly) {
     openViewer();
     ASSERT_TRUE(windowtest::askWindowToClose(x.display(), viewer));
