@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev locales libwxgtk3.2-dev)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev locales libwxgtk3.2-dev libglib2.0-dev)
 # The real-drive rig (tests/qemu): a QEMU guest with a kernel, busybox and an ISO image.
 packages+=(qemu-system-x86 linux-image-amd64 busybox-static genisoimage cpio)
 # More packages a caller needs besides the build (scripts/test.sh: the X tools of the window tests).

@@ -2,24 +2,19 @@
 // up and before it works out the popup's size (the window library's own handlers take "map", which comes after).
 #include "gui/wx/menu_showing.h"
 
+#include <glib-object.h>
+
 #include <utility>
 
 #include <wx/menu.h>
-
-// GObject's own declarations (gobject/gsignal.h), whose headers the build does not have; the library is linked.
-extern "C" {
-unsigned long g_signal_connect_data(void* instance, const char* signal, void (*handler)(), void* data,
-                                    void (*destroyData)(void* data, void* closure), int flags);
-void g_signal_handler_disconnect(void* instance, unsigned long handler);
-}
 
 namespace gui {
 
 MenuShowing::MenuShowing(wxMenu* menu, std::function<void()> showing) : menu_(menu), showing_(std::move(showing)) {
     // GObject calls every handler through a plain function pointer and casts it back to the signal's own type,
     // here void (GtkWidget*, gpointer).
-    handler_ = g_signal_connect_data(menu_->m_menu, "show", reinterpret_cast<void (*)()>(&MenuShowing::onShow),
-                                     this, nullptr, 0);
+    handler_ = g_signal_connect_data(menu_->m_menu, "show", reinterpret_cast<GCallback>(&MenuShowing::onShow), this,
+                                     nullptr, GConnectFlags(0));
 }
 
 MenuShowing::~MenuShowing() {
