@@ -330,11 +330,13 @@ TEST(LostWrites, AFifoHandleWhoseReaderWentIsSaidAtTheEnd) {
     for (const char* name : {"out", "sync"}) ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
     const pid_t reader = startVanishingReader(dir, {{"out", false}});
     const auto run = runAs(Way::statement,
-                           "var h = fopen(\"out\", \"wb\"); fwrite(h, \"x\"); var g = fopen(\"sync\", \"rb\"); getline(g);",
+                           "var h = fopen(\"out\", \"wb\"); var g; fwrite(h, \"x\"); g = fopen(\"sync\", \"rb\"); "
+                           "getline(g); println(\"the reader went\");",
                            dir.path());
     ::kill(reader, SIGKILL);
     ::waitpid(reader, nullptr, 0);
     EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.out, "the reader went\n");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "could not write out: Broken pipe\n");
 }
