@@ -3,14 +3,17 @@
 
 namespace gui {
 
-void EscapeKey::pressed(bool dialogUp, bool repeat) {
+void EscapeKey::pressed(bool dialogUp) {
     // A held key repeats wherever the focus went when the dialog that took its press closed: it stays the dialog's.
-    if (repeat && press != Press::none) return;
+    if (press != Press::none) return;
     press = dialogUp ? Press::dialog : Press::windows;
 }
 
 void EscapeKey::dialogEnded(bool escapeHeld) {
-    if (escapeHeld) press = Press::dialog;
+    if (escapeHeld)
+        press = Press::dialog;
+    else if (press == Press::dialog)
+        press = Press::none;
 }
 
 bool EscapeKey::released(bool dialogUp, bool lineRunning) {

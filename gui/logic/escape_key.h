@@ -10,10 +10,12 @@ namespace gui {
 // nothing leaves nothing behind for a later line.
 class EscapeKey {
 public:
-    // A press of ESC; repeat is set for the presses the keyboard repeats while the key is held.
-    void pressed(bool dialogUp, bool repeat);
+    // A press of ESC. Until its release, the presses that the keyboard repeats while the key is held are the
+    // same press.
+    void pressed(bool dialogUp);
     // A modal dialog has returned; escapeHeld tells whether ESC is down now. A press held past the dialog's end
-    // was the dialog's, also when the dialog was the toolkit's own and the windows never saw the press.
+    // was the dialog's, also when the dialog was the toolkit's own and the windows never saw the press. A press
+    // of the dialog's that is no longer held has ended, also when its release went to no window of the program.
     void dialogEnded(bool escapeHeld);
     // The release of ESC: true when it asks for a break of the running line.
     bool released(bool dialogUp, bool lineRunning);

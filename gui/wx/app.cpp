@@ -78,7 +78,9 @@ public:
         const wxEventType type = event.GetEventType();
         if (type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) {
             const auto& key = static_cast<const wxKeyEvent&>(event);
-            if (key.GetKeyCode() == kEsc) escapeKey.pressed(dialogsUp > 0, key.IsAutoRepeat());
+            // The window library leaves the repeat flag of these events uninitialised under GTK: a held key is told by
+            // the release that has not come yet.
+            if (key.GetKeyCode() == kEsc) escapeKey.pressed(dialogsUp > 0);
         }
         return Event_Skip;
     }

@@ -19,7 +19,7 @@ TEST(EscapeKey, OnlyAReleaseOfAPressNoDialogTookBreaksARunningLine) {
     };
     for (const Case& c : cases) {
         gui::EscapeKey key;
-        key.pressed(c.pressInDialog, false);
+        key.pressed(c.pressInDialog);
         if (c.dialogEndedHeld) key.dialogEnded(true);
         EXPECT_EQ(key.released(c.releaseInDialog, c.lineRunning), c.breaks) << c.name;
     }
@@ -31,15 +31,15 @@ TEST(EscapeKey, NothingOutlivesTheRelease) {
     EXPECT_FALSE(key.released(false, true));
     EXPECT_FALSE(key.released(false, true));
     // Two presses a dialog took, then a press of the windows: only the last release breaks.
-    key.pressed(true, false);
+    key.pressed(true);
     EXPECT_FALSE(key.released(false, true));
-    key.pressed(true, false);
+    key.pressed(true);
     EXPECT_FALSE(key.released(false, true));
-    key.pressed(false, false);
+    key.pressed(false);
     EXPECT_TRUE(key.released(false, true));
     EXPECT_FALSE(key.released(false, true));
     // A press that broke nothing, as no line ran, is gone for the next line.
-    key.pressed(false, false);
+    key.pressed(false);
     EXPECT_FALSE(key.released(false, false));
     EXPECT_FALSE(key.released(false, true));
 }
@@ -47,16 +47,16 @@ TEST(EscapeKey, NothingOutlivesTheRelease) {
 TEST(EscapeKey, TheRepeatsOfAHeldKeyStayWithItsPress) {
     gui::EscapeKey key;
     // A dialog closed on the press; the repeats come to the console window below it.
-    key.pressed(true, false);
-    key.pressed(false, true);
-    key.pressed(false, true);
+    key.pressed(true);
+    key.dialogEnded(true);
+    key.pressed(false);
+    key.pressed(false);
     EXPECT_FALSE(key.released(false, true));
-    // A press whose release was lost (it came over a toolkit dialog) leaves a new press its own.
-    key.pressed(true, false);
-    key.pressed(false, false);
-    EXPECT_TRUE(key.released(false, true));
-    // A repeat with no press seen before it counts as the press.
-    key.pressed(false, true);
+    // A press of the dialog's whose release went elsewhere: once the key is up at the dialog's end, the next
+    // press is the windows' own.
+    key.pressed(true);
+    key.dialogEnded(false);
+    key.pressed(false);
     EXPECT_TRUE(key.released(false, true));
 }
 
