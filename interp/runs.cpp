@@ -170,6 +170,8 @@ Variant Zarn::Engine::interpret(SiMode mode) {
     default:
         interp::internalError("declaration mode error");
     }
+    // The run executes from its declarations on: their values are calls and expressions as any statement's.
+    running = true;
     declarators(declMode);
     bool keeps = mode == SI_STATEMENTS || mode == SI_INTERACTIVE;
     if (keeps) {
@@ -187,13 +189,11 @@ Variant Zarn::Engine::interpret(SiMode mode) {
         need(*this, ')');
         skipNewlines(*this);
         need(*this, '{');
-        running = true;
         compound_statement(static_cast<int>(symboltable.size()));
         outofscope();
     } else if (mode == SI_MAIN) {
         throw ZaException(ERR_NO_MAIN, 0, DataVar(""));
     } else {
-        running = true;
         cur = stmtStart;
         if (mode == SI_INTERACTIVE) {
             interactive_statement(static_cast<int>(symboltable.size()));
@@ -267,6 +267,7 @@ void Zarn::exeFunction(std::vector<Token>* body) {
 
 void Zarn::Engine::exeFunction(std::vector<Token>* body) {
     std::vector<Token> copy(*body);
+    SavedValue<bool> stopped(running, true);
     cur = copy.data();
     rangeEnd = copy.data() + copy.size();
     lineFromTokens = true;

@@ -110,7 +110,7 @@ public:
     // A call sets the result to the integer 0 by raising this flag; the value is made only when the result is read
     // before a statement stores another (interp::settleResult).
     bool resultIsZero = false;
-    bool running = false;             // the statements of the run are executing
+    bool running = false;             // the run is executing: its declarations, then its statements
     int quietDepth = 0;               // above 0 while statements are parsed without effect
     bool breakFlag = false;
     bool returnFlag = false;

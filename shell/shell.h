@@ -81,7 +81,8 @@ extern Variant Author;
 // While the console window is up it lets the window system handle its events when the last yield is a few tens of
 // milliseconds past; between yields it costs a clock reading.
 bool CheckUserBreak();
-// A break request from outside the poll; read and cleared by CheckUserBreak.
+// A break request from outside the poll; read and cleared by CheckUserBreak, and dropped when the console
+// window's line ends, so that a line which ended without polling again leaves nothing for the next one.
 extern bool HaltApp;
 
 // ---------------------------------------------------------------- console loop

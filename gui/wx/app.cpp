@@ -12,8 +12,10 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/utils.h>
 
+#include "gui/logic/escape_key.h"
 #include "gui/wx/console.h"
 #include "gui/wx/dialogs.h"
 #include "gui/wx/text_bytes.h"
@@ -27,6 +29,32 @@ wxPageSetupDialogData* g_pageSetupData = nullptr;
 namespace {
 
 constexpr int kEsc = 27;
+
+// ESC from its press to its release, and the modal dialogs and boxes that are up: a press while one is up is
+// that dialog's, whatever it does with it.
+gui::EscapeKey escapeKey;
+int dialogsUp = 0;
+
+// Counts the modal dialogs, the toolkit's own (file, print) among them, from before they show until they have
+// returned.
+class DialogCount : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog*) override {
+        ++dialogsUp;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {
+        --dialogsUp;
+        escapeKey.dialogEnded(wxGetKeyState(WXK_ESCAPE));
+    }
+};
+DialogCount dialogCount;
+
+// A line runs in the console window (a typed line, a user command, a view script), or a script runs without it.
+bool runInProgress() {
+    if (bossFrame != nullptr && bossFrame->isRunning()) return true;
+    return pInterp != nullptr && pInterp->currentEngine != nullptr && pInterp->currentEngine->running;
+}
 
 // The application object of the window library. Start-up itself is the shell's; this object only carries the
 // application-wide handlers.
@@ -44,6 +72,18 @@ public:
         gui::flushLog();
         return true;
     }
+    // Every press of ESC is seen here, before any handler: a dialog that closes on the press takes it away from
+    // the windows' own handlers.
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) {
+            const auto& key = static_cast<const wxKeyEvent&>(event);
+            // The window library leaves the repeat flag of these events uninitialised under GTK: a held key is told by
+            // the release that has not come yet.
+            if (key.GetKeyCode() == kEsc) escapeKey.pressed(dialogsUp > 0);
+        }
+        return Event_Skip;
+    }
 
 private:
     void OnKeyUp(wxKeyEvent& event);
@@ -58,16 +98,10 @@ wxBEGIN_EVENT_TABLE(MyGuiApp, wxApp)
     EVT_CLOSE(MyGuiApp::Quit)
 wxEND_EVENT_TABLE()
 
-// ESC released in one of the program's windows while a run is in progress asks for a user break.
+// ESC released in one of the program's windows while a run is in progress asks for a user break, unless a
+// dialog took its press or is up now.
 void MyGuiApp::OnKeyUp(wxKeyEvent& event) {
-    // The release of an ESC that closed a dialog is no break.
-    if (event.GetKeyCode() == kEsc && takeEscapeRelease()) {
-        event.Skip();
-        return;
-    }
-    if (event.GetKeyCode() == kEsc && pInterp != nullptr && pInterp->currentEngine != nullptr &&
-        pInterp->currentEngine->running)
-        HaltApp = true;
+    if (event.GetKeyCode() == kEsc && escapeKey.released(dialogsUp > 0, runInProgress())) HaltApp = true;
     event.Skip();
 }
 
@@ -91,6 +125,9 @@ char programName[256];
 // shows.
 bool startWindows(const char* name) {
     wxSetAssertHandler(reportAssertion);
+    static bool counting = false;  // the hook stays registered when the library is started again
+    if (!counting) dialogCount.Register();
+    counting = true;
     std::snprintf(programName, sizeof programName, "%s", name);
     // Only the program name: the script's operands are no options of the window library.
     int argc = 1;

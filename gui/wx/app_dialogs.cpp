@@ -40,7 +40,6 @@ bool gui::askChoice(const std::string& text, int kind) {
     gui::flushLog();
     const long buttons = kind == 2 ? wxYES_NO : kind == 3 ? wxOK | wxCANCEL : wxOK;
     const int answer = messageBox(gui::toWx(text), "Message", buttons | wxCENTRE);
-    passEscapeStillHeld();
     return kind == 2 ? answer == wxYES : answer == wxOK;
 }
 

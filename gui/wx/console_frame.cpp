@@ -66,6 +66,14 @@ HashVar& userCommands() {
     return *commands;
 }
 
+// A break request does not outlive the line that it was asked for in, however the line ends.
+struct BreakRequestDrop {
+    BreakRequestDrop() { HaltApp = false; }
+    ~BreakRequestDrop() { HaltApp = false; }
+    BreakRequestDrop(const BreakRequestDrop&) = delete;
+    BreakRequestDrop& operator=(const BreakRequestDrop&) = delete;
+};
+
 ListItem* element(ListVar& list, int index) {
     ListItem* it = list.head;
     for (int k = 0; it != nullptr && k < index; ++k) it = it->next;
@@ -179,9 +187,11 @@ void MyConsoleFrame::buildMenus() {
 
 int MyConsoleFrame::DoCommand(const char* text) {
     if (running) return 0;  // the window handles events while a line runs; a second line is not started
-    // The flags of a running line are cleared however the line ends.
+    // The flags of a running line are cleared however the line ends. A break asked for while the line ran is
+    // dropped with them: a line that ended without polling for it again leaves nothing for the next line.
     SavedValue<bool> busy(running, true);
     SavedValue<bool> script(scripting, false);
+    const BreakRequestDrop dropped;
     mode = kInteractive;
     const RoutedLine line = routeLine(text ? text : "", kWindowLineRules, *pInterp, cmdhash.hash());
     if (line.kind == LineKind::UserCommand) {

@@ -16,29 +16,14 @@
 #include "gui/wx/text_bytes.h"
 #include "values/file_save.h"
 
-namespace {
-bool escapeReleasePending = false;
-}
-
 void closeOnEscape(wxDialog& dialog) {
     dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {
         if (event.GetKeyCode() != WXK_ESCAPE || !dialog.IsModal()) {
             event.Skip();
             return;
         }
-        escapeReleasePending = true;
         dialog.EndModal(wxID_CANCEL);
     });
-}
-
-void passEscapeStillHeld() {
-    if (wxGetKeyState(WXK_ESCAPE)) escapeReleasePending = true;
-}
-
-bool takeEscapeRelease() {
-    const bool pending = escapeReleasePending;
-    escapeReleasePending = false;
-    return pending;
 }
 
 void growToFit(wxDialog& dialog) {

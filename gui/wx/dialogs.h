@@ -10,16 +10,9 @@
 #include <wx/textctrl.h>
 
 // Makes ESC end a modal dialog with the Cancel result (5101) also when it has no Cancel button, for which the
-// window library leaves ESC alone; the dialog then asks the application to let the key's release pass.
+// window library leaves ESC alone. The key's release, which comes to the window below, breaks nothing: the
+// application saw the press go to a dialog.
 void closeOnEscape(wxDialog& dialog);
-
-// Called after a dialog of the system's own (a message box) has returned: when ESC is still held, it closed the
-// box, and its release is let pass as for closeOnEscape.
-void passEscapeStillHeld();
-
-// True once after a dialog was ended by ESC: the key's release, which would otherwise stop a running script, is
-// let pass. Read and cleared by takeEscapeRelease.
-bool takeEscapeRelease();
 
 // Grows a dialog whose controls, at their given positions and in the size their text needs, reach past its
 // client area, so that no text is cut off; never shrinks it and moves no control. Once shown, the dialog keeps

@@ -17,6 +17,9 @@ public:
             SetYesNoLabels(wxID_YES, wxID_NO);
         else if ((style & wxCANCEL) != 0)
             SetOKCancelLabels(wxID_OK, wxID_CANCEL);
+        // The generic box refuses ESC and its close box when it has Yes and No alone: both answer No here, as
+        // they answer Cancel in a box that has a Cancel button.
+        if ((style & wxYES_NO) != 0 && (style & wxCANCEL) == 0) SetEscapeId(wxID_NO);
     }
 
 protected:

@@ -6,6 +6,7 @@
 
 // Shows a modal box with the text, the caption, the buttons and icon of style (wxOK, wxYES_NO, wxOK | wxCANCEL,
 // wxICON_...) and no parent, centred with wxCENTRE, and returns wxYES, wxNO, wxOK or wxCANCEL as wxMessageBox
-// does (the close box gives wxCANCEL). A copyable text is shown under the text in a read-only entry, whose text
-// can be selected and copied.
+// does. The close box and ESC answer Cancel where the box has a Cancel button, No in a box of Yes and No alone and
+// OK in a box of OK alone. A copyable text is shown under the text in a read-only entry, whose text can be
+// selected and copied.
 int messageBox(const wxString& text, const wxString& caption, long style, const wxString& copyable = wxString());

@@ -139,6 +139,8 @@ TEST_F(Terminal, ALineTypedAsSoonAsThePromptShowsAfterEscArrivesWhole) {
         {"ESC stopping a script", "spin" + kEnter, "spinning", "\x1b", false},
         {"keys around the ESC that stops a script", "spin" + kEnter, "spinning", "typed\x1bjunk\x1b", false},
         {"ESC stopping a statement", "var i = 0; while (1) i++;" + kEnter, "while (1) i++;\n", "\x1b", false},
+        {"ESC stopping a declaration's call", "var t = tagwrite(0, 100000000, 1);" + kEnter, "000, 1);\n", "\x1b",
+         false},
     };
     start();
     int n = 10;

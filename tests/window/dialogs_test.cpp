@@ -44,6 +44,8 @@ TEST_F(Dialogs, NumberPromptAndMessageBoxesGiveTheValueOfEachButton) {
          "4 Escape", "3000"},
         {"yesnodlg(\"sure?\")", "Message", "Return", "1"},
         {"yesnodlg(\"sure?\")", "Message", "alt+n", "0"},
+        {"yesnodlg(\"sure?\")", "Message", "Escape", "0"},
+        {"yesnodlg(\"sure?\")", "Message", "alt+F4", "0"},
         {"okcnxdlg(\"go?\")", "Message", "Return", "1"},
         {"okcnxdlg(\"go?\")", "Message", "Escape", "0"},
         {"okdlg(\"done\")", "Message", "Escape", "1"},
