@@ -267,7 +267,7 @@ void Zarn::exeFunction(std::vector<Token>* body) {
 
 void Zarn::Engine::exeFunction(std::vector<Token>* body) {
     std::vector<Token> copy(*body);
-    SavedValue<bool> stopped(running, true);
+    SavedValue<bool> bodyRuns(running, true);
     cur = copy.data();
     rangeEnd = copy.data() + copy.size();
     lineFromTokens = true;

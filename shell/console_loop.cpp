@@ -11,6 +11,7 @@
 #include "builtins/system_builtins.h"
 #include "devcmds/devcmds.h"
 #include "gen/display.h"
+#include "gen/saved_value.h"
 #include "platform/platform.h"
 #include "shell/line_router.h"
 #include "values/fileaccess.h"
@@ -125,9 +126,10 @@ void interact() {
             if (kind == kInputEnded) {
                 // The end of input ends the loop as quit does, also when a script has given the name quit to
                 // something else: no further line can come. Its code is none that the user gave.
-                const bool given = pInterp->exitCodeGiven;
-                pInterp->evaluate(DataVar("quit;"), true);
-                pInterp->exitCodeGiven = given;
+                {
+                    const SavedValue<bool> given(pInterp->exitCodeGiven);
+                    pInterp->evaluate(DataVar("quit;"), true);
+                }
                 CloseApp();
                 continue;
             }
