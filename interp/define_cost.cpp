@@ -12,6 +12,10 @@ namespace {
 constexpr long long kSlotBytes = 3 * static_cast<long long>(sizeof(Token));
 // What the allocator adds to a block: its header and the rounding of its size.
 constexpr long long kHeapBlockOverhead = 24;
+// The price of one replacement of a name by its text, whatever the text makes: a scan of its own, with a source
+// and a frame. Texts that make no token still cost their scan, and a chain of them that doubles at each name would
+// otherwise run for hours within the bound.
+constexpr long long kReplacementBytes = 48;
 
 }  // namespace
 
@@ -60,6 +64,7 @@ void DefineCost::use(int id, const DataVar& text) {
         return;
     }
     const long long before = total_;
+    add(kReplacementBytes);
     const int outerBelow = below_;
     SourceAccess* const outerSource = e_.src;
     const int outerLine = e_.line;

@@ -1,4 +1,5 @@
-// What the tokens of a #define name's expansion take in memory, worked out before any of them is made.
+// What a #define name's expansion costs, worked out before any of its tokens is made: the memory its tokens take,
+// and a price for each replacement of a name, which bounds the work of texts that make no token.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +12,8 @@ namespace interp {
 // The texts are read by the scanner's own token reader, but their tokens are only counted, and each name a text uses
 // is worked out once and its count reused: a chain of names that each use the one before twice costs the time of
 // its length, not of its expansion. A token takes its slots in the token vector and, when its value's text does not
-// fit inside the token, that text's heap block. The count ends where the scan would end with an error, since nothing
+// fit inside the token, that text's heap block; each replacement of a name, the outermost one too, adds a fixed
+// price. The count ends where the scan would end with an error, since nothing
 // after it is made. Counts are held at one byte past kMaxDefineBytes, so that none overflows.
 class DefineCost {
 public:

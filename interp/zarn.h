@@ -277,7 +277,8 @@ void finishBuiltinReference(Zarn::Engine& engine, Symbol& symbol, bool assigned)
 inline constexpr int kMaxIncludeDepth = 32;
 // The deepest nesting of #define texts within #define texts accepted.
 inline constexpr int kMaxDefineDepth = 64;
-// The most memory the tokens that the #define names of one scan produce may take, in bytes.
+// The most that the #define names of one scan may cost, in bytes: the memory of the tokens they produce, and a
+// price for each replacement of a name.
 inline constexpr long long kMaxDefineBytes = 256LL << 20;
 // The size of the preprocessor's line buffer; a directive line must fit in it with its NUL.
 inline constexpr int kDirectiveLineSize = 2048;

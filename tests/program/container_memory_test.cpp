@@ -1,5 +1,5 @@
 // What containers cost while a script walks them: a walk over keys(h) holds one list of the keys besides the hash;
-// what the tokens of #define names may take while the scan expands them.
+// what the tokens of #define names may take while the scan expands them, and what their replacements cost.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,14 +39,17 @@ TEST(ContainerMemory, AWalkOverTheKeysOfAHashHoldsOneListOfThem) {
         << " KiB, an empty script: " << empty << " KiB";
 }
 
-// The #define lines of a chain of `lines` names, each using the one before twice, so that name k expands to 2^k
-// statements, with the counter they count up.
-std::string doublingChain(int lines) {
-    std::string text = "var n = 0;\n#define D0 n++;\n";
+// The #define lines of a chain of `lines` names, D0 holding the text and each other using the one before twice, so
+// that name k expands to 2^k copies of the text.
+std::string chainOf(int lines, const std::string& first) {
+    std::string text = "#define D0" + (first.empty() ? "" : " " + first) + "\n";
     for (int k = 1; k < lines; ++k)
         text += "#define D" + std::to_string(k) + " D" + std::to_string(k - 1) + " D" + std::to_string(k - 1) + "\n";
     return text;
 }
+
+// A chain whose name k expands to 2^k statements, after the counter they count up.
+std::string doublingChain(int lines) { return "var n = 0;\n" + chainOf(lines, "n++;"); }
 
 std::string refusal(const char* name, const char* file, int line) {
     return std::string("\n *** Out of place #define ") + name + " expands past 268435456 bytes in file " + file +
@@ -105,6 +108,40 @@ TEST(DefineMemory, TheNamesOfAScanShareTheBound) {
     const auto three = runProgram({"-f", "three.zs"}, options);
     EXPECT_EQ(three.exitCode, 0) << three.out << three.err;
     EXPECT_EQ(three.out, refusal("D16", "three.zs", 22));
+}
+
+// Texts that make no token cost their scans all the same: each replacement of a name has its price, so a chain of
+// them that doubles at each name is refused at once where it would scan for hours.
+TEST(DefineMemory, AChainOfTextsThatMakeNothingIsRefusedByItsReplacements) {
+    testsupport::TempDir dir;
+    ProgramOptions options;
+    options.workDir = dir.path();
+    for (const std::string first : {"", "/* nothing */"}) {
+        for (const int lines : {23, 28, 40, 63}) {
+            const std::string name = "D" + std::to_string(lines - 1);
+            const std::string file = std::to_string(lines) + ".zs";
+            dir.write(file, chainOf(lines, first) + "println(\"scan done\");\n" + name + "\n");
+            const auto run = runProgram({"-f", file}, options);
+            EXPECT_EQ(run.exitCode, 0) << first << " " << lines << run.out << run.err;
+            EXPECT_EQ(run.out, refusal(name.c_str(), file.c_str(), lines + 2)) << first << " " << lines;
+        }
+    }
+}
+
+// 22 lines, 2^22 - 1 replacements, are within the bound.
+TEST(DefineMemory, TheLongestChainOfTextsThatMakeNothingRuns) {
+    if (testsupport::programIsSanitized())
+        GTEST_SKIP() << "the program under test is built with AddressSanitizer, under which its four million scans "
+                        "take half a minute; set TOLVO_EXE_OVERRIDE to a build without it";
+    testsupport::TempDir dir;
+    ProgramOptions options;
+    options.workDir = dir.path();
+    for (const std::string first : {"", "/* nothing */"}) {
+        dir.write("22.zs", chainOf(22, first) + "println(\"scan done\");\nD21\nprintln(\"ran\");\n");
+        const auto run = runProgram({"-f", "22.zs"}, options);
+        EXPECT_EQ(run.exitCode, 0) << first << run.out << run.err;
+        EXPECT_EQ(run.out, "scan done\nran\n") << first;
+    }
 }
 
 }  // namespace
