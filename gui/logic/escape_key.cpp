@@ -16,6 +16,10 @@ void EscapeKey::dialogEnded(bool escapeHeld) {
         press = Press::none;
 }
 
+void EscapeKey::settle(bool escapeHeld) {
+    if (!escapeHeld) press = Press::none;
+}
+
 bool EscapeKey::released(bool dialogUp, bool lineRunning) {
     const bool breaks = press == Press::windows && !dialogUp && lineRunning;
     press = Press::none;

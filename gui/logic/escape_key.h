@@ -17,6 +17,11 @@ public:
     // was the dialog's, also when the dialog was the toolkit's own and the windows never saw the press. A press
     // of the dialog's that is no longer held has ended, also when its release went to no window of the program.
     void dialogEnded(bool escapeHeld);
+    // The key's state, asked when one of the program's windows has become the active one or a line starts. A
+    // press whose release went to another program's window (the focus moved while the key was down) is never
+    // released here: once the key is up, whatever press is kept has ended, a dialog's or the windows'. Not for the
+    // break poll, where a release of the windows may still wait in the queue.
+    void settle(bool escapeHeld);
     // The release of ESC: true when it asks for a break of the running line.
     bool released(bool dialogUp, bool lineRunning);
 

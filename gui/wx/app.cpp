@@ -73,9 +73,11 @@ public:
         return true;
     }
     // Every press of ESC is seen here, before any handler: a dialog that closes on the press takes it away from
-    // the windows' own handlers.
+    // the windows' own handlers. So is every window of the program that becomes the active one: a press whose
+    // release went to another program's window while the focus was there has ended once the key is up.
     int FilterEvent(wxEvent& event) override {
         const wxEventType type = event.GetEventType();
+        if (type == wxEVT_ACTIVATE && static_cast<const wxActivateEvent&>(event).GetActive()) gui::settleEscape();
         if (type == wxEVT_CHAR_HOOK || type == wxEVT_KEY_DOWN) {
             const auto& key = static_cast<const wxKeyEvent&>(event);
             // The window library leaves the repeat flag of these events uninitialised under GTK: a held key is told by
@@ -247,6 +249,8 @@ bool gui::startForDialogs() {
     delete wxLog::SetActiveTarget(new wxLogStderr);
     return true;
 }
+
+void gui::settleEscape() { escapeKey.settle(wxGetKeyState(WXK_ESCAPE)); }
 
 void AppShutDown() {
     if (bossFrame != nullptr) bossFrame->Close(true);

@@ -192,6 +192,9 @@ int MyConsoleFrame::DoCommand(const char* text) {
     SavedValue<bool> busy(running, true);
     SavedValue<bool> script(scripting, false);
     const BreakRequestDrop dropped;
+    // An ESC of the windows pressed and released while this line runs breaks it, whatever became of an earlier
+    // press whose release the program never saw.
+    gui::settleEscape();
     mode = kInteractive;
     const RoutedLine line = routeLine(text ? text : "", kWindowLineRules, *pInterp, cmdhash.hash());
     if (line.kind == LineKind::UserCommand) {

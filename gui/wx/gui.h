@@ -36,4 +36,8 @@ bool askNumber(const std::string& prompt, std::string& typed);
 bool askChoice(const std::string& text, int kind);
 void showTable(const std::string& title, const std::string& text);
 long bufferCursor();
+
+// Asks the toolkit whether ESC is down; when it is not, any press of it the windows still hold is forgotten (its
+// release went to another program's window). Called as a console-window line starts.
+void settleEscape();
 }  // namespace gui

@@ -60,4 +60,28 @@ TEST(EscapeKey, TheRepeatsOfAHeldKeyStayWithItsPress) {
     EXPECT_TRUE(key.released(false, true));
 }
 
+// A press whose release went to another program's window: when the program's window becomes active again, or a
+// line starts, the key is found up and the press is over; found down, it is still the press it was.
+TEST(EscapeKey, AKeyFoundUpEndsAPressWhoseReleaseWentElsewhere) {
+    for (const bool inDialog : {true, false}) {
+        gui::EscapeKey key;
+        key.pressed(inDialog);
+        if (inDialog) key.dialogEnded(true);  // the box closed on the press
+        key.settle(false);
+        key.pressed(false);
+        EXPECT_TRUE(key.released(false, true)) << inDialog;
+    }
+    // Still held as the console window comes back: the box's press stays its own, and its repeats with it.
+    gui::EscapeKey key;
+    key.pressed(true);
+    key.dialogEnded(true);
+    key.settle(true);
+    key.pressed(false);
+    EXPECT_FALSE(key.released(false, true));
+    // A press of the windows held as a line starts is the windows' still.
+    key.pressed(false);
+    key.settle(true);
+    EXPECT_TRUE(key.released(false, true));
+}
+
 }  // namespace

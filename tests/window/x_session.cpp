@@ -82,7 +82,7 @@ std::string copyFocusedText(const XSession& x, int seconds) {
 std::string missingTools() {
     std::string missing;
     for (const char* tool :
-         {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "import", "pdfinfo", "pdftotext"})
+         {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xclip", "xmessage", "import", "pdfinfo", "pdftotext"})
         if (!onPath(tool)) missing += std::string(missing.empty() ? "" : " ") + tool;
     return missing;
 }
