@@ -38,6 +38,9 @@ public:
     explicit ViewScriptsFolder(std::string dir, std::function<timespec()> now = nullptr);
 
     Refresh refresh();
+    // The next refresh reads the folder and reports Changed, whatever its stamp: what the last one read was not
+    // taken up.
+    void forget() { read_ = false; }
     const std::vector<std::string>& names() const { return names_; }
     // How often the folder's entries were read, for the cost of the watch.
     int readings() const { return readings_; }

@@ -3,11 +3,13 @@
 #include "gui/wx/buffer.h"
 
 #include <string>
+#include <vector>
 
 #include <wx/menu.h>
 
 #include "devcmds/devcmds.h"
 #include "gui/logic/console_logic.h"
+#include "gui/wx/console.h"
 #include "gui/wx/gui.h"
 #include "gui/wx/text_bytes.h"
 #include "state/shell_state.h"
@@ -36,6 +38,9 @@ enum MenuId : int {
     ID_FIRST_VIEW = 2000,
     ID_LAST_VIEW = 2999,
 };
+
+// The View As menu's item before its first opening, and its one item while the folder holds no view.
+constexpr const char* kViewAsStartItem = "Display buffer as..";
 
 std::string viewsFolder() { return std::string(dataDir.getstr()) + "views"; }
 
@@ -111,7 +116,7 @@ void MyBufferFrame::buildMenus() {
     edit->Append(ID_SWITCH_BUFFER, "View Write bufffer\tCtrl-T", "Show other buffer in this window");
 
     auto* views = new wxMenu;
-    views->Append(ID_FIRST_VIEW, "Display buffer as..", "");
+    views->Append(ID_FIRST_VIEW, kViewAsStartItem, "");
 
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
@@ -164,15 +169,28 @@ void MyBufferFrame::OnUpdateFindAgain(wxUpdateUIEvent& event) { event.Enable(vie
 
 bool MyBufferFrame::rebuildViewAs() {
     if (viewScripts.refresh() != gui::ViewScriptsFolder::Refresh::Changed) return false;
-    wxMenu* menu = GetMenuBar()->GetMenu(static_cast<size_t>(viewAsMenu));
-    const int before = static_cast<int>(menu->GetMenuItemCount());
-    for (int id = ID_FIRST_VIEW; id < ID_FIRST_VIEW + before; ++id)
-        if (wxMenuItem* item = menu->FindItem(id)) menu->Destroy(item);
-    viewNames.clear();
-    int id = ID_FIRST_VIEW;
-    for (const std::string& name : viewScripts.names()) {
-        viewNames.push(DataVar(name.c_str()));
-        menu->Append(id++, gui::fileNameWx(gui::escapeMenuText(name)), "");
+    try {
+        // The names and labels are made before anything changes: an error leaves the menu and its names as they
+        // were.
+        ListVar names;
+        std::vector<wxString> labels;
+        for (const std::string& name : viewScripts.names()) {
+            names.push(DataVar(name.c_str()));
+            labels.push_back(gui::fileNameWx(gui::escapeMenuText(name)));
+        }
+        viewNames = names;
+        wxMenu* menu = GetMenuBar()->GetMenu(static_cast<size_t>(viewAsMenu));
+        const int before = static_cast<int>(menu->GetMenuItemCount());
+        for (int id = ID_FIRST_VIEW; id < ID_FIRST_VIEW + before; ++id)
+            if (wxMenuItem* item = menu->FindItem(id)) menu->Destroy(item);
+        int id = ID_FIRST_VIEW;
+        for (const wxString& label : labels) menu->Append(id++, label, "");
+        // A menu of no item would pop up as a blank strip: a folder of no view shows the start item's text, in an
+        // item that cannot be chosen.
+        if (labels.empty()) menu->Append(ID_FIRST_VIEW, kViewAsStartItem, "")->Enable(false);
+    } catch (...) {
+        viewScripts.forget();  // the next opening reads the folder again
+        throw;
     }
     return true;
 }
@@ -181,7 +199,13 @@ bool MyBufferFrame::rebuildViewAs() {
 // shown: a change now would not fit the popup.
 void MyBufferFrame::OnUpdateShowViews(wxMenuEvent& event) {
     event.Skip();
-    if (event.GetMenu() != GetMenuBar()->GetMenu(static_cast<size_t>(viewAsMenu))) rebuildViewAs();
+    if (event.GetMenu() == GetMenuBar()->GetMenu(static_cast<size_t>(viewAsMenu))) return;
+    try {
+        rebuildViewAs();
+    } catch (...) {
+        reportEscapedException();
+    }
+    gui::flushLog();
 }
 
 void MyBufferFrame::OnShowViews(wxCommandEvent& event) {

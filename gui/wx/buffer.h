@@ -26,8 +26,9 @@ public:
 
 private:
     void buildMenus();
-    // Brings the View As items in line with the views folder; true when they changed. Nothing when the folder
-    // cannot be read.
+    // Brings the View As items in line with the views folder; true when they changed. A folder of no view gives
+    // one disabled item, the start item's text. Nothing when the folder cannot be read; an error leaves the menu as
+    // it was, and the next call reads the folder again.
     bool rebuildViewAs();
 
     gui::ViewScriptsFolder viewScripts;  // the views folder, read again only once it may have changed

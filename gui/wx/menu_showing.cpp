@@ -8,6 +8,9 @@
 
 #include <wx/menu.h>
 
+#include "gui/wx/console.h"
+#include "shell/shell.h"
+
 namespace gui {
 
 MenuShowing::MenuShowing(wxMenu* menu, std::function<void()> showing) : menu_(menu), showing_(std::move(showing)) {
@@ -21,6 +24,14 @@ MenuShowing::~MenuShowing() {
     if (handler_ != 0) g_signal_handler_disconnect(menu_->m_menu, handler_);
 }
 
-void MenuShowing::onShow(void*, void* self) { static_cast<MenuShowing*>(self)->showing_(); }
+// A C++ exception must not cross GTK's C frames: what the call throws is reported, and the menu pops up as it is.
+void MenuShowing::onShow(void*, void* self) {
+    try {
+        static_cast<MenuShowing*>(self)->showing_();
+    } catch (...) {
+        reportEscapedException();
+    }
+    flushLog();
+}
 
 }  // namespace gui

@@ -11,8 +11,8 @@ namespace gui {
 
 class MenuShowing {
 public:
-    // `showing` runs as the menu is shown, each time it pops up; items it changes are laid out with the menu. The
-    // menu must outlive this object.
+    // `showing` runs as the menu is shown, each time it pops up; items it changes are laid out with the menu. What
+    // it throws is reported in the log. The menu must outlive this object.
     MenuShowing(wxMenu* menu, std::function<void()> showing);
     ~MenuShowing();  // no call after this
     MenuShowing(const MenuShowing&) = delete;

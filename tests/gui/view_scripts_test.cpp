@@ -77,8 +77,9 @@ TEST(ViewScriptsFolder, EveryRefreshGivesTheFolderAsItIsEvenRightAfterAChange) {
     EXPECT_EQ(sorted(folder.names()), (Names{"six", "three"}));
 }
 
-// A folder whose last change lies well before the reading is not read again until its stamp changes; one changed
-// just before the reading is read at every refresh, as a later change could carry the same stamp.
+// A folder whose last change lies well before the reading is not read again until its stamp changes or the reading
+// is forgotten; one changed just before the reading is read at every refresh, as a later change could carry the
+// same stamp.
 TEST(ViewScriptsFolder, ReadsASettledFolderAgainOnlyOnceItsStampChanged) {
     testsupport::TempDir dir;
     const std::string views = dir.file("views");
@@ -101,6 +102,11 @@ TEST(ViewScriptsFolder, ReadsASettledFolderAgainOnlyOnceItsStampChanged) {
     EXPECT_EQ(folder.refresh(), Refresh::Changed);
     EXPECT_EQ(sorted(folder.names()), (Names{"a", "b"}));
     EXPECT_EQ(folder.readings(), 3);
+    // A reading that was not taken up (the menu's rebuild failed) is made again, and reported as a change.
+    folder.forget();
+    EXPECT_EQ(folder.refresh(), Refresh::Changed);
+    EXPECT_EQ(sorted(folder.names()), (Names{"a", "b"}));
+    EXPECT_EQ(folder.readings(), 4);
 
     // Read at the time of the folder's own stamp: a change in the same tick would leave that stamp as it is.
     struct stat status;

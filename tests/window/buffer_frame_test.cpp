@@ -101,6 +101,35 @@ protected:
         return program->waitForClipboard(expected);
     }
 
+    // Opens View As and reads its popup's height: once it differs from `before` when that is given (a correct
+    // opening may be resized right after it is mapped), then closes it again.
+    int openedHeight(int before = 0) {
+        program->keys("alt+v");
+        EXPECT_TRUE(program->waitForMenu());
+        int height = 0;
+        waitUntil(kPatience, [&] {
+            height = windowtest::openMenuHeight(x.display());
+            return height > 0 && height != before;
+        });
+        program->keys("Escape");
+        EXPECT_TRUE(program->waitForMenu(false));
+        return height;
+    }
+
+    // Opens View As and keeps a picture of the screen in the build tree; the menu is left open.
+    void openViewAsForPicture(const std::string& file, const std::string& what) {
+        program->keys("alt+v");
+        ASSERT_TRUE(program->waitForMenu());
+        const std::string shot = std::string(TOLVO_ARTEFACT_DIR) + "/" + file;
+        program->screenshot(shot);
+        std::printf("screenshot of %s: %s\n", what.c_str(), shot.c_str());
+    }
+
+    void expectNoToolkitWarning() {
+        for (const char* warning : {"Invalid rectangle", "Gtk-WARNING", "Gtk-CRITICAL"})
+            EXPECT_EQ(program->err().find(warning), std::string::npos) << program->err();
+    }
+
     std::string viewer;
 };
 
@@ -214,8 +243,7 @@ TEST_F(BufferViewer, ViewAsShowsTheViewsAtItsFirstOpeningWithoutAToolkitWarning)
     program->keys("Return");
     const std::string log = program->waitForLog(" ran\n");
     EXPECT_NE(log.find("view "), std::string::npos) << log;
-    for (const char* warning : {"Invalid rectangle", "Gtk-WARNING", "Gtk-CRITICAL"})
-        EXPECT_EQ(program->err().find(warning), std::string::npos) << program->err();
+    expectNoToolkitWarning();
     quitCleanly();
 }
 
@@ -230,20 +258,6 @@ TEST_F(BufferViewer, ViewAsShowsTheFolderAsItIsAtEveryOpeningAtTheHeightOfItsIte
     for (const std::string name : {"one", "two", "three", "four", "five"}) addView(name);
     openViewer();
     focusViewer();
-    // Opens View As and reads its popup's height: once it differs from `before` when that is given (a correct
-    // opening may be resized right after it is mapped), then closes it again.
-    const auto openedHeight = [&](int before) {
-        program->keys("alt+v");
-        EXPECT_TRUE(program->waitForMenu());
-        int height = 0;
-        waitUntil(kPatience, [&] {
-            height = windowtest::openMenuHeight(x.display());
-            return height > 0 && height != before;
-        });
-        program->keys("Escape");
-        EXPECT_TRUE(program->waitForMenu(false));
-        return height;
-    };
     const int five = openedHeight(0);
 
     for (const std::string name : {"six", "seven", "eight"}) addView(name);
@@ -263,15 +277,42 @@ TEST_F(BufferViewer, ViewAsShowsTheFolderAsItIsAtEveryOpeningAtTheHeightOfItsIte
     focusViewer();
     EXPECT_EQ(openedHeight(four), five);
 
-    program->keys("alt+v");
-    ASSERT_TRUE(program->waitForMenu());
-    const std::string shot = std::string(TOLVO_ARTEFACT_DIR) + "/buffer_viewer_view_as.png";
-    program->screenshot(shot);
-    std::printf("screenshot of the View As menu: %s\n", shot.c_str());
+    openViewAsForPicture("buffer_viewer_view_as.png", "the View As menu");
     program->keys("Escape");
     ASSERT_TRUE(program->waitForMenu(false));
-    for (const char* warning : {"Invalid rectangle", "Gtk-WARNING", "Gtk-CRITICAL"})
-        EXPECT_EQ(program->err().find(warning), std::string::npos) << program->err();
+    expectNoToolkitWarning();
+    quitCleanly();
+}
+
+// A folder of no view shows one disabled item with the start item's text, at one item's height, at a fresh start
+// and after the folder had views: a menu of no item popped up as a blank strip. The item runs nothing; the first
+// view added takes its place.
+TEST_F(BufferViewer, ViewAsOfAFolderWithNoViewShowsOneItemThatRunsNothing) {
+    std::filesystem::create_directory(dir.file("views"));
+    dir.write("views/notes.txt", "");
+    openViewer();
+    focusViewer();
+    const int none = openedHeight();
+
+    openViewAsForPicture("buffer_viewer_view_as_no_view.png", "the View As menu of no view");
+    // Return on the disabled item leaves the menu open and runs nothing.
+    program->keys("Return");
+    program->keys("Escape");
+    ASSERT_TRUE(program->waitForMenu(false));
+    std::string log = run("println(\"after the item\")", "after the item\n");
+    EXPECT_NE(log.find(" Device set to 0, 0, 0\n > println(\"after the item\")\n"), std::string::npos) << log;
+
+    dir.write("views/one.view", "print(\"view one ran\\n\");\n");
+    focusViewer();
+    EXPECT_EQ(openedHeight(), none) << "one view and none gave popups of different heights";
+    choose(*program, "v", 0);
+    log = program->waitForLog("view one ran\n");
+    EXPECT_NE(log.find("view one ran\n"), std::string::npos) << log;
+
+    std::filesystem::remove(dir.file("views/one.view"));
+    focusViewer();
+    EXPECT_EQ(openedHeight(), none) << "the folder's last view gone, the popup had another height";
+    expectNoToolkitWarning();
     quitCleanly();
 }
 
