@@ -9,7 +9,6 @@
 
 #include "devcmds/devcmds.h"
 #include "gui/logic/console_logic.h"
-#include "gui/wx/console.h"
 #include "gui/wx/gui.h"
 #include "gui/wx/text_bytes.h"
 #include "state/shell_state.h"
@@ -199,13 +198,7 @@ bool MyBufferFrame::rebuildViewAs() {
 // shown: a change now would not fit the popup.
 void MyBufferFrame::OnUpdateShowViews(wxMenuEvent& event) {
     event.Skip();
-    if (event.GetMenu() == GetMenuBar()->GetMenu(static_cast<size_t>(viewAsMenu))) return;
-    try {
-        rebuildViewAs();
-    } catch (...) {
-        reportEscapedException();
-    }
-    gui::flushLog();
+    if (event.GetMenu() != GetMenuBar()->GetMenu(static_cast<size_t>(viewAsMenu))) rebuildViewAs();
 }
 
 void MyBufferFrame::OnShowViews(wxCommandEvent& event) {

@@ -38,6 +38,7 @@ void showTable(const std::string& title, const std::string& text);
 long bufferCursor();
 
 // Asks the toolkit whether ESC is down; when it is not, any press of it the windows still hold is forgotten (its
-// release went to another program's window). Called as a console-window line starts.
+// release went to another program's window). Called as a window of the program becomes the active one and as a
+// console-window line starts.
 void settleEscape();
 }  // namespace gui

@@ -6,10 +6,8 @@
 
 #include <utility>
 
+#include <wx/app.h>
 #include <wx/menu.h>
-
-#include "gui/wx/console.h"
-#include "shell/shell.h"
 
 namespace gui {
 
@@ -24,14 +22,14 @@ MenuShowing::~MenuShowing() {
     if (handler_ != 0) g_signal_handler_disconnect(menu_->m_menu, handler_);
 }
 
-// A C++ exception must not cross GTK's C frames: what the call throws is reported, and the menu pops up as it is.
+// A C++ exception must not cross GTK's C frames: what the call throws goes to the application's handler of
+// escaped exceptions, as it does from the window library's own handlers, and the menu pops up as it is.
 void MenuShowing::onShow(void*, void* self) {
     try {
         static_cast<MenuShowing*>(self)->showing_();
     } catch (...) {
-        reportEscapedException();
+        wxTheApp->OnExceptionInMainLoop();
     }
-    flushLog();
 }
 
 }  // namespace gui
